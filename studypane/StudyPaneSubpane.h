@@ -1,0 +1,122 @@
+// The base of every study sub-pane (Find, the go-to panes, bookmarks, highlights, the notes and
+// journal lists, the note viewer and editor, the library search, the Navigator).
+//
+// A sub-pane is made by a factory registered for its slot (`StudyPaneViewController::
+// registerSubpaneFactory`, usually `StudyPaneSubpane::factoryFor<MySubpane>()`), with the study
+// pane's environment and the small `StudyPaneHost` interface of the pane that holds it (null when a
+// sub-pane lives on its own, in a test). It reaches the pane through the host's questions and two
+// signals (`recentVerseVisited`, `showRequested`), never through the pane's class, and the rest of
+// the program only through its environment.
+//
+// The view is made on the first `view()`: the sub-pane's `loadView()` makes its root with
+// `createView` and the children under it, then `viewDidLoad()` runs. The view belongs to this object
+// and is deleted with it, unless Qt deleted it first (the study pane's view holds the shown
+// sub-pane's view as a child while it is shown). Observations made with `observe` end with the
+// sub-pane. Main thread only.
+#pragma once
+
+#include "platform/NotificationCenter.h"
+#include "studypane/StudyPaneEnvironment.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Layout;
+class SearchResultsAggregator;
+class SourceTupleID;
+class StudyPaneRegionContentItemState;
+
+// What a sub-pane may ask of the study pane that holds it.
+class StudyPaneHost {
+public:
+    virtual ~StudyPaneHost() = default;
+    // The layout holding the pane (null when none does) and its identifier (empty then).
+    virtual Layout* layout() const = 0;
+    virtual QString layoutUuid() const = 0;
+    // The pane's archived state, where sub-panes keep their remembered choices; null without one.
+    virtual StudyPaneRegionContentItemState* state() const = 0;
+    // The notes search results for the book: the journal list's for the journal, else the notes list's.
+    virtual SearchResultsAggregator* notesSearchResultsAggregatorForTupleID(const SourceTupleID& id) = 0;
+};
+
+class StudyPaneSubpane : public QObject {
+    Q_OBJECT
+public:
+    // Makes a sub-pane for a study pane (host null: on its own).
+    using Factory = std::function<std::unique_ptr<StudyPaneSubpane>(const StudyPaneEnvironment&, StudyPaneHost*)>;
+    template <class Subpane> static Factory factoryFor()
+    {
+        return [](const StudyPaneEnvironment& env, StudyPaneHost* host) -> std::unique_ptr<StudyPaneSubpane> {
+            return std::make_unique<Subpane>(env, host);
+        };
+    }
+
+    explicit StudyPaneSubpane(StudyPaneEnvironment env, StudyPaneHost* host = nullptr);
+    ~StudyPaneSubpane() override;
+
+    // The sub-pane's view, made on the first call; owned by this object.
+    QWidget* view();
+    bool isViewLoaded() const { return !m_view.isNull(); }
+
+    // Sent to the shown sub-pane before another one replaces it.
+    virtual void studyPaneWillChangeSubview() { }
+    // Sent to a sub-pane just after it became the shown one.
+    virtual void studyPaneDidActivateSubview() { }
+    // The application is about to quit.
+    virtual void exitIsImminent() { }
+    // The search results the sub-pane holds for that book; null when it holds none.
+    virtual SearchResultsAggregator* searchResultsAggregatorForTuple(const SourceTupleID&) { return nullptr; }
+
+    const StudyPaneEnvironment& environment() const { return m_env; }
+    StudyPaneHost* host() const { return m_host; }
+
+signals:
+    // The user went to a verse from this sub-pane: the pane puts it on its recent-verses stack
+    // (compared in the given translation's numbering).
+    void recentVerseVisited(quint32 key, const QString& translation);
+    // The sub-pane asks to be the shown one (its tab selected).
+    void showRequested();
+
+protected:
+    // Makes the view: its root with `createView`, then the children under it. Called once, by the
+    // first `view()`.
+    virtual void loadView() = 0;
+    // Runs once the view is made (fills it from the current state).
+    virtual void viewDidLoad() { }
+    // Makes the view's root; from now on it is `loadedView()`.
+    template <class View = QWidget> View* createView(const QString& objectName)
+    {
+        auto* root = new View;
+        root->setObjectName(objectName);
+        m_view = root;
+        return root;
+    }
+    // The view when it is made, else null.
+    QWidget* loadedView() const { return m_view; }
+
+    // Observes a notification on the environment's centre (nothing without one) for this sub-pane's life.
+    void observe(const QString& name, std::function<void(Notification&)> handler);
+    // Ends every observation made with `observe`.
+    void stopObserving() { m_observations.clear(); }
+
+    // The host's layout and its identifier (null and empty without a host).
+    Layout* layout() const;
+    QString layoutUuid() const;
+    // Whether the layout holding the pane is the layout manager's current layout.
+    bool isLayoutCurrent() const;
+    // The host's archived state; null without a host or a state.
+    StudyPaneRegionContentItemState* paneState() const;
+
+    StudyPaneEnvironment m_env;
+
+private:
+    StudyPaneHost* m_host;
+    QPointer<QWidget> m_view;
+    std::vector<Observation> m_observations;
+};
