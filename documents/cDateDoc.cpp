@@ -32,6 +32,7 @@ bool fromDateTime(const cDateTimeValue& v, cSimpleDate& date)
 // Days of a leap year, numbered from 1 January (1) to 31 December (366); 29 February is day 60.
 constexpr int kDaysInLeapYear = 366;
 constexpr int kLeapDay = 60;
+constexpr int kDaysInCommonYear = 365;
 // A calendar has a reading for each day, some for two or more (morning and evening); more than
 // this many readings are taken for a plan.
 constexpr std::uint32_t kMaxCalendarReadings = 4 * kDaysInLeapYear;
@@ -73,6 +74,42 @@ bool isOrdinalSuffix(const std::string& word)
     return word == "st" || word == "nd" || word == "rd" || word == "th";
 }
 
+// A day of a leap year (1..366) as a day of a common year (1..365): 29 February is 28 February's.
+int dayOfCommonYear(int leapYearDay)
+{
+    return leapYearDay < kLeapDay ? leapYearDay : leapYearDay - 1;
+}
+
+// The month and day of `start` in `year`: 29 February is 28 February in a common year.
+cSimpleDate anniversaryIn(const cSimpleDate& start, int year)
+{
+    const int day = start.month() == 2 && start.day() == 29 && !isLeapYear(year) ? 28 : start.day();
+    return cSimpleDate(start.month(), day, year);
+}
+
+// The 29 Februaries after `from`, up to and including `to`.
+int leapDaysAfter(const cSimpleDate& from, const cSimpleDate& to)
+{
+    int n = 0;
+    for (int year = from.year(); year <= to.year(); ++year) {
+        if (!isLeapYear(year))
+            continue;
+        const cSimpleDate leapDay(2, 29, year);
+        if (leapDay.daysBetween(from) > 0 && to.daysBetween(leapDay) >= 0)
+            ++n;
+    }
+    return n;
+}
+
+// The day `days` days after `from` when a 29 February is not counted (it repeats the day before).
+cSimpleDate addCommonDays(const cSimpleDate& from, std::int32_t days)
+{
+    cSimpleDate date = from.addDays(days);
+    for (int i = 0; i < 2; ++i)
+        date = from.addDays(days + leapDaysAfter(from, date));
+    return date;
+}
+
 }  // namespace
 
 cDateDoc::cDateDoc() = default;
@@ -90,7 +127,8 @@ cSourceDoc* cDateDoc::Clone() const
     copy->m_defaultStart = m_defaultStart;
     copy->m_numReadings = m_numReadings;
     copy->m_calendar = m_calendar;
-    copy->m_readingOfDay = m_readingOfDay;
+    copy->m_readingOfCommonDay = m_readingOfCommonDay;
+    copy->m_leapReading = m_leapReading;
     copy->m_dayOfReading = m_dayOfReading;
     copy->m_store.setBookFrom(m_store);
     return copy;
@@ -154,7 +192,8 @@ int cDateDoc::monthDayOfTitle(const std::string& title)
 void cDateDoc::loadCalendar()
 {
     m_calendar = false;
-    m_readingOfDay.clear();
+    m_readingOfCommonDay.clear();
+    m_leapReading = 0;
     m_dayOfReading.clear();
     const std::uint32_t n = m_numReadings;
     if (n < kDaysInLeapYear - 1 || n > kMaxCalendarReadings)
@@ -195,53 +234,101 @@ void cDateDoc::loadCalendar()
         if (readingOf[day] == 0 && day != kLeapDay)
             return;  // a day of the year without a reading: not a calendar
     }
-    if (readingOf[kLeapDay] == 0)
-        readingOf[kLeapDay] = readingOf[kLeapDay - 1];
-    m_readingOfDay = std::move(readingOf);
+    // The first reading of each day of a common year; a reading of 29 February of its own is kept
+    // apart (28 February's reading comes first on that common day).
+    std::vector<std::uint16_t> readingOfCommonDay(kDaysInCommonYear + 1, 0);
+    for (std::uint32_t r = n; r >= 1; --r)
+        readingOfCommonDay[static_cast<std::size_t>(dayOfCommonYear(dayOf[r]))] = static_cast<std::uint16_t>(r);
+    m_leapReading = readingOf[kLeapDay];
+    m_readingOfCommonDay = std::move(readingOfCommonDay);
     m_dayOfReading = std::move(dayOf);
     m_calendar = true;
 }
 
+cSimpleDate cDateDoc::calendarCycleStart(const cSimpleDate& date) const
+{
+    if (!m_defaultStart && date.daysBetween(m_startDate) < 0)
+        return m_startDate;  // the plan has not begun: its first cycle
+    cSimpleDate start = anniversaryIn(m_startDate, date.year());
+    if (date.daysBetween(start) < 0)
+        start = anniversaryIn(m_startDate, date.year() - 1);
+    return start;
+}
+
+std::uint32_t cDateDoc::calendarOffsetOfReading(std::uint32_t reading) const
+{
+    const int first = dayOfCommonYear(m_dayOfReading[1]);
+    const int day = dayOfCommonYear(m_dayOfReading[std::min(reading, m_numReadings)]);
+    return static_cast<std::uint32_t>((day - first + kDaysInCommonYear) % kDaysInCommonYear);
+}
+
+bool cDateDoc::calendarKeepsItsOwnDates() const
+{
+    return dayOfCommonYear(dayOfLeapYear(m_startDate.month(), m_startDate.day())) == dayOfCommonYear(m_dayOfReading[1]);
+}
+
 std::uint32_t cDateDoc::calendarReadingOfDate(const cSimpleDate& date) const
 {
-    return m_readingOfDay[static_cast<std::size_t>(dayOfLeapYear(date.month(), date.day()))];
+    if (!m_defaultStart && date.daysBetween(m_startDate) < 0)
+        return 1;  // nothing is due before the start: the first reading comes next
+    if (date.month() == 2 && date.day() == 29 && m_leapReading != 0 && calendarKeepsItsOwnDates())
+        return m_leapReading;
+    const cSimpleDate cycleStart = calendarCycleStart(date);
+    const std::int64_t offset =
+        std::min<std::int64_t>(date.daysBetween(cycleStart) - leapDaysAfter(cycleStart, date), kDaysInCommonYear - 1);
+    const int first = dayOfCommonYear(m_dayOfReading[1]);
+    return m_readingOfCommonDay[static_cast<std::size_t>((first - 1 + offset) % kDaysInCommonYear + 1)];
 }
 
 cSimpleDate cDateDoc::calendarDateOfReading(std::uint32_t reading, const cSimpleDate& today) const
 {
-    // The calendar's year runs from its first reading's day: the one that holds today.
-    const int first = m_dayOfReading[1];
-    const int cycleYear = dayOfLeapYear(today.month(), today.day()) >= first ? today.year() : today.year() - 1;
-    const int day = m_dayOfReading[std::min(reading, m_numReadings)];
-    int year = day >= first ? cycleYear : cycleYear + 1;
-    int month = 0, dayOfMonth = 0;
-    monthDayOfLeapYear(day, month, dayOfMonth);
-    // A reading of 29 February falls on that day of the next leap year.
-    while (month == 2 && dayOfMonth == 29 && !isLeapYear(year))
-        ++year;
-    return cSimpleDate(month, dayOfMonth, year);
+    const cSimpleDate cycleStart = calendarCycleStart(today);
+    if (reading == m_leapReading && calendarKeepsItsOwnDates()) {
+        // A reading of 29 February falls on that day of the cycle, or of the next leap year.
+        int year =
+            dayOfLeapYear(cycleStart.month(), cycleStart.day()) <= kLeapDay ? cycleStart.year() : cycleStart.year() + 1;
+        while (!isLeapYear(year))
+            ++year;
+        return cSimpleDate(2, 29, year);
+    }
+    return addCommonDays(cycleStart, static_cast<std::int32_t>(calendarOffsetOfReading(reading)));
 }
 
 std::uint32_t cDateDoc::calendarLastReadingDueThrough(const cSimpleDate& today, const cSimpleDate& end) const
 {
-    const int first = m_dayOfReading[1];
-    const int todayDay = dayOfLeapYear(today.month(), today.day());
-    const int cycleYear = todayDay >= first ? today.year() : today.year() - 1;
-    int firstMonth = 0, firstDay = 0;
-    monthDayOfLeapYear(first, firstMonth, firstDay);
-    const cSimpleDate cycleStart(firstMonth, firstDay, cycleYear);
-    const cSimpleDate nextCycle(firstMonth, firstDay, cycleYear + 1);
+    if (!m_defaultStart && end.daysBetween(m_startDate) < 0)
+        return 0;
+    const cSimpleDate cycleStart = calendarCycleStart(today);
     if (end.daysBetween(cycleStart) < 0)
         return 0;
-    if (end.daysBetween(nextCycle) >= 0)
+    if (end.daysBetween(anniversaryIn(m_startDate, cycleStart.year() + 1)) >= 0)
         return m_numReadings;
-    // Days counted from the cycle's first; the readings' days only grow through the cycle.
-    const auto fromFirst = [first](int day) { return (day - first + kDaysInLeapYear) % kDaysInLeapYear; };
-    const int endDay = fromFirst(dayOfLeapYear(end.month(), end.day()));
+    const std::int64_t endOffset = end.daysBetween(cycleStart) - leapDaysAfter(cycleStart, end);
+    const bool ownDates = calendarKeepsItsOwnDates();
     std::uint32_t last = 0;
-    while (last < m_numReadings && fromFirst(m_dayOfReading[last + 1]) <= endDay)
-        ++last;
+    for (std::uint32_t r = 1; r <= m_numReadings; ++r) {
+        if (r == m_leapReading && ownDates) {
+            if (end.daysBetween(calendarDateOfReading(r, today)) >= 0)
+                last = r;
+            continue;
+        }
+        if (calendarOffsetOfReading(r) > endOffset)
+            break;
+        last = r;
+    }
     return last;
+}
+
+cSimpleDate cDateDoc::startDateSchedulingReadingOn(std::uint32_t reading, const cSimpleDate& date) const
+{
+    if (!m_calendar || reading == 0)
+        return date.addDays(1 - static_cast<std::int32_t>(std::min(reading, m_numReadings)));
+    // Back from the date by the reading's place in the cycle, a 29 February not counted.
+    const auto offset = static_cast<std::int32_t>(calendarOffsetOfReading(reading));
+    cSimpleDate start = date.addDays(-offset);
+    for (int i = 0; i < 2; ++i)
+        start = date.addDays(-offset - leapDaysAfter(start, date));
+    return start;
 }
 
 bool cDateDoc::Open()
@@ -271,7 +358,8 @@ void cDateDoc::Close()
     cBookDoc::Close();
     m_numReadings = 0;
     m_calendar = false;
-    m_readingOfDay.clear();
+    m_readingOfCommonDay.clear();
+    m_leapReading = 0;
     m_dayOfReading.clear();
 }
 
@@ -345,6 +433,15 @@ void cDateDoc::refreshStartDate()
 
 cSimpleDate cDateDoc::defaultStart(const cSimpleDate& today)
 {
+    if (m_calendar) {
+        // A calendar keeps its own dates: its cycle begins on its first reading's day, the last
+        // one on or before today.
+        int month = 0, day = 0;
+        monthDayOfLeapYear(m_dayOfReading[1], month, day);
+        const cSimpleDate first(month, day, 2000);
+        cSimpleDate start = anniversaryIn(first, today.year());
+        return today.daysBetween(start) < 0 ? anniversaryIn(first, today.year() - 1) : start;
+    }
     std::uint8_t month = 0, day = 0, third = 0;
     m_bookFile->dateSync().defaultStart(month, day, third);
     if (month > 0 && month <= 12)
@@ -391,9 +488,9 @@ cSimpleDate cDateDoc::startDate()
 
 std::uint32_t cDateDoc::readingNumberForDate(const cSimpleDate& date)
 {
+    refreshStartDate();
     if (m_calendar && date.isValid())
         return calendarReadingOfDate(date);
-    refreshStartDate();
     // Without a stored start each year's plan begins on the book's default day of that year: a
     // date of last year is read in last year's plan.
     if (m_defaultStart && date.isValid() && date.year() != m_startDate.year())
@@ -403,9 +500,9 @@ std::uint32_t cDateDoc::readingNumberForDate(const cSimpleDate& date)
 
 std::uint32_t cDateDoc::lastReadingDueThroughDate(const cSimpleDate& end)
 {
+    refreshStartDate();
     if (m_calendar)
         return calendarLastReadingDueThrough(cSimpleDate(), end);
-    refreshStartDate();
     return lastReadingDueThrough(m_startDate, cSimpleDate(), end, m_numReadings);
 }
 
@@ -420,11 +517,11 @@ std::uint32_t cDateDoc::dateForReadingNumber(std::uint32_t reading, cSimpleDate&
 {
     if (reading == 0)
         return 0;
+    refreshStartDate();
     if (m_calendar) {
         date = calendarDateOfReading(reading, cSimpleDate());
         return 1;
     }
-    refreshStartDate();
     date = dateOfReading(m_startDate, cSimpleDate(), reading, m_numReadings);
     return 1;
 }

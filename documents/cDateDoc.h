@@ -1,14 +1,17 @@
 // cDateDoc: the document of a dated book (a devotional). Its date-sync storage lists, for each of
 // N readings, the section where the reading starts. Two kinds of book use it:
 // - a calendar: every reading is headed by a month and day ("January 1", "1 Jan", "March 2 -
-//   Evening") in calendar order and every day of the year has one. A date then has the first
-//   reading headed by its month and day in every year; 29 February has its own reading when the
-//   book has one, else 28 February's. The start date plays no part in the schedule.
+//   Evening") in calendar order and every day of the year has one. Its cycle begins on the start
+//   date and again on each of its anniversaries, and runs through the book's days in order from its
+//   first reading's day: a 29 February repeats the day before (the book's own 29 February reading
+//   falls on that day only while the start keeps the book's own dates), so no later date shifts.
+//   Without a stored start the cycle begins on the first reading's day, and each date has the
+//   reading headed by its own month and day.
 // - a plan of numbered readings: the readings form a cycle that begins on a start date the user
 //   chooses: reading r falls on start + (r - 1) days, repeating every N days.
 // The start date and the readings marked as read live in the devotional-data store. Without a
-// stored start date the start is the book's default day of the current year, taken again when the
-// date changes.
+// stored start date the start is the book's default day (a plan's in the current year), taken
+// again when the date changes.
 //
 // Threads: main thread only; the store does its own database locking.
 #pragma once
@@ -64,6 +67,8 @@ public:
     // The last reading due on or before `end` in the cycle that holds today (0..N); see
     // lastReadingDueThrough.
     std::uint32_t lastReadingDueThroughDate(const cSimpleDate& end);
+    // The start date that schedules `reading` on `date` (for catching up by moving the start).
+    cSimpleDate startDateSchedulingReadingOn(std::uint32_t reading, const cSimpleDate& date) const;
     // The reading of the current location; 0 when it has none.
     std::uint32_t currentReading();
     // The reading of a date for a given start date and cycle length (1..n; 0 when n is 0). A plan
@@ -85,6 +90,12 @@ public:
 private:
     // The calendar's tables from the readings' titles; none when they are not a calendar.
     void loadCalendar();
+    // The first day of the calendar cycle that holds `date` (the start date before it begins).
+    cSimpleDate calendarCycleStart(const cSimpleDate& date) const;
+    // Days from the cycle's first day to the reading's day, a 29 February not counted (0..364).
+    std::uint32_t calendarOffsetOfReading(std::uint32_t reading) const;
+    // Whether the start falls on the first reading's own day, so that each reading keeps its date.
+    bool calendarKeepsItsOwnDates() const;
     std::uint32_t calendarReadingOfDate(const cSimpleDate& date) const;
     cSimpleDate calendarDateOfReading(std::uint32_t reading, const cSimpleDate& today) const;
     std::uint32_t calendarLastReadingDueThrough(const cSimpleDate& today, const cSimpleDate& end) const;
@@ -98,10 +109,12 @@ private:
     // The start is the book's default for the current year (nothing stored): taken again each day.
     bool m_defaultStart = false;
     std::uint32_t m_numReadings = 0;
-    // A calendar's tables: the reading of each day of a leap year (index 1..366, from 1 January),
-    // and each reading's day (index 1..N).
+    // A calendar's tables: the first reading of each day of a common year (index 1..365, from 1
+    // January), the book's own 29 February reading (0 when it has none), and each reading's day of
+    // a leap year (index 1..N, values 1..366).
     bool m_calendar = false;
-    std::vector<std::uint16_t> m_readingOfDay;
+    std::vector<std::uint16_t> m_readingOfCommonDay;
+    std::uint32_t m_leapReading = 0;
     std::vector<std::uint16_t> m_dayOfReading;
     cDevotionalDataStg m_store;
 };

@@ -74,6 +74,12 @@ void SourceTupleReadings::setStartDate(const SimpleDate& date)
         doc->setStartDate(date.simpleDate(), true);
 }
 
+SimpleDate SourceTupleReadings::startDateSchedulingReadingOn(quint32 number, const SimpleDate& date) const
+{
+    const auto doc = m_book.dateDoc();
+    return doc == nullptr ? date : SimpleDate(doc->startDateSchedulingReadingOn(number, date.simpleDate()));
+}
+
 SimpleDate SourceTupleReadings::startDate() const
 {
     const auto doc = m_book.dateDoc();

@@ -31,6 +31,10 @@ public:
     bool isReadingComplete(quint32 number) const;
     quint32 numReadReadings() const;
     SimpleDate startDate() const;
+    // The start date that schedules `number` on `date`: `date` less number - 1 days for a plan of
+    // numbered readings; for a calendar, less the days from its first reading's day to the
+    // reading.s (`date` itself without a dated document).
+    SimpleDate startDateSchedulingReadingOn(quint32 number, const SimpleDate& date) const;
 
     // Marks a reading read or unread; with `notify`, posts DevotionalProgressHasChangedNotification
     // with the book as its object.

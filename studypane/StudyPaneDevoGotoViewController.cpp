@@ -88,14 +88,6 @@ QString DevotionalCatchUpWindowController::descriptionFor(int method, int endPoi
                          "will not miss any readings if you choose this method.");
 }
 
-void DevotionalCatchUpWindowController::leaveOutMovingTheStartDate()
-{
-    const int move = m_method->findData(int(kMoveStartDate));
-    if (move >= 0)
-        m_method->removeItem(move);
-    updateDescription();
-}
-
 void DevotionalCatchUpWindowController::updateDescription()
 {
     m_description->setText(descriptionFor(m_method->currentData().toInt(), m_endPoint->currentData().toInt()));
@@ -116,7 +108,9 @@ DevotionalStartOverWindowController::DevotionalStartOverWindowController(QWidget
     auto* form = new QFormLayout;
     m_date = new QDateEdit(this);
     m_date->setCalendarPopup(true);
-    const QDate today = QDate::currentDate();
+    // Today as the reading schedule reads it.
+    const cSimpleDate now;
+    const QDate today(now.year(), now.month(), now.day());
     m_date->setDateRange(today.addDays(-kDaysEitherWay), today.addDays(kDaysEitherWay));
     m_date->setDate(today);
     form->addRow(tr("New start date:"), m_date);
@@ -417,8 +411,6 @@ void StudyPaneDevoGotoViewController::onCatchUp()
     if (!m_sourceTuple)
         return;
     DevotionalCatchUpWindowController dialog(loadedView());
-    if (const auto doc = m_sourceTuple->dateDoc(); doc && doc->isCalendar())
-        dialog.leaveOutMovingTheStartDate();
     const int result = m_env.runModal(dialog);
     const int endPoint = result & 7;
     const quint32 firstUnread = m_sourceTuple->readings().firstUnreadReadingNumber();
@@ -448,10 +440,12 @@ void StudyPaneDevoGotoViewController::onCatchUp()
                 m_sourceTuple->readings().toggleReadingNumber(reading, false);
         }
     } else if (method == DevotionalCatchUpWindowController::kMoveStartDate) {
-        SimpleDate start;
-        start.addDays(
-            2 - qint32(firstUnread) - (endPoint == DevotionalCatchUpWindowController::kThroughYesterday ? 1 : 0));
-        m_sourceTuple->readings().setStartDate(start);
+        // The first unread reading falls today (through yesterday) or tomorrow (through today).
+        SimpleDate due;
+        if (endPoint == DevotionalCatchUpWindowController::kThroughToday)
+            due.addDays(1);
+        m_sourceTuple->readings().setStartDate(
+            m_sourceTuple->readings().startDateSchedulingReadingOn(firstUnread, due));
     }
     if (m_env.center != nullptr)
         m_env.center->postNotificationName(PaneNotifications::qsDevotionalStartDateHasChangedNotification, nullptr);

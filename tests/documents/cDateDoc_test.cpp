@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -345,10 +347,100 @@ std::string morningAndEvening(int month, int day, int part)
         std::string(monthName(month)).substr(0, 3) + ".";
 }
 
-// Every date of 2024-2030, with the start the book opens with and with stored starts, has the
-// reading headed by its month and day (29 February: its own, else 28 February's); the page's line
-// and the list name that reading's date. A plan of numbered readings beside it keeps counting days.
-TEST(CalendarBook, EveryDateHasTheReadingHeadedByItsDay)
+// A second answer for a calendar's schedule: walks the days one at a time from the start. The walk
+// stands on one of the book's days; each day it steps to the next of them, but a 29 February stays
+// on the day before, and the start's anniversary (28 February for a start on 29 February in a
+// common year) puts it back on the book's first day.
+class CalendarWalk {
+public:
+    // `days`: each reading's month * 100 + day, in the book's order.
+    CalendarWalk(std::vector<int> days, const cSimpleDate& start, bool stored)
+        : m_days(std::move(days)), m_start(start), m_stored(stored)
+    {
+        for (std::size_t r = 0; r < m_days.size(); ++r) {
+            if (m_days[r] == 229)
+                m_leapReading = std::uint32_t(r + 1);
+            else if (m_order.empty() || m_order.back() != m_days[r])
+                m_order.push_back(m_days[r]);
+        }
+    }
+    struct Day {
+        std::uint32_t reading = 0;  // the reading of the day (1 before the start)
+        std::uint32_t lastDue = 0;  // the last reading due through the day (0 before the start)
+        cSimpleDate named;          // the date the list gives that reading
+    };
+    // Every day from `from` through `to`, in order.
+    std::vector<Day> walk(const cSimpleDate& from, const cSimpleDate& to) const
+    {
+        std::vector<Day> out;
+        // The walk begins on a start on or before `from`: the stored start, or the last
+        // anniversary of the book's first day before it.
+        cSimpleDate date = m_start;
+        while (date.daysBetween(from) > 0)
+            date = date.addDays(-365);
+        std::size_t at = 0;
+        cSimpleDate enteredOn = date;
+        for (; to.daysBetween(date) >= 0; date = date.addDays(1)) {
+            const bool leapDay = date.month() == 2 && date.day() == 29;
+            const int anniversaryDay =
+                m_start.month() == 2 && m_start.day() == 29 && !isLeapYear(date.year()) ? 28 : m_start.day();
+            const bool begun = !m_stored || date.daysBetween(m_start) >= 0;
+            if (date.month() == m_start.month() && date.day() == anniversaryDay) {
+                at = 0;
+                enteredOn = date;
+            } else if (!leapDay && date.daysBetween(m_start) > 0 && at + 1 < m_order.size()) {
+                ++at;
+                enteredOn = date;
+            }
+            if (date.daysBetween(from) < 0)
+                continue;
+            Day d;
+            const bool ownDates = m_order[at] == date.month() * 100 + date.day() || (leapDay && m_order[at] == 228);
+            if (!begun) {
+                d.reading = 1;
+                d.named = m_start;
+            } else if (leapDay && ownDates && m_leapReading != 0) {
+                d.reading = m_leapReading;
+                d.named = date;
+            } else {
+                d.reading = firstReadingOf(m_order[at]);
+                d.named = enteredOn;
+            }
+            if (begun) {
+                // Every reading of the days walked this cycle; a 29 February reading of its own only
+                // once that day came, while the book keeps its own dates.
+                for (std::size_t r = 0; r < m_days.size(); ++r) {
+                    const int day = m_days[r] == 229 ? 228 : m_days[r];
+                    const auto pos = std::size_t(std::find(m_order.begin(), m_order.end(), day) - m_order.begin());
+                    if (pos > at)
+                        break;
+                    if (m_days[r] == 229 && ownDates && pos == at && !leapDay)
+                        continue;
+                    d.lastDue = std::uint32_t(r + 1);
+                }
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+
+private:
+    std::uint32_t firstReadingOf(int day) const
+    {
+        return std::uint32_t(std::find(m_days.begin(), m_days.end(), day) - m_days.begin() + 1);
+    }
+
+    std::vector<int> m_days;
+    std::vector<int> m_order;  // the book's days in order, 29 February left out
+    cSimpleDate m_start;
+    bool m_stored;
+    std::uint32_t m_leapReading = 0;
+};
+
+// Every date of 2024-2028 against the walk, with the start the book opens with and with stored
+// starts: on the book's own first day (its readings keep their dates in every year) and on generated
+// days, 29 February and the days beside it among them.
+TEST(CalendarBook, TheScheduleMatchesAWalkFromTheStart)
 {
     MovedClock clock(cSimpleDate(1, 1, 2024));
     struct Case {
@@ -356,6 +448,13 @@ TEST(CalendarBook, EveryDateHasTheReadingHeadedByItsDay)
         int perDay;
         std::string (*titleOf)(int, int, int);
     };
+    std::vector<cSimpleDate> starts = {cSimpleDate(1, 1, 2024), cSimpleDate(2, 29, 2024), cSimpleDate(2, 28, 2025),
+        cSimpleDate(3, 1, 2024), cSimpleDate(12, 31, 2025), cSimpleDate(6, 15, 2025)};
+    std::uint32_t seed = 20261212;
+    for (int i = 0; i < 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        starts.push_back(cSimpleDate(1, 1, 2024).addDays(std::int32_t((seed >> 8) % (4 * 365))));
+    }
     std::uint16_t bookId = 40;
     for (const Case& c :
         {Case {false, 1, plainTitle}, Case {true, 1, plainTitle}, Case {false, 2, morningAndEvening}}) {
@@ -368,34 +467,62 @@ TEST(CalendarBook, EveryDateHasTheReadingHeadedByItsDay)
         ASSERT_TRUE(doc.isCalendar());
         const std::uint32_t n = doc.numReadings();
         ASSERT_EQ(n, std::uint32_t((c.leapDay ? 366 : 365) * c.perDay));
-        // The start the book opens with (none stored), then two stored ones.
-        for (int pass = 0; pass < 3; ++pass) {
-            if (pass > 0) {
-                ASSERT_TRUE(doc.setStartDate(pass == 1 ? cSimpleDate(1, 1, 2024) : cSimpleDate(6, 15, 2025), true));
+        std::vector<int> days;
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= daysInMonth(month, c.leapDay ? 2000 : 2001); ++day)
+                days.insert(days.end(), std::size_t(c.perDay), month * 100 + day);
+        }
+        // The start the book opens with (none stored), then the stored ones.
+        for (std::size_t pass = 0; pass <= starts.size(); ++pass) {
+            const bool stored = pass > 0;
+            const cSimpleDate start = stored ? starts[pass - 1] : cSimpleDate(1, 1, 2024);
+            if (stored) {
+                ASSERT_TRUE(doc.setStartDate(start, true));
             }
-            for (cSimpleDate date(1, 1, 2024); date.year() <= 2030; date = date.addDays(1)) {
+            const CalendarWalk walk(days, start, stored);
+            const cSimpleDate from(1, 1, 2024);
+            const auto expected = walk.walk(from, cSimpleDate(12, 31, 2028));
+            cSimpleDate date = from;
+            for (const CalendarWalk::Day& want : expected) {
                 clock.set(date);
-                const bool leap = date.month() == 2 && date.day() == 29;
-                const std::string shared = leap && !c.leapDay ? monthDay(2, 28) : monthDay(date.month(), date.day());
-                const std::uint32_t expected = firstReadingOf.at(shared);
-                ASSERT_EQ(doc.readingNumberForDate(date), expected) << shared << " " << date.year();
+                std::ostringstream where;
+                where << "start " << start.month() << "/" << start.day() << "/" << start.year()
+                      << (stored ? "" : " (default)") << ", date " << date.month() << "/" << date.day() << "/"
+                      << date.year() << ", " << n << " readings";
+                ASSERT_EQ(doc.readingNumberForDate(date), want.reading) << where.str();
                 cSimpleDate named;
-                ASSERT_EQ(1u, doc.dateForReadingNumber(expected, named));
-                ASSERT_EQ(named.daysBetween(date), leap && !c.leapDay ? -1 : 0) << shared << " " << date.year();
-                // The last reading of the day is due through it; the first of the next is not.
-                ASSERT_EQ(doc.lastReadingDueThroughDate(date), expected + std::uint32_t(c.perDay) - 1);
+                ASSERT_EQ(1u, doc.dateForReadingNumber(want.reading, named));
+                ASSERT_EQ(named.daysBetween(want.named), 0) << where.str();
+                ASSERT_EQ(doc.lastReadingDueThroughDate(date), want.lastDue) << where.str();
+                date = date.addDays(1);
             }
-            clock.set(cSimpleDate(3, 1, 2028));
-            cRenderParams today;
-            today.setOptions(today.options() | cRenderParams::kTodaysReading);
-            ASSERT_EQ(0u, doc.GoTo(today));
-            cLString16 name;
-            ASSERT_TRUE(doc.GetLocationName(name, false, false, nullptr));
-            EXPECT_EQ(str(name),
-                "March 1, 2028 - " + std::to_string(firstReadingOf.at("March 1")) + " of " + std::to_string(n));
+            // The page's line names the day of the reading shown.
+            if (!stored || start.daysBetween(cSimpleDate(1, 1, 2024)) == 0) {
+                clock.set(cSimpleDate(3, 1, 2028));
+                cRenderParams today;
+                today.setOptions(today.options() | cRenderParams::kTodaysReading);
+                ASSERT_EQ(0u, doc.GoTo(today));
+                cLString16 name;
+                ASSERT_TRUE(doc.GetLocationName(name, false, false, nullptr));
+                EXPECT_EQ(str(name),
+                    "March 1, 2028 - " + std::to_string(firstReadingOf.at("March 1")) + " of " + std::to_string(n));
+            }
+            // Catching up by moving the start: the start it gives schedules the reading on the day.
+            for (const std::uint32_t r : {1u, 2u, 59u, 60u, 61u, n / 2, n}) {
+                const cSimpleDate on(3, 1, 2027);
+                clock.set(on);
+                ASSERT_TRUE(doc.setStartDate(doc.startDateSchedulingReadingOn(r, on), true));
+                const std::uint32_t due = doc.readingNumberForDate(on);
+                cSimpleDate dueOn, readingOn;
+                doc.dateForReadingNumber(due, dueOn);
+                doc.dateForReadingNumber(r, readingOn);
+                EXPECT_EQ(dueOn.daysBetween(on), 0) << r;
+                EXPECT_EQ(readingOn.daysBetween(on), 0) << r;
+            }
         }
         // In a year without the leap day, a book's own 29 February reading is dated in the next leap year.
         if (c.leapDay) {
+            ASSERT_TRUE(doc.setStartDate(cSimpleDate(1, 1, 2026), true));
             clock.set(cSimpleDate(12, 31, 2026));
             cSimpleDate leapReading;
             doc.dateForReadingNumber(60, leapReading);

@@ -7,6 +7,7 @@
 
 #include "SubpaneTestSupport.h"
 #include "engine/foundation/SimpleDate.h"
+#include "engine/foundation/cSimpleDateClock.h"
 #include "engine/references/BibleRef.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
@@ -608,6 +609,95 @@ TEST_F(GotoTest, CatchingUpOnOrBeforeTheStartDayMarksNothing)
     EXPECT_EQ(alerts->shown()[2].messageText, yesterday);
     EXPECT_EQ(alerts->shown()[3].messageText, today);
     EXPECT_EQ(devo->readings().numReadReadings(), 0u);
+}
+
+// Daily Readings is dated by month and day. A plan of it begun 9 days ago (its first year) or 374
+// days ago (its second) is due reading 10 today; each of the four ways to catch up acts on that
+// schedule, and Start Over moves it. The list names each reading's day.
+TEST_F(GotoTest, CatchingUpOnADatedBookFollowsTheStartDate)
+{
+    const SourceTuple::Ptr devo = world().devotional;
+    ASSERT_TRUE(devo);
+    ASSERT_EQ(devo->record().numReadings, 365u);
+    struct Clock {
+        Clock()
+        {
+            simpledateclock::setClock([] { return cSimpleDate(12, 12, 2026); });
+        }
+        ~Clock() { simpledateclock::setClock(nullptr); }
+    } clock;
+    const SimpleDate today;
+    const auto day = [&today](int n) {
+        SimpleDate d = today;
+        d.addDays(n);
+        return d;
+    };
+    makePane(devo);
+    pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kBibleGotoSubpane);
+    StudyPaneDevoGotoViewController* go = devoPane();
+    ASSERT_EQ(go->sourceTuple(), devo);
+    QTableWidget* table = control<QTableWidget>(go, "readingProgress");
+    const auto listedOn = [table](quint32 reading) { return table->item(int(reading) - 1, 0)->text(); };
+    const auto dayText = [](const SimpleDate& d) { return d.stringWithStyle(SimpleDate::kStyleWithWeekday); };
+    const auto catchUp = [&](int methodIndex, int endPointIndex) {
+        dialogAnswer = [methodIndex, endPointIndex](QDialog& d) {
+            auto& c = static_cast<DevotionalCatchUpWindowController&>(d);
+            c.findChild<QComboBox*>(QStringLiteral("catchUpMethodPopUp"))->setCurrentIndex(methodIndex);
+            c.findChild<QComboBox*>(QStringLiteral("endPointPopUp"))->setCurrentIndex(endPointIndex);
+            c.onOK();
+            return c.result();
+        };
+        go->onCatchUp();
+    };
+    qsizetype alertsSeen = 0;
+    for (const int ago : {9, 374}) {
+        for (const int move : {1, 0}) {
+            for (const int throughToday : {0, 1}) {
+                const QString what = QStringLiteral("begun %1 days ago, %2 through %3")
+                                         .arg(ago)
+                                         .arg(move ? QStringLiteral("move") : QStringLiteral("mark"))
+                                         .arg(throughToday ? QStringLiteral("today") : QStringLiteral("yesterday"));
+                devo->readings().setStartDate(day(-ago));
+                devo->readings().resetProgress();
+                devo->readings().toggleReadingNumber(1, false);
+                ASSERT_EQ(devo->readings().readingNumberForDate(today), 10u) << qPrintable(what);
+                catchUp(move ? 0 : 1, throughToday);
+                if (move) {
+                    // Reading 2 comes today or tomorrow; nothing is marked, and nothing is left due
+                    // through the day before it.
+                    const SimpleDate due = day(throughToday);
+                    EXPECT_EQ(devo->readings().readingNumberForDate(due), 2u) << qPrintable(what);
+                    EXPECT_EQ(listedOn(2), dayText(due)) << qPrintable(what);
+                    EXPECT_EQ(listedOn(1), dayText(day(throughToday - 1))) << qPrintable(what);
+                    EXPECT_EQ(devo->readings().numReadReadings(), 1u) << qPrintable(what);
+                    catchUp(1, throughToday);
+                    ASSERT_EQ(alerts->shown().size(), ++alertsSeen) << qPrintable(what);
+                    EXPECT_EQ(devo->readings().numReadReadings(), 1u) << qPrintable(what);
+                } else {
+                    // Readings 2 to 9 (through yesterday) or 10 (through today) are marked read.
+                    const quint32 last = throughToday ? 10 : 9;
+                    EXPECT_EQ(devo->readings().numReadReadings(), last) << qPrintable(what);
+                    EXPECT_EQ(devo->readings().firstUnreadReadingNumber(), last + 1) << qPrintable(what);
+                    EXPECT_EQ(listedOn(10), dayText(today)) << qPrintable(what);
+                    EXPECT_EQ(listedOn(1), dayText(day(-9))) << qPrintable(what);
+                    EXPECT_EQ(alerts->shown().size(), alertsSeen) << qPrintable(what);
+                }
+            }
+        }
+    }
+    // Start over four days ago: today is reading 5, and the list says so.
+    dialogAnswer = [](QDialog& d) {
+        auto& s = static_cast<DevotionalStartOverWindowController&>(d);
+        EXPECT_EQ(s.startDateDatePicker()->date(), QDate(2026, 12, 12));
+        s.startDateDatePicker()->setDate(QDate(2026, 12, 8));
+        s.onOK();
+        return s.result();
+    };
+    go->onStartOver();
+    EXPECT_EQ(devo->readings().readingNumberForDate(today), 5u);
+    EXPECT_EQ(devo->readings().firstUnreadReadingNumber(), 1u);
+    EXPECT_EQ(listedOn(5), dayText(today));
+    EXPECT_EQ(listedOn(365), dayText(day(-4 + 364)));
 }
 
 TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
