@@ -387,7 +387,7 @@ std::unique_ptr<BitVector> searchResults(const Phrase& phrase, const SearchBook&
         return result;
     if (!phrase.isQuoted() && mode != Mode::Exact && !words->hasAttributes)
         return result;
-    scanForPhrase(*words, *result, book, options);
+    scanForPhrase(*words, *result, book, options, phrase.isQuoted());
     return result;
 }
 
@@ -507,8 +507,8 @@ std::unique_ptr<SearchWordListRef> makeSearchWordList(
     return ref;
 }
 
-void scanForPhrase(
-    const SearchWordListRef& words, BitVector& results, const SearchBook& book, const SearchOptions* options)
+void scanForPhrase(const SearchWordListRef& words, BitVector& results, const SearchBook& book,
+    const SearchOptions* options, bool quoted)
 {
     const std::string form = wordFormOf(options);
     if (form != kWordFormExact && !words.hasDerivedForms) {
@@ -522,7 +522,10 @@ void scanForPhrase(
     const Mode mode = modeOf(options);
     // One-position lists for the position-by-position checks.
     std::vector<cSearchWordList> single;
-    if (!notes && mode != Mode::Exact && words.hasAttributes) {
+    // A quoted phrase (a hyphenated word among them, "Beth-el:H1008") is its words side by side under
+    // every interpretation, each with its number; only the places of an unquoted one are read apart.
+    const bool inOrder = quoted || mode == Mode::Exact || !words.hasAttributes;
+    if (!notes && !inOrder) {
         for (uint32_t i = 0; i < list.count(); ++i) {
             cSearchWordList one;
             for (uint32_t j = 0; j < list.formCount(i); ++j) {
@@ -541,7 +544,7 @@ void scanForPhrase(
         bool keep;
         if (notes) {
             keep = isPhrasePresentInString(list, theNote(options));
-        } else if (mode == Mode::Exact || !words.hasAttributes) {
+        } else if (inOrder) {
             keep = book.isPhrasePresent(list, s);
         } else if (single.empty()) {
             keep = false;

@@ -146,7 +146,7 @@ TEST(SearchSpecification, AHyphenatedWordIsItsPartsSideBySide)
     EXPECT_EQ(parse(u"\"went to Beth-el|Luz|Bethel early\"").included,
         "\"went to Luz|Bethel early\" OR \"went to Beth el early\"");
     EXPECT_EQ(parse(u"\"Beth-el OR Beth-aven Jacob-el OR x\" y").included,
-        "\"Beth el Jacob el\" OR \"Beth el x\" OR \"Beth aven Jacob el\" OR \"Beth aven x\" & y");
+        "\"Beth el x\" OR \"Beth el Jacob el\" OR \"Beth aven x\" OR \"Beth aven Jacob el\" & y");
     // The choices are bounded, however many a query makes.
     std::u16string many = u"\"";
     for (int i = 0; i < 40; ++i)

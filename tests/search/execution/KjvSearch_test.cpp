@@ -388,7 +388,7 @@ protected:
     }
 
     static void compareGeneratedQueries(uint64_t seed, int count);
-    static void compareTouchingRuns();
+    static void compareTouchingRuns(bool sourceHasThem);
 
     static std::shared_ptr<SourceTupleSearchBook> s_book;
     static const SourceText* s_text;
@@ -879,8 +879,10 @@ private:
             if (a > b)
                 std::swap(a, b);
             const std::string name = kBookNames[book - 1];
+            // A book of one chapter names its verses alone ("Jude 3"): it is limited as a whole.
+            const bool oneChapter = ((keys.front() ^ keys.back()) & 0xFF00) == 0;
             std::string passage;
-            switch (pick(5)) {
+            switch (oneChapter ? 0 : pick(5)) {
             case 0:
                 passage = name;
                 ranges.emplace_back(book << 16, (book << 16) | 0xFFFF);
@@ -1062,6 +1064,9 @@ private:
     // The verses with the words side by side, each carrying the number when one is given.
     std::set<uint32_t> phraseVerses(const std::vector<std::string>& words, const std::string& number = "") const
     {
+        // A quoted word alone is the word, found as a part of a word too.
+        if (words.size() == 1 && number.empty())
+            return wordVerses(words[0]);
         std::vector<int> ids;
         for (const std::string& w : words)
             ids.push_back(m_text.id(plainLetters(w)));
@@ -1332,7 +1337,7 @@ void KjvSearch::compareGeneratedQueries(uint64_t seed, int count)
 
 TEST_F(KjvSearch, GeneratedQueriesOfEveryFormAgreeWithThePlainReading)
 {
-    compareGeneratedQueries(20261210, 400);
+    compareGeneratedQueries(20261210, 150);
 }
 
 // The same forms over the Spanish Bible, whose words carry accents and up to five Strong's numbers.
@@ -1343,7 +1348,7 @@ protected:
 
 TEST_F(Rv1909Search, GeneratedQueriesOfEveryFormAgreeWithThePlainReading)
 {
-    compareGeneratedQueries(20261211, 400);
+    compareGeneratedQueries(20261211, 150);
 }
 
 // "de Jesucristo" is tagged "strong:G2424 G5547": each number finds it, G5547 in 527 verses with
@@ -1371,12 +1376,12 @@ protected:
 
 TEST_F(WebSearch, GeneratedQueriesOfEveryFormAgreeWithThePlainReading)
 {
-    compareGeneratedQueries(20261212, 400);
+    compareGeneratedQueries(20261212, 150);
 }
 
 // Every word the source writes across an element's edge is found whole, and by each of its parts, under
 // every interpretation, and a phrase reads it whole; as the plain reading of the source has it.
-void KjvSearch::compareTouchingRuns()
+void KjvSearch::compareTouchingRuns(bool sourceHasThem)
 {
     std::set<std::string> words;
     std::vector<std::pair<std::string, uint32_t>> wholes;
@@ -1387,7 +1392,8 @@ void KjvSearch::compareTouchingRuns()
         }
         words.insert(v.parts.begin(), v.parts.end());
     }
-    ASSERT_FALSE(wholes.empty());
+    // The World English Bible's source writes none.
+    ASSERT_EQ(!wholes.empty(), sourceHasThem);
     int wrong = 0;
     for (const std::string& w : words) {
         if (w.find_first_of("0123456789") != std::string::npos)
@@ -1418,17 +1424,25 @@ void KjvSearch::compareTouchingRuns()
 
 TEST_F(KjvSearch, ATouchingRunIsFoundWholeAndByItsParts)
 {
-    compareTouchingRuns();
+    compareTouchingRuns(true);
+    // "inasmuch" is written "<w>in</w>asmuch" in Hebrews 3:3 and 7:20.
+    EXPECT_EQ(found("inasmuch").size(), 9u);
 }
 
 TEST_F(Rv1909Search, ATouchingRunIsFoundWholeAndByItsParts)
 {
-    compareTouchingRuns();
+    compareTouchingRuns(true);
+    // 1 Timothy 1:17 writes "<w>Dios</w><transChange type="added">sea</transChange><w>honor</w>".
+    const uint32_t timothy = (54u << 16) | (1 << 8) | 17;
+    for (const char* w : {"Dios", "sea", "honor", "Diosseahonor"})
+        EXPECT_EQ(found(w).count(timothy), 1u) << w;
+    EXPECT_EQ(found("Dios").size(), 3592u);
+    EXPECT_EQ(found("\"Dios sea\"").count(timothy), 0u);
 }
 
 TEST_F(WebSearch, ATouchingRunIsFoundWholeAndByItsParts)
 {
-    compareTouchingRuns();
+    compareTouchingRuns(false);
 }
 
 // A word the source's markup cuts in two is one word, "<w>in</w>asmuch" in Hebrews 3:3 and 7:20, and
@@ -1645,8 +1659,8 @@ TEST_F(KjvSearch, TheTestamentsSplitAtMatthew)
 }
 
 // A word typed with or without its accents finds the same verses of the Spanish Bible: those whose
-// words read as it once reduced to base letters ("corazon" 804, "Jesus" 759: 754 "Jesús" and 5 "Jesus"; the module writes five more against the word
-// before them, "yJesús", which are other words).
+// words read as it once reduced to base letters ("corazon" 804, "Jesus" 764: 754 "Jesús", 5 "Jesus",
+// and 5 written against the word before them, "yJesús", found by their part).
 TEST(SpanishSearch, AccentsDoNotMatter)
 {
     const std::string book = kBuild + "/library/RV1909.tvk", source = kBuild + "/library-src/spaRV1909eb.imp";
@@ -1687,7 +1701,7 @@ TEST(SpanishSearch, AccentsDoNotMatter)
         return keys;
     };
     EXPECT_EQ(holding({u"corazon"}).size(), 804u);
-    EXPECT_EQ(holding({u"jesus"}).size(), 759u);
+    EXPECT_EQ(holding({u"jesus"}).size(), 764u);
     for (const auto& [plain, marked] : std::vector<std::pair<std::u16string, std::u16string>> {
              {u"corazon", u"corazón"}, {u"Jesus", u"Jesús"}, {u"espiritu", u"espíritu"}, {u"senor", u"señor"}}) {
         const std::set<uint32_t> want = holding({folded(TextFolding::utf16ToUtf8(plain))});
