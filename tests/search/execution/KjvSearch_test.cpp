@@ -617,9 +617,9 @@ bool patternMatches(const std::u16string& p, size_t pi, const std::u16string& w,
 struct Piece {
     std::string text;
     std::set<uint32_t> verses;
-    bool bare = true;        // a single term, which the terms beside it join into one phrase
-    bool tied = false;       // a word tied to a number ("love:G26")
-    bool numbered = false;   // tied, or a number alone ("G26")
+    bool bare = true;                          // a single term, which the terms beside it join into one phrase
+    bool tied = false;                         // a word tied to a number ("love:G26")
+    bool numbered = false;                     // tied, or a number alone ("G26")
     std::function<bool(uint32_t, size_t)> at;  // a bare term at (verse key, word index)
 };
 
@@ -917,7 +917,8 @@ private:
         }
         q.limit = text;
         q.admits = [ranges](uint32_t k) {
-            return std::any_of(ranges.begin(), ranges.end(), [k](const auto& r) { return k >= r.first && k <= r.second; });
+            return std::any_of(
+                ranges.begin(), ranges.end(), [k](const auto& r) { return k >= r.first && k <= r.second; });
         };
     }
 
@@ -1145,7 +1146,8 @@ private:
                 break;
             }
             default: {
-                const char16_t base = QString::fromUtf8(plainLetters(QString(w[at]).toStdString()).c_str())[0].unicode();
+                const char16_t base =
+                    QString::fromUtf8(plainLetters(QString(w[at]).toStdString()).c_str())[0].unicode();
                 if (base < u'a' || base > u'z')
                     continue;
                 const char16_t low = std::max<char16_t>(u'a', static_cast<char16_t>(base - pick(4)));
@@ -1167,9 +1169,8 @@ private:
             if (pick(3) == 0)
                 p = p.toUpper();
             const SourceText* t = &m_text;
-            return {p.toStdString(), verses, true, false, false, [t, matches](uint32_t k, size_t i) {
-                        return matches[static_cast<size_t>(t->ids.at(k)[i])];
-                    }};
+            return {p.toStdString(), verses, true, false, false,
+                [t, matches](uint32_t k, size_t i) { return matches[static_cast<size_t>(t->ids.at(k)[i])]; }};
         }
     }
 
@@ -1319,8 +1320,8 @@ void KjvSearch::compareGeneratedQueries(uint64_t seed, int count)
     int wrong = 0;
     for (int i = 0; i < count; ++i) {
         const Query q = maker.query();
-        for (const auto& [name, reading] : {std::pair {"all", Reading::All}, std::pair {"any", Reading::Any},
-                 std::pair {"exact", Reading::Exact}}) {
+        for (const auto& [name, reading] :
+            {std::pair {"all", Reading::All}, std::pair {"any", Reading::Any}, std::pair {"exact", Reading::Exact}}) {
             std::set<uint32_t> want = q.included.empty() ? std::set<uint32_t> {} : plain.list(q.included, reading);
             for (const std::vector<Member>& excluded : q.excluded)
                 for (const uint32_t k : plain.list(excluded, Reading::Any))

@@ -161,7 +161,8 @@ private:
     static bool apostropheAt(const std::string& text, bool atEnd)
     {
         for (const std::string_view a : {std::string_view("'"), std::string_view("\u2019")})
-            if (text.size() >= a.size() && std::string_view(text).substr(atEnd ? text.size() - a.size() : 0, a.size()) == a)
+            if (text.size() >= a.size() &&
+                std::string_view(text).substr(atEnd ? text.size() - a.size() : 0, a.size()) == a)
                 return true;
         return false;
     }
