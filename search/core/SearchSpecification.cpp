@@ -77,31 +77,74 @@ std::vector<std::size_t> innerHyphens(const std::u16string& term)
     return at;
 }
 
-// A hyphen between two words ("Beth-el", "BETH-EL"): the book's word lists hold the parts as words of
-// their own, so such a term is read as its parts side by side, in any letter case.
+// The number side of a term tied to a Strong's number: "H1008", "g26", or "-G26" (without it).
+bool isStrongsNumber(std::u16string_view s)
+{
+    if (!s.empty() && s[0] == u'-')
+        s.remove_prefix(1);
+    return s.size() >= 2 && (s[0] == u'G' || s[0] == u'g' || s[0] == u'H' || s[0] == u'h') && s[1] >= u'0' &&
+        s[1] <= u'9';
+}
+
+// A word cut at its inner hyphens; the word itself when it has none.
+std::vector<std::u16string> hyphenParts(const std::u16string& word)
+{
+    std::vector<std::u16string> parts;
+    std::size_t start = 0;
+    std::vector<std::size_t> cuts = innerHyphens(word);
+    cuts.push_back(word.size());
+    for (const std::size_t end : cuts) {
+        if (end > start)
+            parts.push_back(word.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.size() < 2)
+        return {word};
+    return parts;
+}
+
+// The words a term stands for side by side. A hyphen between two words ("Beth-el", "BETH-EL") parts
+// them, as the book's word lists hold the parts as words of their own, in any letter case. A word tied
+// to a Strong's number ("Beth-el:H1008", "H1008:Beth-el") is its parts each tied to the number. Any
+// other term with a colon keeps its hyphens: the codes of books whose words carry grammatical
+// attributes ("V-PAI:logos"), and the hyphen after the colon that negates a number ("love:-G26").
+std::vector<std::u16string> termParts(const std::u16string& term)
+{
+    const std::size_t colon = term.find(u':');
+    if (colon == std::u16string::npos)
+        return hyphenParts(term);
+    const std::u16string left = term.substr(0, colon);
+    const std::u16string right = term.substr(colon + 1);
+    std::vector<std::u16string> parts;
+    if (isStrongsNumber(right) && !isStrongsNumber(left)) {
+        for (const std::u16string& part : hyphenParts(left))
+            parts.push_back(part + u':' + right);
+    } else if (isStrongsNumber(left) && !isStrongsNumber(right)) {
+        for (const std::u16string& part : hyphenParts(right))
+            parts.push_back(left + u':' + part);
+    }
+    if (parts.size() < 2)
+        return {term};
+    return parts;
+}
+
 bool hasInnerHyphen(const std::u16string& term)
 {
-    // A term with an attribute keeps its hyphens: "love:-G26", and the codes of books whose words carry
-    // grammatical attributes ("V-PAI:logos").
-    if (term.find(u':') != std::u16string::npos)
-        return false;
-    return !innerHyphens(term).empty();
+    return termParts(term).size() > 1;
 }
 
 void addHyphenParts(Phrase& phrase, const std::u16string& term)
 {
-    std::size_t start = 0;
-    std::vector<std::size_t> cuts = innerHyphens(term);
-    cuts.push_back(term.size());
-    for (const std::size_t end : cuts) {
-        if (end > start) {
-            auto position = std::make_shared<OredTerms>();
-            position->add(term.substr(start, end - start));
-            phrase.add(std::move(position));
-        }
-        start = end + 1;
+    for (const std::u16string& part : termParts(term)) {
+        auto position = std::make_shared<OredTerms>();
+        position->add(part);
+        phrase.add(std::move(position));
     }
 }
+
+// A quoted phrase whose alternatives after OR include a hyphenated word ("Beth-el OR Luz") is several
+// phrases, one for each choice of words: at most this many; the further choices are not made.
+constexpr std::size_t kMostQuotedChoices = 256;
 
 }  // namespace
 
@@ -154,7 +197,7 @@ void SearchSpecification::skipWhitespace()
         ++m_position;
 }
 
-bool SearchSpecification::isOr()
+bool SearchSpecification::isOneOr()
 {
     skipWhitespace();
     if (atEnd())
@@ -170,6 +213,18 @@ bool SearchSpecification::isOr()
         return true;
     }
     return false;
+}
+
+bool SearchSpecification::isOr()
+{
+    if (!isOneOr())
+        return false;
+    // A doubled operator ("||", "OR OR", "| OR") is one.
+    uint64_t after = m_position;
+    while (isOneOr())
+        after = m_position;
+    m_position = after;
+    return true;
 }
 
 bool SearchSpecification::isQuote()
@@ -220,44 +275,39 @@ std::unique_ptr<std::u16string> SearchSpecification::parseTerm()
     return std::make_unique<std::u16string>(m_searchSpec.substr(start, end - start));
 }
 
-PhrasePtr SearchSpecification::parsePhrase()
+std::vector<PhrasePtr> SearchSpecification::parsePhrase()
 {
     if (atEnd())
-        return nullptr;
+        return {};
     const uint64_t start = m_position;
-    const bool quoted = isQuote();
+    if (isQuote())
+        return parseQuotedPhrase(start);
     auto term = parseTerm();
     if (!term) {
         m_position = start;
-        return nullptr;
+        return {};
     }
     auto phrase = std::make_shared<Phrase>();
-    // A hyphenated word outside quotes is a quoted phrase of its own parts; inside quotes its parts
-    // are positions of the phrase.
-    if (!quoted && hasInnerHyphen(*term)) {
+    // A hyphenated word outside quotes is a quoted phrase of its own parts.
+    if (hasInnerHyphen(*term)) {
         addHyphenParts(*phrase, *term);
         phrase->setQuoted(true);
-        return phrase;
+        return {phrase};
     }
     while (term) {
-        if (quoted && hasInnerHyphen(*term)) {
-            addHyphenParts(*phrase, *term);
-            term = parseTerm();
-            continue;
-        }
         auto alternatives = std::make_shared<OredTerms>();
         alternatives->add(std::move(*term));
-        // An OR followed by no plain word (a quoted phrase, an exclusion) ends an unquoted phrase
-        // here: the list around it joins what follows as an alternative. It is never a word.
+        // An OR followed by no plain word (a quoted phrase, an exclusion, a hyphenated word) ends the
+        // phrase here: the list around it joins what follows as an alternative. It is never a word.
         bool orEndsPhrase = false;
         while (true) {
             const uint64_t beforeOr = m_position;
             if (!isOr())
                 break;
             auto next = parseTerm();
-            if (!next || (!quoted && hasInnerHyphen(*next))) {
+            if (!next || hasInnerHyphen(*next)) {
                 m_position = beforeOr;
-                orEndsPhrase = !quoted;
+                orEndsPhrase = true;
                 break;
             }
             alternatives->add(std::move(*next));
@@ -267,45 +317,117 @@ PhrasePtr SearchSpecification::parsePhrase()
             break;
         const uint64_t afterPosition = m_position;
         term = parseTerm();
-        if (!term || (!quoted && hasInnerHyphen(*term))) {
+        if (!term || hasInnerHyphen(*term)) {
             // A hyphenated word starts a phrase of its own.
             m_position = afterPosition;
             term.reset();
         }
     }
-    if (!quoted)
-        return phrase;
-    if (isQuote()) {
-        phrase->setQuoted(true);
-        return phrase;
+    return {phrase};
+}
+
+std::vector<PhrasePtr> SearchSpecification::parseQuotedPhrase(uint64_t start)
+{
+    // Each position of the phrase: its one-word alternatives, then those of several words (a
+    // hyphenated word's parts).
+    struct Position {
+        std::vector<std::u16string> words;
+        std::vector<std::vector<std::u16string>> runs;
+        void add(const std::u16string& term)
+        {
+            std::vector<std::u16string> parts = termParts(term);
+            if (parts.size() == 1)
+                words.push_back(std::move(parts.front()));
+            else
+                runs.push_back(std::move(parts));
+        }
+    };
+    std::vector<Position> positions;
+    isOr();  // an OR with nothing before it joins nothing
+    for (auto term = parseTerm(); term; term = parseTerm()) {
+        Position position;
+        position.add(*term);
+        while (isOr()) {
+            auto next = parseTerm();
+            if (!next)
+                break;  // an OR with nothing after it joins nothing
+            position.add(*next);
+        }
+        positions.push_back(std::move(position));
     }
-    m_position = start;
-    return nullptr;
+    if (positions.empty() || !isQuote()) {
+        m_position = start;
+        return {};
+    }
+    // Every choice of one alternative at each position, the one-word alternatives of a position
+    // together as one choice.
+    std::vector<std::vector<OredTermsPtr>> choices(1);
+    for (const Position& position : positions) {
+        std::vector<std::vector<OredTermsPtr>> options;
+        if (!position.words.empty()) {
+            auto terms = std::make_shared<OredTerms>();
+            for (const std::u16string& word : position.words)
+                terms->add(word);
+            options.push_back({terms});
+        }
+        for (const std::vector<std::u16string>& run : position.runs) {
+            std::vector<OredTermsPtr> parts;
+            for (const std::u16string& word : run) {
+                auto terms = std::make_shared<OredTerms>();
+                terms->add(word);
+                parts.push_back(std::move(terms));
+            }
+            options.push_back(std::move(parts));
+        }
+        std::vector<std::vector<OredTermsPtr>> next;
+        for (const auto& choice : choices) {
+            for (const auto& option : options) {
+                if (next.size() == kMostQuotedChoices)
+                    break;
+                std::vector<OredTermsPtr> longer = choice;
+                longer.insert(longer.end(), option.begin(), option.end());
+                next.push_back(std::move(longer));
+            }
+        }
+        choices = std::move(next);
+    }
+    std::vector<PhrasePtr> phrases;
+    for (const auto& choice : choices) {
+        auto phrase = std::make_shared<Phrase>();
+        for (const OredTermsPtr& terms : choice)
+            phrase->add(terms);
+        phrase->setQuoted(true);
+        phrases.push_back(std::move(phrase));
+    }
+    return phrases;
 }
 
 PhraseListPtr SearchSpecification::parsePhraseList()
 {
     if (atEnd())
         return nullptr;
-    auto phrase = parsePhrase();
-    if (!phrase)
+    isOr();  // an OR with nothing before it joins nothing
+    auto phrases = parsePhrase();
+    if (phrases.empty())
         return nullptr;
     PhraseListPtr list;
-    while (phrase) {
+    while (!phrases.empty()) {
         auto alternatives = std::make_shared<OredPhrases>();
-        alternatives->add(std::move(phrase));
+        for (PhrasePtr& phrase : phrases)
+            alternatives->add(std::move(phrase));
         while (isOr()) {
             auto next = parsePhrase();
-            if (!next)
+            if (next.empty())
                 break;  // a dangling OR before an exclusion or the end: nothing to join
-            alternatives->add(std::move(next));
+            for (PhrasePtr& phrase : next)
+                alternatives->add(std::move(phrase));
         }
         if (!list)
             list = std::make_shared<PhraseList>();
         list->add(std::move(alternatives));
         const uint64_t afterPosition = m_position;
-        phrase = parsePhrase();
-        if (!phrase)
+        phrases = parsePhrase();
+        if (phrases.empty())
             m_position = afterPosition;
     }
     return list;

@@ -8,14 +8,19 @@
 //   phrase     := quote orTerms { orTerms } quote | orTerms { orTerms }
 //   quote      := '"' | U+201C | U+201D | U+201E | U+201F
 //   orTerms    := term { OR term }
-//   OR         := "|" | "OR" followed by white space (upper case only)
+//   OR         := orOne { orOne }                     a doubled operator ("||", "OR OR") is one
+//   orOne      := "|" | "OR" followed by white space (upper case only)
 //
 // Consecutive words form one phrase of several positions; quotes delimit phrases; an
-// unclosed quote drops its phrase. Punctuation around a term is not part of it ("(love)," is
-// the term love); inside it stays (it's), and wildcards are never cut. A hyphen between two words
-// ("Beth-el", "BETH-EL") makes them a phrase of their parts, except inside a bracket class ("[a-c]ast")
-// and in a term with a colon ("love:-G26", "V-PAI:logos"). The parser never fails: a query whose included
-// list is empty finds nothing.
+// unclosed quote drops its phrase. An OR with nothing before or after it (at the start of a list or
+// of a quoted phrase, before its closing quote) joins nothing and is passed over. Punctuation around
+// a term is not part of it ("(love)," is the term love); inside it stays (it's), and wildcards are
+// never cut. A hyphen between two words ("Beth-el", "BETH-EL") makes them a phrase of their parts,
+// except inside a bracket class ("[a-c]ast"); a hyphenated word tied to a Strong's number
+// ("Beth-el:H1008", "H1008:Beth-el") is its parts each tied to the number; any other term with a colon
+// keeps its hyphens ("love:-G26", "V-PAI:logos"). Inside quotes a hyphenated word may be an alternative
+// beside OR ("Beth-el OR Luz"): the quoted phrase is then one phrase for each choice (at most 256).
+// The parser never fails: a query whose included list is empty finds nothing.
 //
 // Made by its caller, given its text once, then only read: several searches may run
 // over the same tree at once. setSearchSpec() with a different text rebuilds it and
@@ -23,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "search/core/PhraseList.h"
 
@@ -52,16 +58,21 @@ public:
 
     // Grammar procedures; each reads and advances position().
     PhraseListPtr parsePhraseList();
-    PhrasePtr parsePhrase();
+    // The phrases one alternative of a list stands for: one, or one for each choice of a quoted
+    // phrase's hyphenated alternatives; empty when none starts here.
+    std::vector<PhrasePtr> parsePhrase();
     // Null when no term starts here (end, a double quote, "-" or "|").
     std::unique_ptr<std::u16string> parseTerm();
     PhraseListPtr parseExclusionList();
+    // One OR, or a run of them read as one.
     bool isOr();
     bool isQuote();
 
     uint64_t position() const { return m_position; }
 
 private:
+    bool isOneOr();
+    std::vector<PhrasePtr> parseQuotedPhrase(uint64_t start);
     void skipWhitespace();
     bool atEnd() const { return m_position >= m_searchSpec.size(); }
     char16_t current() const { return m_searchSpec[static_cast<std::size_t>(m_position)]; }

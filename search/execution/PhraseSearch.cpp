@@ -113,6 +113,16 @@ std::vector<std::u16string> lookupForms(const std::u16string& word, bool notes)
     return forms;
 }
 
+// The forms of a pattern to match against the book's word list. A pattern is read accents aside, as a
+// word is: one typed with accents is matched in plain letters ("aqué*" as "aque*", so that it finds
+// "aquel" as well as "aquél"; "[á-e]" is the range a to e), and the accented words whose plain
+// letters match are reached through markedWordNumbersFoldingTo.
+std::vector<std::u16string> patternForms(const std::u16string& pattern)
+{
+    const std::u16string plain = foldedLower(pattern);
+    return lookupForms(plain == lower(straight(pattern)) ? pattern : plain, false);
+}
+
 // The distinct stems of the forms of a word; empty stems are left out.
 std::vector<std::u16string> stemsOf(const std::vector<std::u16string>& forms, uint16_t language)
 {
@@ -300,12 +310,12 @@ std::unique_ptr<BitVector> termHits(
         if (notes) {
             hits = noteHit(wordOccursInString(word, theNote(options), 1));
         } else {
-            for (const std::u16string& w : lookupForms(word, false)) {
+            for (const std::u16string& w : patternForms(word)) {
                 auto v = std::make_unique<BitVector>(size);
                 book.resultsFromMainConcordanceForWord(w, *v);
                 unite(hits, orNull(std::move(v)));
             }
-            // Accented words whose plain letters match: "cora*" finds "corazón".
+            // Accented words whose plain letters match: "cora*" finds "corazón", "aqué*" "aquél".
             for (const uint32_t n : book.markedWordNumbersFoldingTo(foldedLower(word))) {
                 auto v = std::make_unique<BitVector>(size);
                 book.resultsFromMainConcordanceForWordNum(n, *v);
@@ -377,7 +387,7 @@ std::unique_ptr<BitVector> searchResults(const Phrase& phrase, const SearchBook&
         return result;
     if (!phrase.isQuoted() && mode != Mode::Exact && !words->hasAttributes)
         return result;
-    scanForPhrase(*words, *result, book, options);
+    scanForPhrase(*words, *result, book, options, phrase.isQuoted());
     return result;
 }
 
@@ -449,7 +459,11 @@ std::unique_ptr<SearchWordListRef> makeSearchWordList(
             const char16_t* attr = attribute.empty() ? nullptr : attribute.c_str();
             const bool pattern = hasWildcard(word);
             if (pattern) {
-                add(word, kSearchNoWord, false, attr);
+                if (notes)
+                    add(word, kSearchNoWord, false, attr);
+                else
+                    for (const std::u16string& w : patternForms(word))
+                        add(w, kSearchNoWord, false, attr);
                 // "*" (a Strong's number alone reads as "*:G26") matches every word as it is; listing
                 // every accented word of the book beside it would only slow the phrase test.
                 if (!notes && word != u"*")
@@ -493,8 +507,8 @@ std::unique_ptr<SearchWordListRef> makeSearchWordList(
     return ref;
 }
 
-void scanForPhrase(
-    const SearchWordListRef& words, BitVector& results, const SearchBook& book, const SearchOptions* options)
+void scanForPhrase(const SearchWordListRef& words, BitVector& results, const SearchBook& book,
+    const SearchOptions* options, bool quoted)
 {
     const std::string form = wordFormOf(options);
     if (form != kWordFormExact && !words.hasDerivedForms) {
@@ -508,7 +522,10 @@ void scanForPhrase(
     const Mode mode = modeOf(options);
     // One-position lists for the position-by-position checks.
     std::vector<cSearchWordList> single;
-    if (!notes && mode != Mode::Exact && words.hasAttributes) {
+    // A quoted phrase (a hyphenated word among them, "Beth-el:H1008") is its words side by side under
+    // every interpretation, each with its number; only the places of an unquoted one are read apart.
+    const bool inOrder = quoted || mode == Mode::Exact || !words.hasAttributes;
+    if (!notes && !inOrder) {
         for (uint32_t i = 0; i < list.count(); ++i) {
             cSearchWordList one;
             for (uint32_t j = 0; j < list.formCount(i); ++j) {
@@ -527,7 +544,7 @@ void scanForPhrase(
         bool keep;
         if (notes) {
             keep = isPhrasePresentInString(list, theNote(options));
-        } else if (mode == Mode::Exact || !words.hasAttributes) {
+        } else if (inOrder) {
             keep = book.isPhrasePresent(list, s);
         } else if (single.empty()) {
             keep = false;
@@ -596,7 +613,7 @@ bool formMatchesToken(const AnItem& form, const std::u16string& token)
     if (!form.hasWord || form.word.empty())
         return false;
     if (hasWildcard(form.word))
-        return wildcardMatch(straight(form.word), straight(token), false);
+        return wildcardMatch(foldedLower(form.word), foldedLower(token), false);
     const std::u16string t = lower(straight(token));
     if ((form.word[0] == u'@' || form.word[0] == u'$') && form.word.size() > 1 && lower(form.word.substr(1)) == t)
         return true;
@@ -645,14 +662,15 @@ bool wordOccursInString(const std::u16string& word, const std::u16string& text, 
         const std::u16string needle = u" " + foldedLower(word) + u" ";
         return hay.find(needle) != std::u16string::npos;
     }
-    const std::u16string pattern = straight(word);
+    // Accents aside, as for a word: "aqué*" matches "aquel" and "aquél".
+    const std::u16string pattern = foldedLower(word);
     for (std::u16string token : tokens(text)) {
         if ((options & 2) && !token.empty() && token[0] == u'<') {
             const std::size_t close = token.find(u'>');
             if (close != std::u16string::npos)
                 token.erase(0, close + 1);
         }
-        if (!token.empty() && wildcardMatch(pattern, straight(token), false))
+        if (!token.empty() && wildcardMatch(pattern, foldedLower(token), false))
             return true;
     }
     return false;

@@ -35,9 +35,10 @@ std::unique_ptr<BitVector> searchResults(const OredTerms& terms, const SearchBoo
 // The phrase's word list: one item per position, each further term a variant.
 std::unique_ptr<SearchWordListRef> makeSearchWordList(
     const Phrase& phrase, const SearchBook& book, const SearchOptions* options);
-// Clears every bit of `results` whose section does not hold the phrase as the options require.
-void scanForPhrase(
-    const SearchWordListRef& words, BitVector& results, const SearchBook& book, const SearchOptions* options);
+// Clears every bit of `results` whose section does not hold the phrase as the options require; a
+// quoted phrase's words side by side under every interpretation.
+void scanForPhrase(const SearchWordListRef& words, BitVector& results, const SearchBook& book,
+    const SearchOptions* options, bool quoted = false);
 
 // Whether the positions of the list occur one after another among the blank-separated tokens.
 bool isPhrasePresentInString(const cSearchWordList& list, const std::u16string& text);

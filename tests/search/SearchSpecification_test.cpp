@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/core/SearchSource.h"
+#include "search/core/TextFolding.h"
 
 namespace {
 
@@ -101,6 +102,14 @@ TEST(SearchSpecification, OrBindsTermsInsideAPhrase)
     EXPECT_EQ(parse(u"love OR").included, "love OR");
     EXPECT_EQ(parse(u"love OR\ncharity").included, "love|charity");
     EXPECT_EQ(parse(u"love ORcharity").included, "love ORcharity");
+    // A doubled operator is one, wherever it stands; one with nothing before it joins nothing. No word
+    // is dropped, and no OR becomes a word.
+    for (const char16_t* q : {u"love || hate", u"love||hate", u"love OR OR hate", u"love | OR hate", u"love OR || hate",
+             u"|| love | hate", u"OR love OR hate", u"love |\n| hate"})
+        EXPECT_EQ(parse(q).included, "love|hate") << TextFolding::utf16ToUtf8(q);
+    EXPECT_EQ(parse(u"\"love || hate\"").included, "\"love|hate\"");
+    EXPECT_EQ(parse(u"\"| son of || man |\"").included, "\"son of|man\"");
+    EXPECT_EQ(parse(u"love || \"son of man\" OR OR -hate").included, "love OR \"son of man\"");
 }
 
 TEST(SearchSpecification, AHyphenatedWordIsItsPartsSideBySide)
@@ -125,6 +134,26 @@ TEST(SearchSpecification, AHyphenatedWordIsItsPartsSideBySide)
     EXPECT_EQ(parse(u"[a-c]ast l[a-z]ve").included, "[a-c]ast l[a-z]ve");
     EXPECT_EQ(parse(u"[a-c]ast-el").included, "\"[a-c]ast el\"");
     EXPECT_EQ(parse(u"love:-G26 V-PAI:logos").included, "love:-G26 V-PAI:logos");
+    // Tied to a Strong's number, on either side of the colon, each part is tied to it.
+    EXPECT_EQ(parse(u"Beth-el:H1008").included, "\"Beth:H1008 el:H1008\"");
+    EXPECT_EQ(parse(u"h01008:BETH-EL").included, "\"h01008:BETH h01008:EL\"");
+    EXPECT_EQ(parse(u"Abed-nego:-H5665 OR Luz").included, "\"Abed:-H5665 nego:-H5665\" OR Luz");
+    EXPECT_EQ(parse(u"\"to Beth-el:H1008\"").included, "\"to Beth:H1008 el:H1008\"");
+    // Inside quotes a hyphenated word is an alternative beside OR like any word, before or after it:
+    // one phrase for each choice.
+    EXPECT_EQ(parse(u"\"Beth-el OR Luz\"").included, "\"Luz\" OR \"Beth el\"");
+    EXPECT_EQ(parse(u"\"Luz OR Beth-el\"").included, "\"Luz\" OR \"Beth el\"");
+    EXPECT_EQ(parse(u"\"went to Beth-el|Luz|Bethel early\"").included,
+        "\"went to Luz|Bethel early\" OR \"went to Beth el early\"");
+    EXPECT_EQ(parse(u"\"Beth-el OR Beth-aven Jacob-el OR x\" y").included,
+        "\"Beth el x\" OR \"Beth el Jacob el\" OR \"Beth aven x\" OR \"Beth aven Jacob el\" & y");
+    // The choices are bounded, however many a query makes.
+    std::u16string many = u"\"";
+    for (int i = 0; i < 40; ++i)
+        many += u"a-b OR c-d ";
+    const SearchSpecification bounded(many + u"\"");
+    ASSERT_TRUE(bounded.phraseList());
+    EXPECT_EQ(bounded.phraseList()->oredPhraseList()[0]->phraseList().size(), 256u);
 }
 
 TEST(SearchSpecification, CurlyQuotesMakeAPhrase)
@@ -206,8 +235,7 @@ TEST(SearchSpecification, MalformedQueriesNeverFailOrHang)
     EXPECT_EQ(parse(u"   ").included, "nil");
     EXPECT_EQ(parse(u"!!! ...").included, "nil");
     EXPECT_EQ(parse(u"|").included, "nil");
-    EXPECT_EQ(parse(u"a || b").included, "a");
-    EXPECT_EQ(parse(u"OR OR OR").included, "OR|OR");
+    EXPECT_EQ(parse(u"OR OR OR").included, "OR");
     // An OR before a phrase or an exclusion is never searched as a word.
     EXPECT_EQ(parse(u"love OR \"x\"").included, "love OR \"x\"");
     EXPECT_EQ(parse(u"a love OR \"x y\" b").included, "a love OR \"x y\" & b");

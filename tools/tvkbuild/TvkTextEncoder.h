@@ -59,6 +59,8 @@ public:
     uint32_t appendWord(TvkEncode::Bytes& tokens, const TvkTextPiece& word) const;
     // Appends a punctuation string's token with its blank flags.
     void appendPunctuation(TvkEncode::Bytes& tokens, const TvkTextPiece& punctuation) const;
+    // The number of a word counted at construction (lower-cased as tvkCutText gives it).
+    uint32_t wordNumber(const std::string& word) const { return m_wordNumber.at(word); }
 
 private:
     // The numbers first: the constructor fills them while it sorts the strings.

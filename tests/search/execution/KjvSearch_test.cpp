@@ -38,9 +38,15 @@ struct Verse {
     // (word of a tagged element, number), once per word of the element and number
     std::multiset<std::pair<std::string, std::string>> tagged;
     // The numbers of elements tagged with more than one, each with a word of the element.
-    std::vector<std::pair<std::string, std::string>>
-        sharedNumbers;  // Words written across an element's edge ("<w>in</w>asmuch"), with their part before the edge.
+    std::vector<std::pair<std::string, std::string>> sharedNumbers;
+    // Words written across an element's edge ("<w>in</w>asmuch"), with their part before the edge.
     std::vector<std::pair<std::string, std::string>> joined;
+    // The numbers each word carries, parallel to words.
+    std::vector<std::set<std::string>> numbersAt;
+    // The parts of the words written across elements' edges ("dios", "sea" and "honor" of
+    // "<w>Dios</w><transChange>sea</transChange><w>honor</w>"): a verse holds them for a word search,
+    // not in its phrases. An edge beside an apostrophe parts nothing ("day" and "’s").
+    std::vector<std::string> parts;
 };
 
 bool isWordChar(QChar c)
@@ -165,6 +171,7 @@ Verse readVerse(const std::string& markup)
             edges.push_back(plain.size());
     }
     const std::vector<WordAt> words = wordsAt(plain);
+    auto apostrophe = [](QChar c) { return c == u'\'' || c == QChar(0x2019); };
     for (const WordAt& w : words) {
         v.words.push_back(w.word.toStdString());
         for (const qsizetype edge : edges)
@@ -172,13 +179,28 @@ Verse readVerse(const std::string& markup)
                 v.joined.emplace_back(w.word.toStdString(), w.word.left(edge - w.start).toStdString());
                 break;
             }
+        std::set<qsizetype> cuts;
+        for (const qsizetype edge : edges)
+            if (edge > w.start && edge < w.end && !apostrophe(plain[edge - 1]) && !apostrophe(plain[edge]))
+                cuts.insert(edge - w.start);
+        qsizetype from = 0;
+        if (!cuts.empty()) {
+            cuts.insert(w.word.size());
+            for (const qsizetype cut : cuts) {
+                v.parts.push_back(w.word.mid(from, cut - from).toStdString());
+                from = cut;
+            }
+        }
     }
+    v.numbersAt.resize(words.size());
     for (const auto& [start, end, numbers] : spans) {
         for (const std::string& n : numbers)
             v.strongs.insert(n);
-        for (const WordAt& w : words) {
+        for (size_t i = 0; i < words.size(); ++i) {
+            const WordAt& w = words[i];
             if (w.end <= start || w.start >= end)
                 continue;
+            v.numbersAt[i].insert(numbers.begin(), numbers.end());
             for (const std::string& n : numbers)
                 v.tagged.insert({w.word.toStdString(), n});
             if (numbers.size() > 1)
@@ -224,7 +246,7 @@ std::string plainLetters(const std::string& word)
     QString plain;
     for (const QChar c : decomposed)
         if (!c.isMark())
-            plain += c == QChar(0x3C2) ? QChar(0x3C3) : c.toLower();
+            plain += c == QChar(0x3C2) ? QChar(0x3C3) : c == QChar(0x2019) ? QChar(u'\'') : c.toLower();
     return known[word] = plain.toStdString();
 }
 
@@ -267,6 +289,18 @@ const SourceText* sourceText(const std::string& exportFile)
                 t.versesOf.emplace_back();
             }
             own.push_back(it->second);
+            std::vector<uint32_t>& keys = t.versesOf[static_cast<size_t>(it->second)];
+            if (keys.empty() || keys.back() != k)
+                keys.push_back(k);
+        }
+        // A word search finds the parts of a word written across elements' edges as well.
+        for (const std::string& w : v.parts) {
+            const std::string plain = plainLetters(w);
+            auto [it, added] = t.idOf.emplace(plain, static_cast<int>(t.vocabulary.size()));
+            if (added) {
+                t.vocabulary.push_back(plain);
+                t.versesOf.emplace_back();
+            }
             std::vector<uint32_t>& keys = t.versesOf[static_cast<size_t>(it->second)];
             if (keys.empty() || keys.back() != k)
                 keys.push_back(k);
@@ -354,6 +388,7 @@ protected:
     }
 
     static void compareGeneratedQueries(uint64_t seed, int count);
+    static void compareTouchingRuns(bool sourceHasThem);
 
     static std::shared_ptr<SourceTupleSearchBook> s_book;
     static const SourceText* s_text;
@@ -576,23 +611,25 @@ bool patternMatches(const std::u16string& p, size_t pi, const std::u16string& w,
     return wi == w.size();
 }
 
-// One alternative of the grammar (a term, a hyphenated word, a quoted phrase), as typed, with the
-// verses the plain reading gives it.
+// One alternative of the grammar (a term, a hyphenated word, a quoted phrase), as typed, with what the
+// plain reading gives it: the verses that hold it (a word also where it is a part of a word written
+// across elements' edges), and for a single term whether the word at a place of a verse is it.
 struct Piece {
     std::string text;
     std::set<uint32_t> verses;
-    bool bare = true;  // a plain term, which the words after it join into one phrase
+    bool bare = true;                          // a single term, which the terms beside it join into one phrase
+    bool tied = false;                         // a word tied to a number ("love:G26")
+    bool numbered = false;                     // tied, or a number alone ("G26")
+    std::function<bool(uint32_t, size_t)> at;  // a bare term at (verse key, word index)
 };
 
 // A member of an included or excluded list: alternatives joined by OR.
 struct Member {
     std::vector<Piece> alternatives;
     std::string text;
-    std::set<uint32_t> verses;
-    bool orList() const
+    bool bareOnly() const
     {
-        return std::any_of(alternatives.begin(), alternatives.end(), [](const Piece& p) { return !p.bare; }) &&
-            alternatives.size() > 1;
+        return std::all_of(alternatives.begin(), alternatives.end(), [](const Piece& p) { return p.bare; });
     }
 };
 
@@ -610,15 +647,162 @@ std::set<uint32_t> intersect(const std::set<uint32_t>& a, const std::set<uint32_
     return out;
 }
 
-// Queries of every form the query language documents, made from a Bible's own words and numbers by
-// its grammar:
-//   query    := list { "-" list }            (the lists after a minus are excluded)
-//   list     := member { member }            (every member must be in a verse)
-//   member   := alternative { OR alternative }
-//   alternative := word | pattern | number | word:number | hyphenated | quoted phrase
-// with every term in a random letter case, with or without its accents, OR as "OR", "|" or " | ",
-// quotes straight or curly, patterns of "*", "?", sets and ranges, and every Strong's number a word
-// carries. Each with the verses a plain reading of the source module gives.
+enum class Reading { All, Any, Exact };
+
+// The plain reading of a parsed list under an interpretation. Terms side by side form one phrase, each
+// term (with its alternatives after OR) a place of it. Under "all" a verse holds every place of a
+// phrase, under "any" one of them, under "exact" all of them side by side in order; a quoted phrase or a
+// hyphenated word is its words side by side under each. A place tied to a number is read at its place
+// in the verse (the word and the number together), and so is every place of a phrase under "any" once
+// one of them is tied; a word alone is found also as a part of a word written across elements' edges.
+class PlainReading {
+public:
+    explicit PlainReading(const SourceText& text) : m_text(text) { }
+
+    std::set<uint32_t> list(const std::vector<Member>& members, Reading r) const
+    {
+        std::vector<std::set<uint32_t>> sets;
+        for (size_t i = 0; i < members.size();) {
+            if (members[i].bareOnly()) {
+                std::vector<std::vector<const Piece*>> places;
+                for (; i < members.size() && members[i].bareOnly(); ++i) {
+                    places.emplace_back();
+                    for (const Piece& p : members[i].alternatives)
+                        places.back().push_back(&p);
+                }
+                sets.push_back(phrase(places, r));
+                continue;
+            }
+            // Alternatives side by side that are single terms are one place of a phrase of their own.
+            std::set<uint32_t> either;
+            std::vector<const Piece*> place;
+            auto flush = [&] {
+                if (!place.empty())
+                    either = unite(either, phrase({place}, r));
+                place.clear();
+            };
+            for (const Piece& p : members[i].alternatives) {
+                if (p.bare) {
+                    place.push_back(&p);
+                } else {
+                    flush();
+                    either = unite(either, p.verses);
+                }
+            }
+            flush();
+            sets.push_back(std::move(either));
+            ++i;
+        }
+        std::set<uint32_t> out;
+        for (size_t i = 0; i < sets.size(); ++i)
+            out = i == 0 ? sets[i] : r == Reading::Any ? unite(out, sets[i]) : intersect(out, sets[i]);
+        return out;
+    }
+
+private:
+    static std::set<uint32_t> verses(const std::vector<const Piece*>& place)
+    {
+        std::set<uint32_t> out;
+        for (const Piece* p : place)
+            out = unite(out, p->verses);
+        return out;
+    }
+
+    bool placeAt(const std::vector<const Piece*>& place, uint32_t k, size_t i) const
+    {
+        return std::any_of(place.begin(), place.end(), [&](const Piece* p) { return p->at(k, i); });
+    }
+
+    std::set<uint32_t> atSomePlace(const std::vector<const Piece*>& place) const
+    {
+        std::set<uint32_t> out;
+        for (const uint32_t k : verses(place)) {
+            const size_t n = m_text.ids.at(k).size();
+            for (size_t i = 0; i < n; ++i)
+                if (placeAt(place, k, i)) {
+                    out.insert(k);
+                    break;
+                }
+        }
+        return out;
+    }
+
+    std::set<uint32_t> phrase(const std::vector<std::vector<const Piece*>>& places, Reading r) const
+    {
+        bool tied = false;
+        for (const auto& place : places)
+            for (const Piece* p : place)
+                tied = tied || p->tied;
+        auto numbered = [](const std::vector<const Piece*>& place) {
+            return std::any_of(place.begin(), place.end(), [](const Piece* p) { return p->numbered; });
+        };
+        std::set<uint32_t> out;
+        if (r == Reading::All) {
+            for (size_t i = 0; i < places.size(); ++i) {
+                const std::set<uint32_t> own = tied && numbered(places[i]) ? atSomePlace(places[i]) : verses(places[i]);
+                out = i == 0 ? own : intersect(out, own);
+            }
+            return out;
+        }
+        if (r == Reading::Any) {
+            for (const auto& place : places)
+                out = unite(out, tied ? atSomePlace(place) : verses(place));
+            return out;
+        }
+        if (places.size() == 1 && !tied)
+            return verses(places[0]);
+        std::set<uint32_t> candidates;
+        for (size_t i = 0; i < places.size(); ++i)
+            candidates = i == 0 ? verses(places[i]) : intersect(candidates, verses(places[i]));
+        for (const uint32_t k : candidates) {
+            const size_t n = m_text.ids.at(k).size();
+            for (size_t j = 0; j + places.size() <= n; ++j) {
+                size_t i = 0;
+                while (i < places.size() && placeAt(places[i], k, j + i))
+                    ++i;
+                if (i == places.size()) {
+                    out.insert(k);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    const SourceText& m_text;
+};
+
+// A generated query: its text, its lists, and the verse keys its limit admits.
+struct Query {
+    std::string text;
+    std::vector<Member> included;
+    std::vector<std::vector<Member>> excluded;  // one list after each minus
+    std::u16string limit;
+    std::function<bool(uint32_t)> admits;
+};
+
+// The English names of the 66 books, by book number, as a limit names them.
+constexpr const char* kBookNames[] = {"Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua", "Judges",
+    "Ruth", "1 Samuel", "2 Samuel", "1 Kings", "2 Kings", "1 Chronicles", "2 Chronicles", "Ezra", "Nehemiah", "Esther",
+    "Job", "Psalms", "Proverbs", "Ecclesiastes", "Song of Solomon", "Isaiah", "Jeremiah", "Lamentations", "Ezekiel",
+    "Daniel", "Hosea", "Joel", "Amos", "Obadiah", "Jonah", "Micah", "Nahum", "Habakkuk", "Zephaniah", "Haggai",
+    "Zechariah", "Malachi", "Matthew", "Mark", "Luke", "John", "Acts", "Romans", "1 Corinthians", "2 Corinthians",
+    "Galatians", "Ephesians", "Philippians", "Colossians", "1 Thessalonians", "2 Thessalonians", "1 Timothy",
+    "2 Timothy", "Titus", "Philemon", "Hebrews", "James", "1 Peter", "2 Peter", "1 John", "2 John", "3 John", "Jude",
+    "Revelation"};
+
+// Queries made from a Bible's own words, numbers and verses by the grammar of the query language:
+//   query       := list { "-" list }            (the lists after a minus are excluded)
+//   list        := member { member }            (terms side by side make one phrase)
+//   member      := alternative { OR alternative }
+//   OR          := "OR" | "|" | a doubled operator ("||", "OR OR", "| OR")
+//   alternative := word | pattern | number | word:number | number:word | hyphenated | hyphenated:number
+//                | quoted phrase, whose places may hold alternatives, hyphenated or not, joined by OR
+// with every term in a random letter case, with or without its accents, apostrophes straight or
+// typographic, quotes straight or curly, patterns of "*", "?", sets and ranges with the word's own
+// accents inside, every Strong's number a word carries, words the source's markup writes across an
+// element's edge whole and in parts, and a limit of passages made from the Bible's own books, chapters
+// and verses. Lists nest: a member may follow or precede any other, an OR list hold any alternative.
 class QueryMaker {
 public:
     QueryMaker(const SourceText& text, uint64_t seed) : m_text(text), m_seed(seed)
@@ -631,52 +815,45 @@ public:
             for (const auto& shared : v.sharedNumbers)
                 m_shared.push_back(shared);
             for (const auto& joined : v.joined)
-                m_joined.push_back(joined);
+                m_joined.push_back(joined.first);
+            for (const std::string& part : v.parts)
+                if (usable(part))
+                    m_parts.push_back(part);
+            for (size_t i = 0; i + 1 < v.words.size(); ++i)
+                if (!intersect(v.numbersAt[i], v.numbersAt[i + 1]).empty() && plainWord(v.words[i]) &&
+                    plainWord(v.words[i + 1]))
+                    m_tiedPairs.emplace_back(k, i);
+            const uint32_t book = k >> 16;
+            if (book >= 1 && book <= 66 && book != 19)
+                m_books[book].push_back(k);
         }
     }
 
-    std::pair<std::string, std::set<uint32_t>> query(const char16_t*& limit)
+    Query query()
     {
-        limit = u"";
         for (;;) {
-            std::string text;
-            std::set<uint32_t> verses;
+            Query q;
             const bool excludedFirst = pick(25) == 0;
-            std::vector<Member> included;
             if (!excludedFirst)
-                included = list(1 + pick(2));
-            if (!excludedFirst && included.empty())
+                q.included = list(1 + pick(3));
+            if (!excludedFirst && q.included.empty())
                 continue;
-            for (const Member& m : included) {
-                text += (text.empty() ? "" : " ") + m.text;
-                verses = &m == &included.front() ? m.verses : intersect(verses, m.verses);
-            }
+            for (const Member& m : q.included)
+                q.text += (q.text.empty() ? "" : " ") + m.text;
             const size_t groups = excludedFirst ? 1 + pick(2) : pick(3);
-            std::set<uint32_t> excluded;
             for (size_t g = 0; g < groups; ++g) {
-                const std::vector<Member> members = list(1 + pick(2));
+                std::vector<Member> members = list(1 + pick(2));
                 if (members.empty())
                     continue;
-                text += std::string(text.empty() ? "" : " ") + "-";
-                for (const Member& m : members) {
-                    text += (&m == &members.front() ? "" : " ") + m.text;
-                    excluded = unite(excluded, m.verses);
-                }
+                q.text += std::string(q.text.empty() ? "" : " ") + "-";
+                for (const Member& m : members)
+                    q.text += (&m == &members.front() ? "" : " ") + m.text;
+                q.excluded.push_back(std::move(members));
             }
-            for (const uint32_t k : excluded)
-                verses.erase(k);
-            if (pick(8) == 0) {
-                static const struct {
-                    const char16_t* text;
-                    uint32_t first, last;
-                } kLimits[] = {{u"Genesis-Deuteronomy", 1u << 16, (5u << 16) | 0xFFFF},
-                    {u"Psalms", 19u << 16, (19u << 16) | 0xFFFF}, {u"Matthew-John", 40u << 16, (43u << 16) | 0xFFFF},
-                    {u"Romans 1-8", (45u << 16) | (1 << 8), (45u << 16) | (8 << 8) | 0xFF}};
-                const auto& l = kLimits[pick(std::size(kLimits))];
-                limit = l.text;
-                std::erase_if(verses, [&](uint32_t k) { return k < l.first || k > l.last; });
-            }
-            return {text, verses};
+            q.admits = [](uint32_t) { return true; };
+            if (pick(6) == 0)
+                limit(q);
+            return q;
         }
     }
 
@@ -687,6 +864,64 @@ public:
     }
 
 private:
+    // A limit of one or two passages of the Bible's own books: a book, a chapter, chapters, verses
+    // across chapters, or books; Psalms is left out (its last psalm is a book of its own in some Bibles).
+    void limit(Query& q)
+    {
+        std::u16string text;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (size_t n = 1 + pick(2), i = 0; i < n; ++i) {
+            auto it = m_books.begin();
+            std::advance(it, long(pick(m_books.size())));
+            const uint32_t book = it->first;
+            const std::vector<uint32_t>& keys = it->second;
+            uint32_t a = keys[pick(keys.size())], b = keys[pick(keys.size())];
+            if (a > b)
+                std::swap(a, b);
+            const std::string name = kBookNames[book - 1];
+            // A book of one chapter names its verses alone ("Jude 3"): it is limited as a whole.
+            const bool oneChapter = ((keys.front() ^ keys.back()) & 0xFF00) == 0;
+            std::string passage;
+            switch (oneChapter ? 0 : pick(5)) {
+            case 0:
+                passage = name;
+                ranges.emplace_back(book << 16, (book << 16) | 0xFFFF);
+                break;
+            case 1:
+                passage = name + " " + std::to_string((a >> 8) & 0xFF);
+                ranges.emplace_back(a & ~0xFFu, a | 0xFF);
+                break;
+            case 2:
+                passage = name + " " + std::to_string((a >> 8) & 0xFF) + "-" + std::to_string((b >> 8) & 0xFF);
+                ranges.emplace_back(a & ~0xFFu, b | 0xFF);
+                break;
+            case 3:
+                passage = name + " " + std::to_string((a >> 8) & 0xFF) + ":" + std::to_string(a & 0xFF) + "-" +
+                    std::to_string((b >> 8) & 0xFF) + ":" + std::to_string(b & 0xFF);
+                ranges.emplace_back(a, b);
+                break;
+            default: {
+                // To a later book of the same testament, not across Psalms.
+                uint32_t last = book;
+                for (const auto& [other, unused] : m_books)
+                    if (other > book && (other <= 39) == (book <= 39) && (book > 19 || other < 19) && pick(3) == 0) {
+                        last = other;
+                        break;
+                    }
+                passage = last == book ? name : name + "-" + kBookNames[last - 1];
+                ranges.emplace_back(book << 16, (last << 16) | 0xFFFF);
+                break;
+            }
+            }
+            text += (text.empty() ? u"" : u"; ") + TextFolding::utf8ToUtf16(passage);
+        }
+        q.limit = text;
+        q.admits = [ranges](uint32_t k) {
+            return std::any_of(
+                ranges.begin(), ranges.end(), [k](const auto& r) { return k >= r.first && k <= r.second; });
+        };
+    }
+
     // Members in an order the grammar reads back as made: a plain term after another plain term
     // joins its phrase, so an OR list must not start or end with one beside another.
     std::vector<Member> list(size_t n)
@@ -699,8 +934,8 @@ private:
             for (size_t i = 1; i < members.size(); ++i) {
                 const Member& x = members[i - 1];
                 const Member& y = members[i];
-                if ((x.orList() && x.alternatives.back().bare && y.alternatives.front().bare) ||
-                    (y.orList() && y.alternatives.front().bare && x.alternatives.back().bare))
+                if ((!x.bareOnly() && x.alternatives.back().bare && y.alternatives.front().bare) ||
+                    (!y.bareOnly() && y.alternatives.front().bare && x.alternatives.back().bare))
                     readable = false;
             }
             if (readable)
@@ -709,52 +944,60 @@ private:
         return {};
     }
 
+    std::string orOperator()
+    {
+        static const char* const kOr[] = {" OR ", "|", " | ", " OR ", " || ", "||", " OR OR ", " | OR "};
+        return kOr[pick(std::size(kOr))];
+    }
+
     Member member()
     {
         Member m;
         const size_t n = pick(4) == 0 ? 2 + pick(2) : 1;
         for (size_t i = 0; i < n; ++i)
             m.alternatives.push_back(alternative());
-        for (const Piece& p : m.alternatives) {
-            if (!m.text.empty()) {
-                static const char* const kOr[] = {" OR ", "|", " | "};
-                m.text += kOr[pick(3)];
-            }
-            m.text += p.text;
-            m.verses = unite(m.verses, p.verses);
-        }
+        for (const Piece& p : m.alternatives)
+            m.text += (m.text.empty() ? "" : orOperator()) + p.text;
         return m;
     }
 
     Piece alternative()
     {
-        switch (pick(m_tagged.empty() ? 7 : 9)) {
+        switch (pick(m_tagged.empty() ? 8 : 12)) {
         case 0:
         case 1:
             return word();
         case 2:
-            return pattern();
         case 3:
-            return hyphenated();
+            return pattern();
         case 4:
+            return hyphenated();
         case 5:
             return quoted();
         case 6:
-            return joinedWord();
+            return quotedChoice();
         case 7:
+            return joinedWord();
+        case 8:
             return number();
+        case 9:
+            return hyphenatedNumber();
         default:
             return taggedWord();
         }
     }
 
-    static bool plainWord(const std::string& w)
+    static bool apostrophe(const std::string& w)
     {
-        return w.find('\'') == std::string::npos && w.find("\u2019") == std::string::npos && w != "or" &&
-            !std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return w.find('\'') != std::string::npos || w.find("\u2019") != std::string::npos;
     }
 
-    // A word of three letters or more that is no stop word, so that every interpretation reads it alike.
+    static bool plainWord(const std::string& w)
+    {
+        return w != "or" && !std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    // A word of three letters or more that is no stop word.
     static bool usable(const std::string& w)
     {
         return plainWord(w) && QString::fromUtf8(w.c_str()).size() >= 3 &&
@@ -772,13 +1015,19 @@ private:
     }
 
     // The word as typed: as written, in lower case, in capitals, with a capital first, in mixed
-    // case, or without its accents.
+    // case, or without its accents; an apostrophe straight or typographic.
     std::string typed(const std::string& w)
     {
-        const QString q = QString::fromUtf8(w.c_str());
+        QString q = QString::fromUtf8(w.c_str());
+        if (apostrophe(w)) {
+            const QChar a = pick(2) == 0 ? QChar(u'\'') : QChar(0x2019);
+            for (QChar& c : q)
+                if (c == u'\'' || c == QChar(0x2019))
+                    c = a;
+        }
         switch (pick(6)) {
         case 0:
-            return w;
+            return q.toStdString();
         case 1:
             return q.toUpper().toStdString();
         case 2:
@@ -791,9 +1040,9 @@ private:
             return mixed.toStdString();
         }
         case 4:
-            return plainLetters(w);
+            return plainLetters(q.toStdString());
         default:
-            return QString::fromUtf8(plainLetters(w).c_str()).toUpper().toStdString();
+            return QString::fromUtf8(plainLetters(q.toStdString()).c_str()).toUpper().toStdString();
         }
     }
 
@@ -806,8 +1055,19 @@ private:
         return {keys.begin(), keys.end()};
     }
 
-    std::set<uint32_t> phraseVerses(const std::vector<std::string>& words) const
+    std::function<bool(uint32_t, size_t)> wordAt(const std::string& w) const
     {
+        const int id = m_text.id(plainLetters(w));
+        const SourceText* t = &m_text;
+        return [t, id](uint32_t k, size_t i) { return t->ids.at(k)[i] == id; };
+    }
+
+    // The verses with the words side by side, each carrying the number when one is given.
+    std::set<uint32_t> phraseVerses(const std::vector<std::string>& words, const std::string& number = "") const
+    {
+        // A quoted word alone is the word, found as a part of a word too.
+        if (words.size() == 1 && number.empty())
+            return wordVerses(words[0]);
         std::vector<int> ids;
         for (const std::string& w : words)
             ids.push_back(m_text.id(plainLetters(w)));
@@ -816,13 +1076,21 @@ private:
             return out;
         for (const uint32_t k : m_text.versesOf[static_cast<size_t>(ids[0])]) {
             const std::vector<int>& own = m_text.ids.at(k);
-            if (std::search(own.begin(), own.end(), ids.begin(), ids.end()) != own.end())
-                out.insert(k);
+            const Verse& v = m_text.verses.at(k);
+            for (size_t j = 0; j + ids.size() <= own.size(); ++j) {
+                size_t i = 0;
+                while (i < ids.size() && own[j + i] == ids[i] && (number.empty() || v.numbersAt[j + i].count(number)))
+                    ++i;
+                if (i == ids.size()) {
+                    out.insert(k);
+                    break;
+                }
+            }
         }
         return out;
     }
 
-    // Words side by side in one verse, none with an apostrophe or a digit.
+    // Words side by side in one verse, none with a digit and none "or".
     std::vector<std::string> run(size_t n)
     {
         for (;;) {
@@ -837,64 +1105,79 @@ private:
     Piece word()
     {
         const std::string w = anyWord();
-        return {typed(w), wordVerses(w), true};
+        return {typed(w), wordVerses(w), true, false, false, wordAt(w)};
     }
 
-    // A word the source's markup cuts in two, or the part before the cut.
+    // A word the source's markup writes across an element's edge, whole or one of its parts.
     Piece joinedWord()
     {
-        if (m_joined.empty())
+        if (m_joined.empty() || m_parts.empty())
             return word();
-        const auto& [whole, part] = m_joined[pick(m_joined.size())];
-        const std::string w = pick(2) == 0 || !usable(part) ? whole : part;
+        const std::string w = pick(2) == 0 ? m_joined[pick(m_joined.size())] : m_parts[pick(m_parts.size())];
         if (!usable(w))
             return word();
-        return {typed(w), wordVerses(w), true};
+        return {typed(w), wordVerses(w), true, false, false, wordAt(w)};
     }
 
+    // A pattern made from a word as it is written, accents and all, or in plain letters.
     Piece pattern()
     {
         for (;;) {
-            const std::string w = plainLetters(anyWord());
-            if (!std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }) || w.size() < 4)
+            const QString w = QString::fromUtf8(anyWord().c_str());
+            if (w.size() < 4 || !std::all_of(w.begin(), w.end(), [](QChar c) { return c.isLetter(); }))
                 continue;
-            const size_t at = pick(w.size());
-            std::string p;
+            const qsizetype at = static_cast<qsizetype>(pick(static_cast<size_t>(w.size())));
+            auto letter = [&] {
+                static const QString kLetters = QString::fromUtf8("abcdefghijklmnopqrstuvwxyzáéíóúñü");
+                return kLetters[static_cast<qsizetype>(pick(static_cast<size_t>(kLetters.size())))];
+            };
+            QString p;
             switch (pick(4)) {
             case 0:
-                p = w.substr(0, 3 + pick(w.size() - 3)) + "*";
+                p = w.left(3 + static_cast<qsizetype>(pick(static_cast<size_t>(w.size()) - 3))) + u'*';
                 break;
             case 1:
-                p = w.substr(0, at) + "?" + w.substr(at + 1);
+                p = w.left(at) + u'?' + w.mid(at + 1);
                 break;
             case 2: {
-                std::string set = {w[at], static_cast<char>('a' + pick(26)), static_cast<char>('a' + pick(26))};
-                std::swap(set[0], set[pick(3)]);
-                p = w.substr(0, at) + "[" + set + "]" + w.substr(at + 1);
+                QString set = QString(w[at]) + letter() + letter();
+                std::swap(set[0], set[static_cast<qsizetype>(pick(3))]);
+                p = w.left(at) + u'[' + set + u']' + w.mid(at + 1);
                 break;
             }
             default: {
-                const char low = static_cast<char>(std::max<int>('a', w[at] - static_cast<int>(pick(4))));
-                const char high = static_cast<char>(std::min<int>('z', w[at] + static_cast<int>(pick(4))));
-                p = w.substr(0, at) + "[" + low + "-" + high + "]" + w.substr(at + 1);
+                const char16_t base =
+                    QString::fromUtf8(plainLetters(QString(w[at]).toStdString()).c_str())[0].unicode();
+                if (base < u'a' || base > u'z')
+                    continue;
+                const char16_t low = std::max<char16_t>(u'a', static_cast<char16_t>(base - pick(4)));
+                const char16_t high = std::min<char16_t>(u'z', static_cast<char16_t>(base + pick(4)));
+                p = w.left(at) + u'[' + QChar(low) + u'-' + QChar(high) + u']' + w.mid(at + 1);
                 break;
             }
             }
+            if (pick(4) == 0)
+                p = QString::fromUtf8(plainLetters(p.toStdString()).c_str());
+            const std::u16string plain = TextFolding::utf8ToUtf16(plainLetters(p.toStdString()));
             std::set<uint32_t> verses;
-            const std::u16string p16 = TextFolding::utf8ToUtf16(p);
+            std::vector<bool> matches(m_text.vocabulary.size());
             for (size_t id = 0; id < m_text.vocabulary.size(); ++id)
-                if (patternMatches(p16, 0, TextFolding::utf8ToUtf16(m_text.vocabulary[id]), 0))
+                if (patternMatches(plain, 0, TextFolding::utf8ToUtf16(m_text.vocabulary[id]), 0)) {
+                    matches[id] = true;
                     verses.insert(m_text.versesOf[id].begin(), m_text.versesOf[id].end());
+                }
             if (pick(3) == 0)
-                p = QString::fromStdString(p).toUpper().toStdString();
-            return {p, verses, true};
+                p = p.toUpper();
+            const SourceText* t = &m_text;
+            return {p.toStdString(), verses, true, false, false,
+                [t, matches](uint32_t k, size_t i) { return matches[static_cast<size_t>(t->ids.at(k)[i])]; }};
         }
     }
 
     Piece hyphenated()
     {
         const std::vector<std::string> pair = run(2);
-        return {typed(pair[0]) + "-" + typed(pair[1]), phraseVerses(pair), false};
+        return {typed(pair[0]) + "-" + typed(pair[1]), phraseVerses(pair), false, false, false, {}};
     }
 
     Piece quoted()
@@ -904,8 +1187,40 @@ private:
         const size_t hyphenAt = pick(4) == 0 ? pick(words.size() - 1) : words.size();
         for (size_t i = 0; i < words.size(); ++i)
             inside += (i == 0 ? "" : i == hyphenAt + 1 ? "-" : " ") + typed(words[i]);
+        return {quote(inside), phraseVerses(words), false, false, false, {}};
+    }
+
+    std::string quote(const std::string& inside)
+    {
         const bool curly = pick(2) == 0;
-        return {(curly ? "\u201C" : "\"") + inside + (curly ? "\u201D" : "\""), phraseVerses(words), false};
+        return (curly ? "\u201C" : "\"") + inside + (curly ? "\u201D" : "\"");
+    }
+
+    // A quoted phrase with a place of two alternatives, a hyphenated word beside OR on either side of
+    // it and a word or another hyphenated word on the other: "to Beth-el OR Luz early".
+    Piece quotedChoice()
+    {
+        const std::vector<std::string> words = run(2 + pick(3));
+        const size_t p = pick(words.size() - 1);
+        std::vector<std::string> other;
+        if (pick(3) == 0)
+            other = run(2);
+        else
+            other = {anyWord()};
+        const std::string hyphen = typed(words[p]) + "-" + typed(words[p + 1]);
+        std::string alternative;
+        for (const std::string& w : other)
+            alternative += (alternative.empty() ? "" : "-") + typed(w);
+        std::string inside;
+        for (size_t i = 0; i < p; ++i)
+            inside += typed(words[i]) + " ";
+        inside += pick(2) == 0 ? hyphen + orOperator() + alternative : alternative + orOperator() + hyphen;
+        for (size_t i = p + 2; i < words.size(); ++i)
+            inside += " " + typed(words[i]);
+        std::vector<std::string> second(words.begin(), words.begin() + long(p));
+        second.insert(second.end(), other.begin(), other.end());
+        second.insert(second.end(), words.begin() + long(p + 2), words.end());
+        return {quote(inside), unite(phraseVerses(words), phraseVerses(second)), false, false, false, {}};
     }
 
     // A Strong's number a word of the source carries: its first or any other.
@@ -941,7 +1256,9 @@ private:
     {
         const std::string n = anyNumber(nullptr);
         const auto it = m_text.numbered.find(n);
-        return {typedNumber(n), it == m_text.numbered.end() ? std::set<uint32_t> {} : it->second, true};
+        const SourceText* t = &m_text;
+        return {typedNumber(n), it == m_text.numbered.end() ? std::set<uint32_t> {} : it->second, true, false, true,
+            [t, n](uint32_t k, size_t i) { return t->verses.at(k).numbersAt[i].count(n) > 0; }};
     }
 
     Piece taggedWord()
@@ -954,36 +1271,74 @@ private:
             const auto it = m_text.taggedVerses.find({plainLetters(w), n});
             std::set<uint32_t> verses = it == m_text.taggedVerses.end() ? std::set<uint32_t> {} : it->second;
             const std::string text = pick(4) == 0 ? typedNumber(n) + ":" + typed(w) : typed(w) + ":" + typedNumber(n);
-            return {text, std::move(verses), true};
+            const std::function<bool(uint32_t, size_t)> own = wordAt(w);
+            const SourceText* t = &m_text;
+            return {text, std::move(verses), true, true, true,
+                [t, n, own](uint32_t k, size_t i) { return own(k, i) && t->verses.at(k).numbersAt[i].count(n) > 0; }};
         }
+    }
+
+    // Two words side by side that carry one number, hyphenated and tied to it: "Beth-el:H1008".
+    Piece hyphenatedNumber()
+    {
+        if (m_tiedPairs.empty())
+            return taggedWord();
+        const auto& [k, i] = m_tiedPairs[pick(m_tiedPairs.size())];
+        const Verse& v = m_text.verses.at(k);
+        const std::set<std::string> both = intersect(v.numbersAt[i], v.numbersAt[i + 1]);
+        const std::string n = *std::next(both.begin(), long(pick(both.size())));
+        const std::vector<std::string> pair {v.words[i], v.words[i + 1]};
+        const std::string hyphen = typed(pair[0]) + "-" + typed(pair[1]);
+        const std::string text = pick(3) == 0 ? typedNumber(n) + ":" + hyphen : hyphen + ":" + typedNumber(n);
+        return {text, phraseVerses(pair, n), false, false, false, {}};
+    }
+
+    static std::set<std::string> intersect(const std::set<std::string>& a, const std::set<std::string>& b)
+    {
+        std::set<std::string> out;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+        return out;
     }
 
     const SourceText& m_text;
     uint64_t m_seed;
     std::vector<const Verse*> m_verses, m_tagged;
-    std::vector<std::pair<std::string, std::string>> m_shared, m_joined;
+    std::vector<std::pair<std::string, std::string>> m_shared;
+    std::vector<std::string> m_joined, m_parts;
+    std::vector<std::pair<uint32_t, size_t>> m_tiedPairs;
+    std::map<uint32_t, std::vector<uint32_t>> m_books;
 };
 
 }  // namespace
 
-// A few hundred generated queries against the verses the plain reading of the source gives.
+// Generated queries, each under every interpretation, against the verses the plain reading of the
+// source gives.
 void KjvSearch::compareGeneratedQueries(uint64_t seed, int count)
 {
     QueryMaker maker(*s_text, seed);
+    const PlainReading plain(*s_text);
     int wrong = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t* limit = u"";
-        const auto [query, want] = maker.query(limit);
-        const std::set<uint32_t> got = found(query, "all", "exact", limit);
-        EXPECT_TRUE(got == want) << query << "  [" << TextFolding::utf16ToUtf8(limit) << "] " << describe(got, want);
-        wrong += got == want ? 0 : 1;
+        const Query q = maker.query();
+        for (const auto& [name, reading] :
+            {std::pair {"all", Reading::All}, std::pair {"any", Reading::Any}, std::pair {"exact", Reading::Exact}}) {
+            std::set<uint32_t> want = q.included.empty() ? std::set<uint32_t> {} : plain.list(q.included, reading);
+            for (const std::vector<Member>& excluded : q.excluded)
+                for (const uint32_t k : plain.list(excluded, Reading::Any))
+                    want.erase(k);
+            std::erase_if(want, [&](uint32_t k) { return !q.admits(k); });
+            const std::set<uint32_t> got = found(q.text, name, "exact", q.limit.c_str());
+            EXPECT_TRUE(got == want) << q.text << "  [" << TextFolding::utf16ToUtf8(q.limit) << "] " << name << ": "
+                                     << describe(got, want);
+            wrong += got == want ? 0 : 1;
+        }
     }
-    EXPECT_EQ(wrong, 0) << "of " << count;
+    EXPECT_EQ(wrong, 0) << "of " << 3 * count;
 }
 
 TEST_F(KjvSearch, GeneratedQueriesOfEveryFormAgreeWithThePlainReading)
 {
-    compareGeneratedQueries(20261210, 400);
+    compareGeneratedQueries(20261210, 150);
 }
 
 // The same forms over the Spanish Bible, whose words carry accents and up to five Strong's numbers.
@@ -994,7 +1349,7 @@ protected:
 
 TEST_F(Rv1909Search, GeneratedQueriesOfEveryFormAgreeWithThePlainReading)
 {
-    compareGeneratedQueries(20261211, 400);
+    compareGeneratedQueries(20261211, 150);
 }
 
 // "de Jesucristo" is tagged "strong:G2424 G5547": each number finds it, G5547 in 527 verses with
@@ -1022,10 +1377,77 @@ protected:
 
 TEST_F(WebSearch, GeneratedQueriesOfEveryFormAgreeWithThePlainReading)
 {
-    compareGeneratedQueries(20261212, 400);
+    compareGeneratedQueries(20261212, 150);
 }
 
-// A word the source's markup cuts in two is one word: "<w>in</w>asmuch" in Hebrews 3:3 and 7:20.
+// Every word the source writes across an element's edge is found whole, and by each of its parts, under
+// every interpretation, and a phrase reads it whole; as the plain reading of the source has it.
+void KjvSearch::compareTouchingRuns(bool sourceHasThem)
+{
+    std::set<std::string> words;
+    std::vector<std::pair<std::string, uint32_t>> wholes;
+    for (const auto& [k, v] : s_text->verses) {
+        for (const auto& [whole, part] : v.joined) {
+            words.insert(whole);
+            wholes.emplace_back(whole, k);
+        }
+        words.insert(v.parts.begin(), v.parts.end());
+    }
+    // The World English Bible's source writes none.
+    ASSERT_EQ(!wholes.empty(), sourceHasThem);
+    int wrong = 0;
+    for (const std::string& w : words) {
+        if (w.find_first_of("0123456789") != std::string::npos)
+            continue;
+        const std::string plain = plainLetters(w);
+        const int id = s_text->id(plain);
+        ASSERT_GE(id, 0) << w;
+        const std::vector<uint32_t>& keys = s_text->versesOf[static_cast<size_t>(id)];
+        const std::set<uint32_t> want(keys.begin(), keys.end());
+        for (const char* interpretation : {"all", "any", "exact"}) {
+            const std::set<uint32_t> got = found(w, interpretation);
+            EXPECT_TRUE(got == want) << w << " " << interpretation << ": " << describe(got, want);
+            wrong += got == want ? 0 : 1;
+        }
+    }
+    // In a phrase the word is whole: with the word before it, and its first part with that word is none.
+    for (size_t i = 0; i < wholes.size(); i += 1 + wholes.size() / 40) {
+        const auto& [whole, k] = wholes[i];
+        const Verse& v = s_text->verses.at(k);
+        const size_t at = static_cast<size_t>(std::find(v.words.begin(), v.words.end(), whole) - v.words.begin());
+        if (at == 0 || at == v.words.size() || v.words[at - 1].find_first_of("0123456789") != std::string::npos)
+            continue;
+        const std::string phrase = "\"" + v.words[at - 1] + " " + whole + "\"";
+        EXPECT_EQ(found(phrase, "all").count(k), 1u) << phrase;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << 3 * words.size();
+}
+
+TEST_F(KjvSearch, ATouchingRunIsFoundWholeAndByItsParts)
+{
+    compareTouchingRuns(true);
+    // "inasmuch" is written "<w>in</w>asmuch" in Hebrews 3:3 and 7:20.
+    EXPECT_EQ(found("inasmuch").size(), 9u);
+}
+
+TEST_F(Rv1909Search, ATouchingRunIsFoundWholeAndByItsParts)
+{
+    compareTouchingRuns(true);
+    // 1 Timothy 1:17 writes "<w>Dios</w><transChange type="added">sea</transChange><w>honor</w>".
+    const uint32_t timothy = (54u << 16) | (1 << 8) | 17;
+    for (const char* w : {"Dios", "sea", "honor", "Diosseahonor"})
+        EXPECT_EQ(found(w).count(timothy), 1u) << w;
+    EXPECT_EQ(found("Dios").size(), 3592u);
+    EXPECT_EQ(found("\"Dios sea\"").count(timothy), 0u);
+}
+
+TEST_F(WebSearch, ATouchingRunIsFoundWholeAndByItsParts)
+{
+    compareTouchingRuns(false);
+}
+
+// A word the source's markup cuts in two is one word, "<w>in</w>asmuch" in Hebrews 3:3 and 7:20, and
+// its parts are words too.
 TEST_F(KjvSearch, AWordCutByMarkupIsOneWord)
 {
     const auto inasmuch = found("inasmuch");
@@ -1033,11 +1455,15 @@ TEST_F(KjvSearch, AWordCutByMarkupIsOneWord)
     EXPECT_SAME(inasmuch, expected([](const Verse& v) { return has(v, "inasmuch"); }));
     EXPECT_EQ(inasmuch.count((58u << 16) | (3 << 8) | 3), 1u) << "Hebrews 3:3";
     EXPECT_EQ(inasmuch.count((58u << 16) | (7 << 8) | 20), 1u) << "Hebrews 7:20";
-    // Mark 4:24 reads "given", not "give" and "n".
+    // Mark 4:24 reads "given", written "<w>give</w>n": found by "given" and "give", and in a phrase whole.
     const uint32_t mark = (41u << 16) | (4 << 8) | 24;
     EXPECT_EQ(found("given").count(mark), 1u);
-    EXPECT_SAME(found("give"), expected([](const Verse& v) { return has(v, "give"); }));
+    EXPECT_EQ(found("give").count(mark), 1u);
+    EXPECT_SAME(found("give"), expected([](const Verse& v) {
+        return has(v, "give") || std::find(v.parts.begin(), v.parts.end(), "give") != v.parts.end();
+    }));
     EXPECT_EQ(found("\"shall more be given\"").count(mark), 1u);
+    EXPECT_EQ(found("\"shall more be give\"").count(mark), 0u);
 }
 
 TEST_F(KjvSearch, StrongsNumbersAndTaggedWords)
@@ -1234,8 +1660,8 @@ TEST_F(KjvSearch, TheTestamentsSplitAtMatthew)
 }
 
 // A word typed with or without its accents finds the same verses of the Spanish Bible: those whose
-// words read as it once reduced to base letters ("corazon" 804, "Jesus" 759: 754 "Jesús" and 5 "Jesus"; the module writes five more against the word
-// before them, "yJesús", which are other words).
+// words read as it once reduced to base letters ("corazon" 804, "Jesus" 764: 754 "Jesús", 5 "Jesus",
+// and 5 written against the word before them, "yJesús", found by their part).
 TEST(SpanishSearch, AccentsDoNotMatter)
 {
     const std::string book = kBuild + "/library/RV1909.tvk", source = kBuild + "/library-src/spaRV1909eb.imp";
@@ -1266,13 +1692,17 @@ TEST(SpanishSearch, AccentsDoNotMatter)
             std::vector<std::u16string> words;
             for (const std::string& w : v.words)
                 words.push_back(folded(w));
+            // A word alone is found as a part of a word written across elements' edges too.
+            if (phrase.size() == 1)
+                for (const std::string& w : v.parts)
+                    words.push_back(folded(w));
             if (std::search(words.begin(), words.end(), phrase.begin(), phrase.end()) != words.end())
                 keys.insert(k);
         }
         return keys;
     };
     EXPECT_EQ(holding({u"corazon"}).size(), 804u);
-    EXPECT_EQ(holding({u"jesus"}).size(), 759u);
+    EXPECT_EQ(holding({u"jesus"}).size(), 764u);
     for (const auto& [plain, marked] : std::vector<std::pair<std::u16string, std::u16string>> {
              {u"corazon", u"corazón"}, {u"Jesus", u"Jesús"}, {u"espiritu", u"espíritu"}, {u"senor", u"señor"}}) {
         const std::set<uint32_t> want = holding({folded(TextFolding::utf16ToUtf8(plain))});

@@ -346,8 +346,11 @@ TEST_F(SearchRunTest, NoteTextsAreCleanedAndReplacedWordByWord)
         u"love love one another"));
     EXPECT_TRUE(phrasesearch::wordOccursInString(u"ELOHIM", u"the élohim of old", 0));
     EXPECT_FALSE(phrasesearch::wordOccursInString(u"elo", u"the élohim of old", 0));
+    // A pattern reads accents aside, typed with them or without, as in a book.
     EXPECT_TRUE(phrasesearch::wordOccursInString(u"élo*", u"the élohim of old", 1));
-    EXPECT_FALSE(phrasesearch::wordOccursInString(u"elo*", u"the élohim of old", 1));
+    EXPECT_TRUE(phrasesearch::wordOccursInString(u"elo*", u"the élohim of old", 1));
+    EXPECT_TRUE(phrasesearch::wordOccursInString(u"aqu[é]l", u"y aquel día", 1));
+    EXPECT_FALSE(phrasesearch::wordOccursInString(u"ela*", u"the élohim of old", 1));
 }
 
 namespace {

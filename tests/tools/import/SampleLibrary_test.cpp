@@ -34,6 +34,9 @@ struct SourceVerse {
     std::string text;                    // without footnotes and tags
     std::vector<std::string> words;      // lower-cased
     std::multiset<std::string> strongs;  // "H430" (leading zeros dropped), footnotes apart
+    // The words once cut at the edges of inline elements too, but not beside an apostrophe: the parts
+    // of a word written across an edge ("in" and "asmuch"), which the word index holds as well.
+    std::vector<std::string> parts;
 };
 
 std::string readAll(const std::string& path)
@@ -101,7 +104,8 @@ std::vector<std::string> splitWords(const std::string& text)
 SourceVerse readSource(const std::string& markup)
 {
     SourceVerse v;
-    std::string plain, notes;
+    std::string plain, notes, edged;  // edged: plain with kEdge where an inline element starts or ends
+    constexpr char kEdge = '\x01';
     size_t i = 0;
     int noteDepth = 0;
     std::vector<std::string> lemmaStack;
@@ -109,6 +113,8 @@ SourceVerse readSource(const std::string& markup)
         if (markup[i] != '<') {
             const size_t end = std::min(markup.find('<', i), markup.size());
             (noteDepth == 0 ? plain : notes) += markup.substr(i, end - i);
+            if (noteDepth == 0)
+                edged += markup.substr(i, end - i);
             i = end;
             continue;
         }
@@ -125,10 +131,14 @@ SourceVerse readSource(const std::string& markup)
             break;
         static const std::set<std::string> kInline {
             "w", "transChange", "q", "hi", "divineName", "seg", "foreign", "name", "catchWord"};
-        if (noteDepth == 0 && (kInline.count(name) == 0 || name == "note"))
+        if (noteDepth == 0 && (kInline.count(name) == 0 || name == "note")) {
             plain += ' ';
-        else
+            edged += ' ';
+        } else {
             notes += ' ';
+            if (noteDepth == 0)
+                edged += kEdge;
+        }
         if (name == "note" && !empty)
             noteDepth += closing ? -1 : 1;
         if (name == "w" && !closing && !empty && noteDepth == 0) {
@@ -148,11 +158,33 @@ SourceVerse readSource(const std::string& markup)
                 v.strongs.insert(n.substr(0, 1) + digits);
             }
         }
-        if (noteDepth == 0 && (name == "l" || name == "lb" || name == "lg" || name == "div" || name == "p"))
+        if (noteDepth == 0 && (name == "l" || name == "lb" || name == "lg" || name == "div" || name == "p")) {
             plain += ' ';
+            edged += ' ';
+        }
     }
     v.text = decodeEntities(plain);
     v.words = splitWords(v.text);
+    std::string cut;
+    const std::string text = decodeEntities(edged);
+    auto apostropheAt = [&](size_t at) {
+        return at < text.size() && (text[at] == '\'' || text.compare(at, 3, "\u2019") == 0);
+    };
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != kEdge) {
+            cut += text[at];
+            continue;
+        }
+        size_t next = at;
+        while (next < text.size() && text[next] == kEdge)
+            ++next;
+        const bool afterApostrophe = cut.size() >= 1 &&
+            (cut.back() == '\'' || (cut.size() >= 3 && cut.compare(cut.size() - 3, 3, "\u2019") == 0));
+        if (!afterApostrophe && !apostropheAt(next))
+            cut += ' ';
+        at = next - 1;
+    }
+    v.parts = splitWords(cut);
     v.any = !v.words.empty() || !splitWords(notes).empty();
     return v;
 }
@@ -308,7 +340,8 @@ TEST_F(ImportedLibrary, WordsAndStrongsNumbersMatchTheirVerses)
         for (const std::string& w : words.at(b.file)) {
             std::set<uint32_t> expected;
             for (const auto& [k, v] : source)
-                if (std::find(v.words.begin(), v.words.end(), w) != v.words.end())
+                if (std::find(v.words.begin(), v.words.end(), w) != v.words.end() ||
+                    std::find(v.parts.begin(), v.parts.end(), w) != v.parts.end())
                     expected.insert(k);
             EXPECT_FALSE(expected.empty()) << w;
             const auto sections = bookreading::concordanceSections(book->wordList(), book->concordance(), w);

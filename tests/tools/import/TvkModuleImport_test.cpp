@@ -87,6 +87,14 @@ TEST(TvkModuleImport, EveryNumberOfAWordAndWordsCutByMarkup)
     EXPECT_EQ(v.words[8].strongs, (std::vector<std::string> {"H3", "H4"}));
     EXPECT_EQ(v.text.find("Jesucristo inasmuch, a day\u2019s way; ynosotros los callados.") != std::string::npos, true)
         << v.text;
+    // The word index has a joined word whole and each of its parts, the added word among them; a part
+    // at an apostrophe is none.
+    for (const char* w :
+        {"inasmuch", "in", "asmuch", "ynosotros", "y", "nos", "otros", "callados", "ca", "llados", "day\u2019s", "los"})
+        EXPECT_EQ(bookreading::concordanceSections(b.file.wordList(), b.file.concordance(), w), std::set<uint32_t> {3})
+            << w;
+    for (const char* w : {"day", "s"})
+        EXPECT_TRUE(bookreading::concordanceSections(b.file.wordList(), b.file.concordance(), w).empty()) << w;
 }
 
 TEST(TvkModuleImport, BibleModelKeepsMarkup)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/bookfile/BkInfoFormat.h"
 #include "engine/bookfile/BkSyncFormat.h"
@@ -129,24 +130,42 @@ template <typename F> void forEachText(const TvkNode& node, F&& f, bool inNote =
 // run of its own, so that those words keep their own numbers alone. Runs touch across text nodes
 // inside the same inline elements (italic, bold, small letters, the words of Christ); any other
 // element, a footnote, a line break or a reference keeps the words apart.
+//
+// A joined word is found by its parts as well ("Dios" in "<w>Dios</w><transChange>sea</transChange>",
+// which the page shows as one run): joinSection returns the parts of the section's joined words, for
+// the word index alone. A part that starts or ends at an apostrophe ("day" and "’s") is none: the word
+// is one.
 class RunJoiner {
 public:
-    void joinSection(TvkSection& section)
+    std::vector<std::string> joinSection(TvkSection& section)
     {
         for (TvkNode& block : section.blocks) {
             m_last = {};
+            m_indexed = section.headingsIndexed ||
+                !(block.tag == TvkTag::kH2 || block.tag == TvkTag::kH3 || block.tag == TvkTag::kH4);
             visit(block);
         }
         for (auto& [node, runs] : m_out)
             node->runs = std::move(runs);
         m_out.clear();
+        return std::move(m_parts);
     }
 
 private:
     struct Place {
         TvkNode* node = nullptr;
         size_t index = 0;
+        bool endsJoined = false;  // the run's last word ends with letters joined to it, already a part
     };
+
+    static bool apostropheAt(const std::string& text, bool atEnd)
+    {
+        for (const std::string_view a : {std::string_view("'"), std::string_view("\u2019")})
+            if (text.size() >= a.size() &&
+                std::string_view(text).substr(atEnd ? text.size() - a.size() : 0, a.size()) == a)
+                return true;
+        return false;
+    }
 
     void visit(TvkNode& node)
     {
@@ -203,6 +222,15 @@ private:
                 tail;
         if (lead > 0) {
             TvkRun& left = before[m_last.index];
+            const std::string tailText = left.text.substr(left.text.size() - tail);
+            const std::string leadText = run.text.substr(0, lead);
+            const bool parted = m_indexed && !apostropheAt(tailText, true) && !apostropheAt(leadText, false);
+            if (parted) {
+                if (!m_last.endsJoined)
+                    m_parts.push_back(tailText);
+                m_parts.push_back(leadText);
+            }
+            m_last.endsJoined = parted;
             const std::string rest = run.text.substr(lead);
             const bool restHasWord = tvkHasWord(rest);
             std::vector<std::string> numbers = left.strongs;
@@ -235,11 +263,13 @@ private:
 
     Place m_last;
     std::map<TvkNode*, std::vector<TvkRun>> m_out;
+    std::vector<std::string> m_parts;
+    bool m_indexed = true;
 };
 
-void joinTouchingRuns(TvkSection& section)
+std::vector<std::string> joinTouchingRuns(TvkSection& section)
 {
-    RunJoiner().joinSection(section);
+    return RunJoiner().joinSection(section);
 }
 
 void addPair(cTvkContainerWriter& w, const char* wordsTag, const char* concTag,
@@ -332,9 +362,15 @@ std::vector<uint8_t> cTvkRichBook::build() const
     std::vector<TvkSection> sections;
     sections.reserve(m_sections.size() + 1);
     sections.push_back(TvkSection {fields.bookName, 0, 0, {TvkNode::element(TvkTag::kP, {TvkNode::text("")})}});
+    // The words of each section's joined words' parts, indexed beside the section's own words.
+    std::vector<std::vector<std::string>> partWords(1);
     for (const TvkSection& s : m_sections) {
         sections.push_back(s);
-        joinTouchingRuns(sections.back());
+        partWords.emplace_back();
+        for (const std::string& part : joinTouchingRuns(sections.back()))
+            for (const TvkTextPiece& piece : tvkCutText(part))
+                if (piece.word)
+                    partWords.back().push_back(piece.text);
         bool hasText = false;
         for (const TvkNode& b : s.blocks)
             forEachText(b, [&](const TvkNode&, bool) { hasText = true; });
@@ -355,6 +391,9 @@ std::vector<uint8_t> cTvkRichBook::build() const
                     if (p.type != Piece::Reference)
                         ++(p.type == Piece::Word ? wordCounts : punctCounts)[p.text];
             });
+    for (const std::vector<std::string>& parts : partWords)
+        for (const std::string& part : parts)
+            ++wordCounts[part];
     const cTvkTokenWriter writer(wordCounts, punctCounts, kWordEscapeBase);
     const std::vector<std::string>& words = writer.words();
 
@@ -463,6 +502,11 @@ std::vector<uint8_t> cTvkRichBook::build() const
             emit(b, one);
             for (auto& n : one)
                 blocks.push_back(std::move(n));
+        }
+        for (const std::string& part : partWords[sectionNo]) {
+            std::vector<uint32_t>& at = wordSections[writer.wordNumber(part)];
+            if (at.empty() || at.back() != sectionNo)
+                at.push_back(sectionNo);
         }
         if (sectionStarts.size() == sectionNo)  // no text written (cannot happen: every section has a text node)
             sectionStarts.emplace_back(
