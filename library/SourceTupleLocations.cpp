@@ -237,11 +237,16 @@ bool SourceTupleLocations::sectionRangeForSyncString(
 bool SourceTupleLocations::sectionRangeForGoTo(const QString& text, quint32* startSection, quint32* endSection) const
 {
     quint32 start = 0, end = 0;
-    const bool found = sectionRangeForSyncString(text, false, &start, &end);
+    bool found = sectionRangeForSyncString(text, false, &start, &end);
     const auto doc = m_book.bookDoc();
-    if (found && start > 1 && doc != nullptr && doc->supports(::kDocSupportsIsBible)) {
-        cBibleRef reference;
-        const bibleRefRange* first = parseLink(m_book, text, reference) ? reference.firstRange() : nullptr;
+    cBibleRef reference;
+    const bool bible = doc != nullptr && doc->supports(::kDocSupportsIsBible);
+    // What Go To and Copy Passage refuse (verse 0, a verse past its chapter's end) is no place here either.
+    if (found && bible && parseLink(m_book, text, reference) && m_book.bibleDoc() != nullptr &&
+        !m_book.bibleDoc()->referenceFault(reference).empty())
+        found = false;
+    if (found && start > 1 && bible) {
+        const bibleRefRange* first = reference.firstRange();
         // No verse named: the chapter's heading.
         if (first != nullptr && first->startVerse == -1)
             start = chapterHeadingSectionAbove(start);

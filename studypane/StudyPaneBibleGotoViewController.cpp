@@ -509,8 +509,11 @@ void StudyPaneBibleGotoViewController::doGoToRefInString(const QString& text)
         const SourceTupleLocations::ReferenceFault fault = m_sourceTuple && ref.numRanges() > 0
             ? m_sourceTuple->locations().referenceFault(ref)
             : SourceTupleLocations::ReferenceFault {};
-        m_env.showToast(fault.isEmpty() ? QStringLiteral("Verse not found (%1).").arg(text)
-                                        : fault.description + QLatin1Char(' ') + fault.reason);
+        // Text that is not read as a reference names the part that was not understood.
+        const QString unread = ref.notUnderstood();
+        m_env.showToast(!fault.isEmpty() ? fault.description + QLatin1Char(' ') + fault.reason
+                : unread.isEmpty()       ? QStringLiteral("Verse not found (%1).").arg(text)
+                                         : QStringLiteral("Verse not found (%1): \"%2\" was not understood.").arg(text, unread));
         return;
     }
     goToChosenVerse(section, ref.bibleKey());
