@@ -241,9 +241,13 @@ bool SourceTupleLocations::sectionRangeForGoTo(const QString& text, quint32* sta
     const auto doc = m_book.bookDoc();
     cBibleRef reference;
     const bool bible = doc != nullptr && doc->supports(::kDocSupportsIsBible);
-    // What Go To and Copy Passage refuse (verse 0, a verse past its chapter's end) is no place here either.
-    if (found && bible && parseLink(m_book, text, reference) && m_book.bibleDoc() != nullptr &&
-        !m_book.bibleDoc()->referenceFault(reference).empty())
+    // A reference written out that Go To and Copy Passage refuse (verse 0, a verse past its chapter's
+    // end) is no place here either; a key link names its place exactly.
+    const bool parsed = bible && parseLink(m_book, text, reference);
+    QString written = text;
+    written.remove(QLatin1String("javascript:href('")).remove(QLatin1String("bible:"));
+    const bool keyLink = written.startsWith(QLatin1Char('#')) || written.startsWith(QLatin1Char('-'));
+    if (found && parsed && !keyLink && m_book.bibleDoc() != nullptr && !m_book.bibleDoc()->referenceFault(reference).empty())
         found = false;
     if (found && start > 1 && bible) {
         const bibleRefRange* first = reference.firstRange();

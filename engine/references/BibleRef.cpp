@@ -186,7 +186,9 @@ bool BibleRef::parse(const QString& text, const QString& abbreviation)
     m_bibleRef->mapToTranslationNamed(name.constData());
     std::string unread;
     const int result = m_bibleRef->parseTyped(utf8.constData(), &unread);
-    m_notUnderstood = QString::fromUtf8(unread.data(), static_cast<qsizetype>(unread.size()));
+    // The part not understood, after a part that was; text not read at all is named whole by the caller.
+    if (m_bibleRef->hasRanges())
+        m_notUnderstood = QString::fromUtf8(unread.data(), static_cast<qsizetype>(unread.size()));
     return result == 0;
 }
 

@@ -197,16 +197,19 @@ void cBibleRefVersification::splitAtContinuingBooks(const cBibleRefTables& t, cB
             if (t.nameNumberOfBook(first) != t.nameNumberOfBook(last) || continuingFirstChapter(t, last) == 0 ||
                 t.positionOfBook(translation, last) < 0)
                 continue;  // a Bible without the second book refuses the range as it stands
+            // The second book from its first chapter (its first verse, or whole chapters when the range
+            // names chapters); the first to its last chapter (its last verse, or whole).
+            const bool chapters = r->endVerse < 0;
             added = *r;
             added.startBook = last;
-            added.startChapter = -1;
-            added.startVerse = -1;
+            added.startChapter = continuingFirstChapter(t, last);
+            added.startVerse = chapters ? -1 : 1;
             added.startPart = 0;
             std::int32_t chapter = 0, verse = 0;
             r->endBook = first;
             if (lastVerseOfBook(t, first, chapter, verse)) {
                 r->endChapter = chapter;
-                r->endVerse = verse;
+                r->endVerse = chapters ? -2 : verse;
             } else {
                 r->endChapter = r->endVerse = -2;
             }
@@ -222,6 +225,7 @@ void cBibleRefVersification::splitAtContinuingBooks(const cBibleRefTables& t, cB
                 continue;  // none, or added already
             added = *r;
             added.startBook = added.endBook = second;
+            added.startChapter = continuingFirstChapter(t, second);
         } else {
             continue;
         }
