@@ -204,13 +204,11 @@ std::uint32_t cBibleDoc::lastVerseOfChapter(std::uint32_t book, std::uint32_t ch
     const std::uint32_t base = (book << 16) | (chapter << 8);
     if (m_bookFile->verseSync().firstRecordOfChapter(base) == 0)
         return 0;
-    std::uint32_t last = 0;
-    for (std::uint32_t verse = 1; verse < 254; ++verse) {
-        const std::uint32_t section = sectionForKey(base | verse);
-        if (section != 0 && (bibleKeyForSection(section) & 0xFFFFFF) == (base | verse))
-            last = verse;
-    }
-    return last;
+    // The chapter's last section, as a range to the chapter's end finds it.
+    std::uint32_t record = 0, value = 0;
+    m_bookFile->verseSync().lastSectionForAmbiguousKey(base | 254, translationNumber(), record, value);
+    const std::uint32_t key = record != 0 ? bibleKeyForSection(record) & 0xFFFFFF : 0;
+    return (key & 0xFFFF00) == base ? key & 0xFF : 0;
 }
 
 cBibleDoc::ReferenceFault cBibleDoc::referenceFault(const cBibleRef& reference)

@@ -627,6 +627,12 @@ bool cBibleRefParser::chapterLevel(std::int32_t book, std::int32_t groupStart, b
         range->startVerse = -1;
         range->endVerse = -2;
         std::int32_t elementEnd = m_pos;
+        // A one-chapter book's verse and the next, or to the end ("Obad 19f", "Obad 19ff").
+        if (m_t.isOneChapterBook(book) && readFollowing(*range, chapter)) {
+            range->startChapter = range->endChapter = 1;
+            range->startVerse = chapter;
+            elementEnd = m_pos;
+        }
         skipBlanks();
         const std::int32_t save = m_pos;
         if (readDash()) {
@@ -794,11 +800,13 @@ void cBibleRefParser::checkOneChapterBooks(std::int32_t startPosition)
 
 void cBibleRefParser::normalise(bibleRefRange& r)
 {
+    // (A verse's range to its chapter's end, "Obad 19ff", keeps its end.)
+    const bool toChapterEnd = r.startVerse >= 0 && r.endBook == r.startBook && r.endChapter == r.startChapter;
     if (m_t.isOneChapterBook(r.startBook) && r.startVerse == -1) {
         r.startVerse = r.startChapter;
         r.startChapter = 1;
     }
-    if (m_t.isOneChapterBook(r.endBook) && r.endVerse == -2) {
+    if (m_t.isOneChapterBook(r.endBook) && r.endVerse == -2 && !toChapterEnd) {
         r.endVerse = r.endChapter;
         r.endChapter = 1;
     }

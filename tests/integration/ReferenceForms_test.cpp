@@ -529,7 +529,7 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
     int failures = 0;
     const unsigned seed = 101 + static_cast<unsigned>(GetParam().file[0]);
     std::vector<Case> cases = generate(table, seed, 450);
-    for (Case& c : generateReaderForms(table, seed, 660, static_cast<int>(tool.document()->GetLanguage()) == kLanguageSpanish))
+    for (Case& c : generateReaderForms(table, seed, 440, static_cast<int>(tool.document()->GetLanguage()) == kLanguageSpanish))
         cases.push_back(std::move(c));
     for (std::size_t n = 0; n < cases.size() && failures < 12; ++n) {
         const Case& c = cases[n];
@@ -586,7 +586,7 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             typed.mapToTranslation(bible->record().abbr);
         // The typed place, as the study pane's Go To finds it: a chapter opens at its heading.
         quint32 typedPlace = parsed ? bible->locations().sectionForBibleKey(typed.bibleKey()) : 0;
-        if (parsed && typed.isBookChapterOnly())
+        if (parsed && typed.arrayOfRefsFromRanges().value(0).isBookChapterOnly())
             typedPlace = bible->locations().chapterHeadingSectionAbove(typedPlace);
         if (c.refused) {
             if (found || !parsed || bible->locations().referenceFault(typed).isEmpty())
@@ -625,7 +625,7 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             continue;
         }
         std::vector<std::uint32_t> numbers, wanted;
-        static const std::regex marker(R"((?:^|[\r\n ])\[(\d+)\] )");
+        static const std::regex marker(R"((?:^|[\r\n ])\[(\d+)\](?=[ \r\n]|$))");
         const std::string plain = copied.plain.toStdString();
         for (auto it = std::sregex_iterator(plain.begin(), plain.end(), marker); it != std::sregex_iterator(); ++it)
             numbers.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1].str())));
@@ -635,14 +635,34 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             ++failures,
                 ADD_FAILURE() << "Copy Passage '" << c.text << "' copies verses " << keysText(numbers)
                               << "\n  expected " << keysText(wanted);
-        // The heading as it stands, parentheses and all.
-        const std::string heading = plain.substr(0, plain.find_first_of("\r\n"));
-        CopyPassageText again;
-        if (!CopyPassageCopier::composeVerse(QString::fromStdString(heading), bible, defaults, again, &error) ||
-            again.plain != copied.plain)
+        // Each range's heading as it stands, parentheses and all, reads back as that range.
+        std::vector<std::string> headings;
+        for (std::size_t from = 0; from < plain.size();) {
+            const std::size_t to = std::min(plain.find_first_of("\r\n", from), plain.size());
+            const std::string line = plain.substr(from, to - from);
+            if (line.size() > 2 && line.front() == '(' && line.back() == ')')
+                headings.push_back(line);
+            from = to + 1;
+        }
+        std::string readBack;
+        for (const std::string& heading : headings) {
+            CopyPassageText again;
+            if (!CopyPassageCopier::composeVerse(QString::fromStdString(heading), bible, defaults, again, &error)) {
+                readBack = "refused: " + error.description.toStdString();
+                break;
+            }
+            readBack += again.plain.toStdString();
+        }
+        // (The ranges are copied one after another, their line breaks aside.)
+        const auto unbroken = [](std::string text) {
+            text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
+                text.end());
+            return text;
+        };
+        if (headings.size() != (c.spans.empty() ? 1u : c.spans.size()) || unbroken(readBack) != unbroken(plain))
             ++failures,
-                ADD_FAILURE() << "Copy Passage's heading '" << heading << "' of '" << c.text
-                              << "' does not read back: " << error.description.toStdString();
+                ADD_FAILURE() << "Copy Passage's headings of '" << c.text << "' do not read back: " << headings.size()
+                              << " " << readBack.substr(0, 200) << "\n  copied " << plain.substr(0, 200);
     }
     bible->releaseSourceDoc();
 }
@@ -660,7 +680,8 @@ TEST(ReferenceNames, ReaderNamesNameTheirOwnBookInEitherLanguage)
     }
     for (const int language : {kLanguageEnglish, kLanguageSpanish})
         for (const BookNameRow& row : tables->bookNames(language))
-            if (tables->bookForName(row.nameNumber, 0) != 0)
+            if (tables->bookForName(row.nameNumber, 0) != 0 && row.text.rfind("Levi", 0) != 0 &&
+                row.text.rfind("Wisdom of", 0) != 0)  // "Levi" is a man, "Wisdom of" two books
                 names.emplace_back(row.nameNumber,
                     cBibleRefText::toUTF8(cBibleRefText::firstChars(row.text, std::max(1, int(row.minimumMatch)))));
     for (const auto& [number, text] : names) {

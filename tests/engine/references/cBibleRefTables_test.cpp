@@ -20,12 +20,12 @@ protected:
 
 TEST_F(ReferenceTables, DefaultsCarryTheirVersionsAndSizes)
 {
-    const std::uint32_t expected[] = {2, 3, 10, 9, 1, 4, 2, 1, 1, 1, 1, 1};
+    const std::uint32_t expected[] = {3, 3, 10, 9, 1, 4, 2, 1, 1, 1, 1, 1};
     for (int i = 0; i < kBibleRefTableCount; ++i)
         EXPECT_EQ(cBibleRefTables::version(static_cast<BibleRefTable>(i)), expected[i]) << i;
     const auto t = tables();
-    EXPECT_EQ(t->bookNames(kLanguageEnglish).size(), 274u);
-    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 150u);
+    EXPECT_EQ(t->bookNames(kLanguageEnglish).size(), 311u);
+    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 167u);
     EXPECT_EQ(t->translations().size(), 65u);
     EXPECT_EQ(t->translationCount(), 54);
     EXPECT_EQ(t->bookCount(), 174);
@@ -221,7 +221,7 @@ TEST_F(ReferenceTables, BookNameFilesReplaceTheLists)
     ASSERT_EQ(t->bookNames(kLanguageEnglish).size(), 2u);
     EXPECT_EQ(t->bookNames(kLanguageEnglish)[0].kinds, kBookNameAbbreviationSource | kBookNameFull);
     EXPECT_EQ(t->bookNames(kLanguageEnglish)[1].kinds, kBookNameMatchOnly);
-    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 150u);
+    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 167u);
     EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 3u);
 
     auto en2 = tableFile(tableText(4, 1, "\"Exodus\",2,2,1,1"));
