@@ -243,7 +243,8 @@ cBibleDoc::ReferenceFault cBibleDoc::referenceFault(const cBibleRef& reference)
             // other end's book of the same name ("Psalms 150-151" where there is no Psalm 151).
             const std::int32_t other = book == r->startBook ? endBook : r->startBook;
             if (chapters == 0 && other != book && other > 0 &&
-                cBibleRefTables::current()->nameNumberOfBook(other) == cBibleRefTables::current()->nameNumberOfBook(book))
+                cBibleRefTables::current()->nameNumberOfBook(other) ==
+                    cBibleRefTables::current()->nameNumberOfBook(book))
                 chapters = chapterCount(static_cast<std::uint32_t>(other));
             if (chapters == 0 || static_cast<std::uint32_t>(chapter) <= chapters)
                 continue;
@@ -258,17 +259,16 @@ cBibleDoc::ReferenceFault cBibleDoc::referenceFault(const cBibleRef& reference)
                  std::tuple {endBook, r->endChapter, r->endVerse}}) {
             if (book <= 0 || chapter < 0 || chapter > 253 || verse < 0 || verse > 253)
                 continue;
-            const std::uint32_t last = lastVerseOfChapter(static_cast<std::uint32_t>(book),
-                static_cast<std::uint32_t>(chapter));
+            const std::uint32_t last =
+                lastVerseOfChapter(static_cast<std::uint32_t>(book), static_cast<std::uint32_t>(chapter));
             if (last == 0 || (verse >= 1 && static_cast<std::uint32_t>(verse) <= last))
                 continue;
             bibleRefRange point;
             point.startBook = point.endBook = book;
             point.startChapter = point.endChapter = chapter;
             point.startVerse = point.endVerse = verse;
-            const std::string chapterName = cBibleRef::isOneChapterBook(book)
-                ? bookName(book)
-                : bookName(book) + " " + std::to_string(chapter);
+            const std::string chapterName =
+                cBibleRef::isOneChapterBook(book) ? bookName(book) : bookName(book) + " " + std::to_string(chapter);
             fault.description = spell(point) + " is not in this Bible.";
             fault.reason = verse == 0 ? chapterName + " starts at verse 1."
                                       : chapterName + " ends at verse " + std::to_string(last) + ".";

@@ -247,7 +247,8 @@ bool SourceTupleLocations::sectionRangeForGoTo(const QString& text, quint32* sta
     QString written = text;
     written.remove(QLatin1String("javascript:href('")).remove(QLatin1String("bible:"));
     const bool keyLink = written.startsWith(QLatin1Char('#')) || written.startsWith(QLatin1Char('-'));
-    if (found && parsed && !keyLink && m_book.bibleDoc() != nullptr && !m_book.bibleDoc()->referenceFault(reference).empty())
+    if (found && parsed && !keyLink && m_book.bibleDoc() != nullptr &&
+        !m_book.bibleDoc()->referenceFault(reference).empty())
         found = false;
     if (found && start > 1 && bible) {
         const bibleRefRange* first = reference.firstRange();

@@ -724,10 +724,12 @@ bool CopyPassageCopier::composeVerse(const QString& reference, const std::shared
         if (anywhere.parse(reference) && anywhere.numRanges() > 0)
             return notFound();
         if (error != nullptr)
-            *error = {QStringLiteral("Unrecognized verse reference."), QStringLiteral("Choose a different passage to copy."),
+            *error = {QStringLiteral("Unrecognized verse reference."),
+                QStringLiteral("Choose a different passage to copy."),
                 ref.notUnderstood().isEmpty()
                     ? QStringLiteral("Quillstead could not parse the reference you entered.")
-                    : QStringLiteral("Quillstead could not read \"%1\" in the reference you entered.").arg(ref.notUnderstood())};
+                    : QStringLiteral("Quillstead could not read \"%1\" in the reference you entered.")
+                          .arg(ref.notUnderstood())};
         return false;
     }
     if (!ref.mapToTranslation(bible->record().abbr))

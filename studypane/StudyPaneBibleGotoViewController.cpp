@@ -514,8 +514,9 @@ void StudyPaneBibleGotoViewController::doGoToRefInString(const QString& text)
         // Text that is not read as a reference names the part that was not understood.
         const QString unread = ref.notUnderstood();
         m_env.showToast(!fault.isEmpty() ? fault.description + QLatin1Char(' ') + fault.reason
-                : unread.isEmpty()       ? QStringLiteral("Verse not found (%1).").arg(text)
-                                         : QStringLiteral("Verse not found (%1): \"%2\" was not understood.").arg(text, unread));
+                : unread.isEmpty()
+                ? QStringLiteral("Verse not found (%1).").arg(text)
+                : QStringLiteral("Verse not found (%1): \"%2\" was not understood.").arg(text, unread));
         return;
     }
     goToChosenVerse(section, ref.bibleKey());

@@ -135,8 +135,8 @@ int ordinalAt(const char* text, std::int32_t length, std::int32_t pos, std::int3
             const char* word;
             int number;
         } kWords[] = {{"first", 1}, {"second", 2}, {"third", 3}, {"fourth", 4}, {"primera", 1}, {"primero", 1},
-            {"primer", 1}, {"segunda", 2}, {"segundo", 2}, {"tercera", 3}, {"tercero", 3}, {"tercer", 3},
-            {"cuarta", 4}, {"cuarto", 4}, {"iii", 3}, {"ii", 2}, {"iv", 4}, {"i", 1}};
+            {"primer", 1}, {"segunda", 2}, {"segundo", 2}, {"tercera", 3}, {"tercero", 3}, {"tercer", 3}, {"cuarta", 4},
+            {"cuarto", 4}, {"iii", 3}, {"ii", 2}, {"iv", 4}, {"i", 1}};
         for (const auto& w : kWords) {
             if (wordAt(text, length, q, w.word)) {
                 number = w.number;
@@ -542,8 +542,8 @@ bool cBibleRefParser::verseLevel(std::int32_t book, std::int32_t groupStart, boo
     if (!readChapter(book, chapter))
         return false;
     // A Spanish "Juan 3,16": a comma between the chapter and the verse, with no blank on either side.
-    const bool spanishComma = m_ref.nameListLanguage() == kLanguageSpanish && at(m_pos) == ',' &&
-        isDigit(m_pos - 1) && isDigit(m_pos + 1);
+    const bool spanishComma =
+        m_ref.nameListLanguage() == kLanguageSpanish && at(m_pos) == ',' && isDigit(m_pos - 1) && isDigit(m_pos + 1);
     skipBlanks();
     if (at(m_pos) == ':' || at(m_pos) == '.') {
         ++m_pos;
@@ -561,8 +561,7 @@ bool cBibleRefParser::verseLevel(std::int32_t book, std::int32_t groupStart, boo
             // A list element that names its own chapter ("Rom 3:23, 6:23").
             const std::int32_t before = m_pos;
             std::int32_t ownChapter = 0;
-            if (readChapter(book, ownChapter) &&
-                (at(m_pos) == ':' || (at(m_pos) == '.' && isDigit(m_pos + 1)))) {
+            if (readChapter(book, ownChapter) && (at(m_pos) == ':' || (at(m_pos) == '.' && isDigit(m_pos + 1)))) {
                 ++m_pos;
                 skipBlanks();
                 if (isDigit(m_pos))

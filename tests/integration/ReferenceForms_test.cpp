@@ -27,10 +27,10 @@
 #include "engine/references/cBibleRefTables.h"
 #include "engine/references/cBibleRefText.h"
 #include "library/SourceTuple.h"
-#include "search/core/BitVector.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/UserDefaults.h"
 #include "reports/CopyPassageCopier.h"
+#include "search/core/BitVector.h"
 #include "tools/tvkbuild/import/TvkModuleImport.h"
 #include "tools/tvktool/cTvkToolBook.h"
 
@@ -303,12 +303,11 @@ const std::pair<int, const char*> kReaderNames[] = {{43, "Jhn"}, {41, "Mrk"}, {4
     {57, "Phm"}, {57, "Philem"}, {58, "Heb"}, {59, "Jas"}, {60, "1 Pe"}, {62, "1 Jn"}, {62, "1 Jhn"}, {65, "Jd"},
     {66, "Rev"}, {66, "Revelations"}, {79, "Prayer of Manasseh"},
     // Spanish
-    {50, "Flp"}, {56, "Tt"}, {41, "Mc"}, {11, "1 Rs"}, {19, "Sl"}, {33, "Mq"}, {7, "Jc"}, {37, "Ag"},
-    {2, "\xC3\x89x"}, {6, "Jos"}, {7, "Jue"}, {8, "Rt"}, {9, "1 S"}, {11, "1 R"}, {13, "1 Cr"}, {15, "Esd"},
-    {19, "Sal"}, {22, "Cnt"}, {22, "Cantar de los Cantares"}, {23, "Is"}, {25, "Lm"}, {28, "Os"}, {31, "Abd"},
-    {33, "Mi"}, {36, "Sof"}, {38, "Zac"}, {42, "Lc"}, {44, "Hch"}, {44, "Hechos de los Ap\xC3\xB3stoles"},
-    {48, "G\xC3\xA1"}, {49, "Ef"}, {50, "Fil"}, {52, "1 Ts"}, {57, "Flm"}, {59, "Stg"}, {59, "Sant"}, {60, "1 P"},
-    {66, "Ap"}};
+    {50, "Flp"}, {56, "Tt"}, {41, "Mc"}, {11, "1 Rs"}, {19, "Sl"}, {33, "Mq"}, {7, "Jc"}, {37, "Ag"}, {2, "\xC3\x89x"},
+    {6, "Jos"}, {7, "Jue"}, {8, "Rt"}, {9, "1 S"}, {11, "1 R"}, {13, "1 Cr"}, {15, "Esd"}, {19, "Sal"}, {22, "Cnt"},
+    {22, "Cantar de los Cantares"}, {23, "Is"}, {25, "Lm"}, {28, "Os"}, {31, "Abd"}, {33, "Mi"}, {36, "Sof"},
+    {38, "Zac"}, {42, "Lc"}, {44, "Hch"}, {44, "Hechos de los Ap\xC3\xB3stoles"}, {48, "G\xC3\xA1"}, {49, "Ef"},
+    {50, "Fil"}, {52, "1 Ts"}, {57, "Flm"}, {59, "Stg"}, {59, "Sant"}, {60, "1 P"}, {66, "Ap"}};
 
 // A name with an ordinal in front, in the forms readers write it: "1 John" as "1st John", "First John",
 // "I John", "1. John", "1.º John", "1º John", "Primera John" or "1  John" (two blanks).
@@ -399,7 +398,9 @@ std::vector<Case> generateReaderForms(const VerseTable& t, unsigned seed, int co
             const std::uint32_t past = hi + 1 + static_cast<std::uint32_t>(pick(3));
             const int which = static_cast<int>(pick(3));
             c.text = n + " " + std::to_string(chapter) + ":" +
-                (which == 0 ? "0" : which == 1 ? std::to_string(past) : std::to_string(v) + "-" + std::to_string(past));
+                (which == 0          ? "0"
+                        : which == 1 ? std::to_string(past)
+                                     : std::to_string(v) + "-" + std::to_string(past));
             c.refused = true;
         } else if (form == 4 || form == 5) {  // a list: an item with its own chapter, or joined by words
             std::uint32_t k2 = 0;
@@ -408,7 +409,8 @@ std::vector<Case> generateReaderForms(const VerseTable& t, unsigned seed, int co
                 if (it == chapters.end())
                     continue;
                 std::advance(it, static_cast<long>(pick(static_cast<std::size_t>(std::distance(it, chapters.end())))));
-                k2 = key(book, it->first, it->second.first + static_cast<std::uint32_t>(pick(it->second.second - it->second.first + 1)));
+                k2 = key(book, it->first,
+                    it->second.first + static_cast<std::uint32_t>(pick(it->second.second - it->second.first + 1)));
             } else {
                 if (v + 1 >= hi)
                     continue;
@@ -423,7 +425,8 @@ std::vector<Case> generateReaderForms(const VerseTable& t, unsigned seed, int co
             const auto next = chapters.upper_bound(chapter);
             if (next == chapters.end() || cBibleRef::isOneChapterBook(static_cast<int>(book)) || lo != 1)
                 continue;
-            const std::uint32_t k2 = key(book, next->first, next->second.first + static_cast<std::uint32_t>(pick(next->second.second - next->second.first + 1)));
+            const std::uint32_t k2 = key(book, next->first,
+                next->second.first + static_cast<std::uint32_t>(pick(next->second.second - next->second.first + 1)));
             if (!has(k2))
                 continue;
             c.text = n + " " + std::to_string(chapter) + "-" + cv(k2);
@@ -451,8 +454,10 @@ std::vector<Case> generateReaderForms(const VerseTable& t, unsigned seed, int co
                 continue;
             const auto& psalm150 = t.chapters.at(19).at(150);
             const auto& psalm151 = t.chapters.at(88).at(151);
-            const std::uint32_t v150 = psalm150.first + static_cast<std::uint32_t>(pick(psalm150.second - psalm150.first + 1));
-            const std::uint32_t v151 = psalm151.first + static_cast<std::uint32_t>(pick(psalm151.second - psalm151.first + 1));
+            const std::uint32_t v150 =
+                psalm150.first + static_cast<std::uint32_t>(pick(psalm150.second - psalm150.first + 1));
+            const std::uint32_t v151 =
+                psalm151.first + static_cast<std::uint32_t>(pick(psalm151.second - psalm151.first + 1));
             const std::string psalms = name(19);
             if (pick(2) == 0) {
                 c.text = psalms + " 150-151";
@@ -529,7 +534,8 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
     int failures = 0;
     const unsigned seed = 101 + static_cast<unsigned>(GetParam().file[0]);
     std::vector<Case> cases = generate(table, seed, 450);
-    for (Case& c : generateReaderForms(table, seed, 440, static_cast<int>(tool.document()->GetLanguage()) == kLanguageSpanish))
+    for (Case& c :
+        generateReaderForms(table, seed, 440, static_cast<int>(tool.document()->GetLanguage()) == kLanguageSpanish))
         cases.push_back(std::move(c));
     for (std::size_t n = 0; n < cases.size() && failures < 12; ++n) {
         const Case& c = cases[n];
@@ -568,9 +574,8 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
                 if ((bible->locations().keyForSection(s) & 0xFF) != 0)
                     inLimit.push_back(bible->locations().keyForSection(s));
             std::vector<std::uint32_t> inOrder = expected;
-            std::sort(inOrder.begin(), inOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return table.position.at(a) < table.position.at(b);
-            });
+            std::sort(inOrder.begin(), inOrder.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return table.position.at(a) < table.position.at(b); });
             inOrder.erase(std::unique(inOrder.begin(), inOrder.end()), inOrder.end());
             if (c.refused ? understood : (!understood || inLimit != inOrder))
                 ++failures,
@@ -599,9 +604,9 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
                 (c.spans.empty() ? expected.back() : table.verses[c.spans.front().second]) ||
             typedPlace != start) {
             ++failures,
-                ADD_FAILURE() << "Go To '" << c.text << "': " << found << " typed " << typedPlace << " vs " << start << " " << std::hex
-                              << bible->locations().keyForSection(start) << "-" << bible->locations().keyForSection(end)
-                              << " expected " << keysText(expected);
+                ADD_FAILURE() << "Go To '" << c.text << "': " << found << " typed " << typedPlace << " vs " << start
+                              << " " << std::hex << bible->locations().keyForSection(start) << "-"
+                              << bible->locations().keyForSection(end) << " expected " << keysText(expected);
         }
         // Copy Passage, for every third case (it renders the passage): its verse numbers, and its own
         // heading read back as the same passage.
@@ -655,8 +660,8 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
         }
         // (The ranges are copied one after another, their line breaks aside.)
         const auto unbroken = [](std::string text) {
-            text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
-                text.end());
+            text.erase(
+                std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), text.end());
             return text;
         };
         if (headings.size() != (c.spans.empty() ? 1u : c.spans.size()) || unbroken(readBack) != unbroken(plain))
@@ -691,7 +696,8 @@ TEST(ReferenceNames, ReaderNamesNameTheirOwnBookInEitherLanguage)
             std::string unread;
             const std::string typed = text + " 1:1";
             ASSERT_EQ(ref.parseTyped(typed.c_str(), &unread), 0) << typed << " (" << language << "): " << unread;
-            EXPECT_EQ(tables->nameNumberOfBook(ref.firstRange()->startBook), number) << typed << " (" << language << ")";
+            EXPECT_EQ(tables->nameNumberOfBook(ref.firstRange()->startBook), number)
+                << typed << " (" << language << ")";
         }
     }
 }
