@@ -615,7 +615,12 @@ static QStringList completeNames(SourceTuple& tuple, const QString& typed, quint
         }
     }
     while (!found && !remainder.isEmpty()) {
-        if (!remainder.back().isSpace()) {
+        // What the typed reading passes over after a reference (a separator, a closing mark) is left
+        // to the tail, where it separates the name from the number being typed.
+        const QChar last = remainder.back();
+        const bool passedOver = QStringLiteral(":,;!?)]}\"'").contains(last) ||
+            (level == CompletionLevel::Verses && last == QLatin1Char('.'));
+        if (!last.isSpace() && !passedOver) {
             ref = BibleRef();
             ref.setLanguage(static_cast<int>(tuple.record().bookLanguage));
             if (ref.parse(remainder, tuple.record().abbr) &&
