@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "documents/DocLanguage.h"
 #include "engine/bookfile/cBkBookFile.h"
@@ -13,6 +14,7 @@
 #include "engine/bookfile/cBkWordLinks.h"
 #include "engine/foundation/cMsgBox.h"
 #include "engine/references/cBibleRef.h"
+#include "engine/references/cBibleRefTables.h"
 #include "render/cHTMLColor.h"
 #include "render/cHTMLRenderConfiguration.h"
 #include "search/core/cBitVector.h"
@@ -195,6 +197,20 @@ std::uint32_t cBibleDoc::chapterCount(std::uint32_t book)
     return count;
 }
 
+std::uint32_t cBibleDoc::lastVerseOfChapter(std::uint32_t book, std::uint32_t chapter)
+{
+    if (!IsOpen() || m_bookFile == nullptr || book == 0 || book > 255 || chapter > 253)
+        return 0;
+    const std::uint32_t base = (book << 16) | (chapter << 8);
+    if (m_bookFile->verseSync().firstRecordOfChapter(base) == 0)
+        return 0;
+    // The chapter's last section, as a range to the chapter's end finds it.
+    std::uint32_t record = 0, value = 0;
+    m_bookFile->verseSync().lastSectionForAmbiguousKey(base | 254, translationNumber(), record, value);
+    const std::uint32_t key = record != 0 ? bibleKeyForSection(record) & 0xFFFFFF : 0;
+    return (key & 0xFFFF00) == base ? key & 0xFF : 0;
+}
+
 cBibleDoc::ReferenceFault cBibleDoc::referenceFault(const cBibleRef& reference)
 {
     ReferenceFault fault;
@@ -222,13 +238,40 @@ cBibleDoc::ReferenceFault cBibleDoc::referenceFault(const cBibleRef& reference)
             {std::pair {r->startBook, r->startChapter}, std::pair {endBook, r->endChapter}}) {
             if (book <= 0 || chapter < 1 || chapter > 253 || cBibleRef::isOneChapterBook(book))
                 continue;
-            const std::uint32_t chapters = chapterCount(static_cast<std::uint32_t>(book));
+            std::uint32_t chapters = chapterCount(static_cast<std::uint32_t>(book));
+            // A chapter that the tables file under a book of its own, which this Bible lacks, after the
+            // other end's book of the same name ("Psalms 150-151" where there is no Psalm 151).
+            const std::int32_t other = book == r->startBook ? endBook : r->startBook;
+            if (chapters == 0 && other != book && other > 0 &&
+                cBibleRefTables::current()->nameNumberOfBook(other) ==
+                    cBibleRefTables::current()->nameNumberOfBook(book))
+                chapters = chapterCount(static_cast<std::uint32_t>(other));
             if (chapters == 0 || static_cast<std::uint32_t>(chapter) <= chapters)
                 continue;
             // The chapter as typed, in digits (the tables spell some chapters past a book's end as words).
             fault.description = bookName(book) + " " + std::to_string(chapter) + " is not in this Bible.";
             fault.reason = bookName(book) +
                 (chapters == 1 ? " has 1 chapter." : " has " + std::to_string(chapters) + " chapters.");
+            return fault;
+        }
+        // Verse 0 (a chapter's heading) or a verse past its chapter's end, at either end of the range.
+        for (const auto& [book, chapter, verse] : {std::tuple {r->startBook, r->startChapter, r->startVerse},
+                 std::tuple {endBook, r->endChapter, r->endVerse}}) {
+            if (book <= 0 || chapter < 0 || chapter > 253 || verse < 0 || verse > 253)
+                continue;
+            const std::uint32_t last =
+                lastVerseOfChapter(static_cast<std::uint32_t>(book), static_cast<std::uint32_t>(chapter));
+            if (last == 0 || (verse >= 1 && static_cast<std::uint32_t>(verse) <= last))
+                continue;
+            bibleRefRange point;
+            point.startBook = point.endBook = book;
+            point.startChapter = point.endChapter = chapter;
+            point.startVerse = point.endVerse = verse;
+            const std::string chapterName =
+                cBibleRef::isOneChapterBook(book) ? bookName(book) : bookName(book) + " " + std::to_string(chapter);
+            fault.description = spell(point) + " is not in this Bible.";
+            fault.reason = verse == 0 ? chapterName + " starts at verse 1."
+                                      : chapterName + " ends at verse " + std::to_string(last) + ".";
             return fault;
         }
         // A range whose end comes before its start, in this Bible's order of books and verses.
@@ -449,15 +492,10 @@ std::uint32_t cBibleDoc::ApplyLimitExpression(const cLString16& expression, cBit
 
     cBibleRef reference;
     if (!biblePart.empty()) {
-        const std::int32_t language = static_cast<std::int32_t>(GetLanguage());
-        auto tryParse = [&](std::int32_t lang) {
-            prepareReference(reference);
-            reference.setLanguage(lang);
-            std::int32_t position = 0;
-            const int r = reference.parse(biblePart.c_str(), position);
-            return r == 0 && reference.hasRanges();
-        };
-        if (!tryParse(language) && !tryParse(language == kSpanish ? kEnglish : kSpanish))
+        // Read as Go To reads a reference, book names in either language, and refused as it refuses one.
+        prepareReference(reference);
+        if (reference.parseTyped(biblePart.c_str()) != 0 || !reference.hasRanges() ||
+            !referenceFault(reference).empty())
             return kVerseNotFound;
     }
     auto hits = std::make_unique<cBitVector>(n);

@@ -90,7 +90,8 @@ public:
     std::uint32_t sectionForKey(std::uint32_t key);
 
     // Why a reference (in this Bible's translation) names no passage here, in words for a reader:
-    // a range that ends before it starts, or a chapter past the end of a book this Bible holds.
+    // a range that ends before it starts, a chapter past the end of a book this Bible holds, verse 0
+    // or a verse past its chapter's end.
     // Empty when neither is so; a book or verse this Bible lacks is left to the caller.
     struct ReferenceFault {
         std::string description, reason;
@@ -99,6 +100,8 @@ public:
     ReferenceFault referenceFault(const cBibleRef& reference);
     // The number of chapters of a book of this Bible; 0 when it does not hold the book.
     std::uint32_t chapterCount(std::uint32_t book);
+    // The last verse of a chapter of this Bible; 0 when it does not hold the chapter.
+    std::uint32_t lastVerseOfChapter(std::uint32_t book, std::uint32_t chapter);
 
 private:
     // A reference in this Bible's translation and language.

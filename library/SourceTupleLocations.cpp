@@ -237,11 +237,21 @@ bool SourceTupleLocations::sectionRangeForSyncString(
 bool SourceTupleLocations::sectionRangeForGoTo(const QString& text, quint32* startSection, quint32* endSection) const
 {
     quint32 start = 0, end = 0;
-    const bool found = sectionRangeForSyncString(text, false, &start, &end);
+    bool found = sectionRangeForSyncString(text, false, &start, &end);
     const auto doc = m_book.bookDoc();
-    if (found && start > 1 && doc != nullptr && doc->supports(::kDocSupportsIsBible)) {
-        cBibleRef reference;
-        const bibleRefRange* first = parseLink(m_book, text, reference) ? reference.firstRange() : nullptr;
+    cBibleRef reference;
+    const bool bible = doc != nullptr && doc->supports(::kDocSupportsIsBible);
+    // A reference written out that Go To and Copy Passage refuse (verse 0, a verse past its chapter's
+    // end) is no place here either; a key link names its place exactly.
+    const bool parsed = bible && parseLink(m_book, text, reference);
+    QString written = text;
+    written.remove(QLatin1String("javascript:href('")).remove(QLatin1String("bible:"));
+    const bool keyLink = written.startsWith(QLatin1Char('#')) || written.startsWith(QLatin1Char('-'));
+    if (found && parsed && !keyLink && m_book.bibleDoc() != nullptr &&
+        !m_book.bibleDoc()->referenceFault(reference).empty())
+        found = false;
+    if (found && start > 1 && bible) {
+        const bibleRefRange* first = reference.firstRange();
         // No verse named: the chapter's heading.
         if (first != nullptr && first->startVerse == -1)
             start = chapterHeadingSectionAbove(start);
@@ -605,7 +615,12 @@ static QStringList completeNames(SourceTuple& tuple, const QString& typed, quint
         }
     }
     while (!found && !remainder.isEmpty()) {
-        if (!remainder.back().isSpace()) {
+        // What the typed reading passes over after a reference (a separator, a closing mark) is left
+        // to the tail, where it separates the name from the number being typed.
+        const QChar last = remainder.back();
+        const bool passedOver = QStringLiteral(":,;!?)]}\"'").contains(last) ||
+            (level == CompletionLevel::Verses && last == QLatin1Char('.'));
+        if (!last.isSpace() && !passedOver) {
             ref = BibleRef();
             ref.setLanguage(static_cast<int>(tuple.record().bookLanguage));
             if (ref.parse(remainder, tuple.record().abbr) &&

@@ -723,8 +723,13 @@ bool CopyPassageCopier::composeVerse(const QString& reference, const std::shared
         anywhere.setLanguage(static_cast<int>(bible->record().bookLanguage));
         if (anywhere.parse(reference) && anywhere.numRanges() > 0)
             return notFound();
-        fail(error, "Unrecognized verse reference.", "Choose a different passage to copy.",
-            "Quillstead could not parse the reference you entered.");
+        if (error != nullptr)
+            *error = {QStringLiteral("Unrecognized verse reference."),
+                QStringLiteral("Choose a different passage to copy."),
+                ref.notUnderstood().isEmpty()
+                    ? QStringLiteral("Quillstead could not parse the reference you entered.")
+                    : QStringLiteral("Quillstead could not read \"%1\" in the reference you entered.")
+                          .arg(ref.notUnderstood())};
         return false;
     }
     if (!ref.mapToTranslation(bible->record().abbr))

@@ -462,8 +462,10 @@ quint32 StudyPaneBibleGotoViewController::sectionForReference(const QString& tex
         return 0;  // no place to go: the caller says why
     quint32 section = m_sourceTuple->isABible() ? m_sourceTuple->locations().sectionForBibleKey(ref.bibleKey())
                                                 : m_sourceTuple->locations().sectionForSyncString(text);
-    // A chapter named without a verse opens at its heading, its first verse under it.
-    if (m_sourceTuple->isABible() && ref.isBookChapterOnly() && section != 0 && section != 0xFFFFFFFF)
+    // A chapter named without a verse (at the start of what was typed) opens at its heading, its first
+    // verse under it, as a link to it does.
+    if (m_sourceTuple->isABible() && ref.arrayOfRefsFromRanges().value(0).isBookChapterOnly() && section != 0 &&
+        section != 0xFFFFFFFF)
         section = m_sourceTuple->locations().chapterHeadingSectionAbove(section);
     return section;
 }
@@ -509,8 +511,12 @@ void StudyPaneBibleGotoViewController::doGoToRefInString(const QString& text)
         const SourceTupleLocations::ReferenceFault fault = m_sourceTuple && ref.numRanges() > 0
             ? m_sourceTuple->locations().referenceFault(ref)
             : SourceTupleLocations::ReferenceFault {};
-        m_env.showToast(fault.isEmpty() ? QStringLiteral("Verse not found (%1).").arg(text)
-                                        : fault.description + QLatin1Char(' ') + fault.reason);
+        // Text that is not read as a reference names the part that was not understood.
+        const QString unread = ref.notUnderstood();
+        m_env.showToast(!fault.isEmpty() ? fault.description + QLatin1Char(' ') + fault.reason
+                : unread.isEmpty()
+                ? QStringLiteral("Verse not found (%1).").arg(text)
+                : QStringLiteral("Verse not found (%1): \"%2\" was not understood.").arg(text, unread));
         return;
     }
     goToChosenVerse(section, ref.bibleKey());

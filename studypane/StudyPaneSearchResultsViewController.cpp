@@ -18,6 +18,8 @@
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneProgressForwarder.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -265,8 +267,19 @@ void StudyPaneSearchResultsViewController::addItemToResults(const std::shared_pt
         m_limitRefused = true;
     if (item->limitNotUnderstood && m_limitLabel != nullptr) {
         // Nothing was searched: say why rather than show empty results.
-        m_limitLabel->setText(QStringLiteral("The search limit \"%1\" was not understood; nothing was searched.")
-                                  .arg(limitString(int(m_limitTag))));
+        // The passage part of the limit (before its user-data terms) says which of its words was not read.
+        const QString limit = limitString(int(m_limitTag));
+        qsizetype terms = limit.size();
+        for (const char* term : {"BOOKMARK(", "COLOR(", "NOTE("})
+            if (const qsizetype at = limit.indexOf(QLatin1String(term)); at >= 0)
+                terms = std::min(terms, at);
+        BibleRef passage;
+        const QString unread =
+            passage.parse(limit.left(terms).trimmed(), QString()) ? QString() : passage.notUnderstood();
+        m_limitLabel->setText(unread.isEmpty() || limit.left(terms).trimmed().isEmpty()
+                ? QStringLiteral("The search limit \"%1\" was not understood; nothing was searched.").arg(limit)
+                : QStringLiteral("The search limit \"%1\" was not understood (\"%2\"); nothing was searched.")
+                      .arg(limit, unread));
         m_limitLabel->setStyleSheet(QStringLiteral("color: #C00000;"));
         m_limitLabel->show();
     }

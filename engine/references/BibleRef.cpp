@@ -5,14 +5,17 @@ BibleRef::BibleRef() : m_bibleRef(std::make_unique<cBibleRef>())
 }
 
 BibleRef::BibleRef(const BibleRef& other)
-    : m_bibleRef(other.m_bibleRef ? std::make_unique<cBibleRef>(*other.m_bibleRef) : nullptr)
+    : m_bibleRef(other.m_bibleRef ? std::make_unique<cBibleRef>(*other.m_bibleRef) : nullptr),
+      m_notUnderstood(other.m_notUnderstood)
 {
 }
 
 BibleRef& BibleRef::operator=(const BibleRef& other)
 {
-    if (this != &other)
+    if (this != &other) {
         m_bibleRef = other.m_bibleRef ? std::make_unique<cBibleRef>(*other.m_bibleRef) : nullptr;
+        m_notUnderstood = other.m_notUnderstood;
+    }
     return *this;
 }
 
@@ -175,14 +178,18 @@ bool BibleRef::parse(const QString& text, const QString& abbreviation)
         return false;
     const QByteArray utf8 = text.toUtf8();
     const QByteArray name = abbreviation.toUtf8();
+    m_notUnderstood.clear();
     if (text.startsWith(QLatin1String("bible:"))) {
         m_bibleRef->parseLinkString(utf8.constData(), name.constData());
         return m_bibleRef->hasRanges();
     }
     m_bibleRef->mapToTranslationNamed(name.constData());
-    std::int32_t position = 0;
-    const int result = m_bibleRef->parseInEitherLanguage(utf8.constData(), position);
-    return result == 0 || position >= utf8.size();
+    std::string unread;
+    const int result = m_bibleRef->parseTyped(utf8.constData(), &unread);
+    // The part not understood, after a part that was; text not read at all is named whole by the caller.
+    if (m_bibleRef->hasRanges())
+        m_notUnderstood = QString::fromUtf8(unread.data(), static_cast<qsizetype>(unread.size()));
+    return result == 0;
 }
 
 bool BibleRef::mapToTranslation(const QString& abbreviation)

@@ -68,7 +68,11 @@ public:
     void appendBibleRef(const BibleRef& other);
     bool parse(const QString& text);
     // Book names are read in the reference's language or, failing that, the other one.
+    // Reads a whole typed or pasted reference (cBibleRef::parseTyped).
     bool parse(const QString& text, const QString& abbreviation);  // parse:inBibleWithAbbreviation:
+    // After a parse that failed part way: the part of the text that was not understood (empty when no
+    // part was).
+    const QString& notUnderstood() const { return m_notUnderstood; }
     bool mapToTranslation(const QString& abbreviation);
     QList<BibleRef> arrayOfRefsFromRanges() const;
 
@@ -98,4 +102,5 @@ private:
     QString spelling(std::uint32_t flags);
 
     std::unique_ptr<cBibleRef> m_bibleRef;
+    QString m_notUnderstood;
 };

@@ -301,9 +301,14 @@ std::string SpellingWriter::run()
             m_out += *r->typedText;
         } else {
             writeEndpoint(r->startBook, r->startChapter, r->startVerse, r->startPart);
-            const bool said = r->endBook == m_prevBook &&
-                (r->endChapter == -2 || asOne(r->endChapter) == m_prevChapter) &&
-                (r->endVerse == -2 || asOne(r->endVerse) == m_prevVerse) && r->endPart == r->startPart;
+            // From a verse to its chapter's end: "8:28ff", as it is typed.
+            const bool toChapterEnd = r->startVerse >= 0 && r->endVerse == -2 && r->endBook == r->startBook &&
+                r->endChapter == r->startChapter;
+            if (toChapterEnd)
+                m_out += "ff";
+            const bool said = toChapterEnd ||
+                (r->endBook == m_prevBook && (r->endChapter == -2 || asOne(r->endChapter) == m_prevChapter) &&
+                    (r->endVerse == -2 || asOne(r->endVerse) == m_prevVerse) && r->endPart == r->startPart);
             if (cBibleRef::isSpan(r) && !said) {
                 m_out += rangeJoiner;
                 writeEndpoint(r->endBook, r->endChapter, r->endVerse, r->endPart);

@@ -150,6 +150,12 @@ public:
     // text, the other language's ("Romans 8:28" in a Spanish Bible, "Amós 9:14-Ob 8" in an English
     // one); the language the reference spells in stays its own.
     int parseInEitherLanguage(const char* text, std::int32_t& position);
+    // A whole reference as a reader types or pastes it, the one reading of Go To, Copy Passage, the
+    // Verse report and the search limits: as parseInEitherLanguage, with blanks, quotation marks,
+    // brackets and parentheses around it, a full stop, comma, semicolon, colon, "!" or "?" after it,
+    // and a translation's abbreviation after it ("Jn 3:16 KJV", "(Jn 3:16 KJV)") passed over. 0 when
+    // the whole text is read; else 1, with `unread` (when given) the part that was not understood.
+    int parseTyped(const char* text, std::string* unread = nullptr);
     bool parseLinkString(const char* link, const char* translationAbbreviation);
     // Resets the reference and fills it from a compact record of `size` bytes.
     void decodeRecord(const std::uint8_t* record, std::size_t size);

@@ -8,7 +8,7 @@
 
 class cBibleRefDefaults {
 public:
-    static constexpr std::uint32_t kBookNamesVersion = 2;
+    static constexpr std::uint32_t kBookNamesVersion = 3;
     static constexpr std::uint32_t kBookNumToNameNumVersion = 3;
     static constexpr std::uint32_t kTranslationListVersion = 10;
     static constexpr std::uint32_t kBibleBooksVersion = 9;

@@ -4,6 +4,7 @@
 #include "engine/references/cBibleRefText.h"
 #include "engine/references/cBibleRefVersification.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -76,6 +77,88 @@ void putVerseByte(std::vector<std::uint8_t>& body, std::uint8_t verse)
     }
 }
 
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isAsciiLetter(char c)
+{
+    c = lowerAscii(c);
+    return c >= 'a' && c <= 'z';
+}
+
+// Case-insensitive ASCII word at pos, not followed by a letter.
+bool wordAt(const char* text, std::int32_t length, std::int32_t pos, const char* word)
+{
+    const auto n = static_cast<std::int32_t>(std::strlen(word));
+    if (pos + n > length)
+        return false;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (lowerAscii(text[pos + i]) != word[i])
+            return false;
+    return pos + n >= length || !isAsciiLetter(text[pos + n]);
+}
+
+// An ordinal that starts a book name: 1 to 4 as a digit (with "st", "nd", "rd", "th", "er", "ra",
+// "ro", ".", "º", "ª", ".º" after it), as an English or Spanish word or as a Roman numeral, each
+// followed by the rest of the name (blanks between). Its number, and in `rest` where the rest
+// starts; 0 when there is none.
+int ordinalAt(const char* text, std::int32_t length, std::int32_t pos, std::int32_t& rest)
+{
+    const auto at = [&](std::int32_t i) { return i < length ? text[i] : '\0'; };
+    int number = 0;
+    std::int32_t q = pos;
+    bool needsBlank = true;
+    if (at(q) >= '1' && at(q) <= '4' && !(at(q + 1) >= '0' && at(q + 1) <= '9')) {
+        number = at(q) - '0';
+        ++q;
+        needsBlank = false;
+        for (const char* suffix : {"st", "nd", "rd", "th", "er", "ra", "ro"}) {
+            if (wordAt(text, length, q, suffix)) {
+                q += 2;
+                break;
+            }
+        }
+        if (at(q) == '.')
+            ++q;
+        // º, ª or ° in UTF-8 or Latin-1
+        if (static_cast<unsigned char>(at(q)) == 0xC2 &&
+            (static_cast<unsigned char>(at(q + 1)) == 0xBA || static_cast<unsigned char>(at(q + 1)) == 0xAA ||
+                static_cast<unsigned char>(at(q + 1)) == 0xB0))
+            q += 2;
+        else if (static_cast<unsigned char>(at(q)) == 0xBA || static_cast<unsigned char>(at(q)) == 0xAA ||
+            static_cast<unsigned char>(at(q)) == 0xB0)
+            ++q;
+    } else {
+        static const struct {
+            const char* word;
+            int number;
+        } kWords[] = {{"first", 1}, {"second", 2}, {"third", 3}, {"fourth", 4}, {"primera", 1}, {"primero", 1},
+            {"primer", 1}, {"segunda", 2}, {"segundo", 2}, {"tercera", 3}, {"tercero", 3}, {"tercer", 3}, {"cuarta", 4},
+            {"cuarto", 4}, {"iii", 3}, {"ii", 2}, {"iv", 4}, {"i", 1}};
+        for (const auto& w : kWords) {
+            if (wordAt(text, length, q, w.word)) {
+                number = w.number;
+                q += static_cast<std::int32_t>(std::strlen(w.word));
+                break;
+            }
+        }
+        if (number == 0)
+            return 0;
+        if (at(q) == '.')
+            ++q;
+    }
+    const std::int32_t beforeBlanks = q;
+    while (at(q) == ' ')
+        ++q;
+    if ((needsBlank && q == beforeBlanks) || q >= length ||
+        (!isAsciiLetter(at(q)) && static_cast<unsigned char>(at(q)) < 0x80))
+        return 0;
+    rest = q;
+    return number;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -100,8 +183,14 @@ bool cBibleRefParser::matchBookName(const cBibleRefTables& tables, int language,
             c = cBibleRefText::decode(text + q, end, bytes);
         if (c == 0 || bytes <= 0)
             break;
-        chars[n] = cBibleRefText::fold(c);
+        if (c == 0xA0 || c == '\t')
+            c = ' ';
         q += bytes;
+        if (c == ' ' && n > 0 && chars[n - 1] == ' ') {
+            ends[n - 1] = q;  // blanks side by side count as one
+            continue;
+        }
+        chars[n] = cBibleRefText::fold(c);
         ends[n++] = q;
     }
     if (n == 0)
@@ -198,10 +287,60 @@ bool cBibleRefParser::readChapter(std::int32_t book, std::int32_t& chapter)
 bool cBibleRefParser::readPart(std::uint8_t& part)
 {
     const char c = at(m_pos);
-    if (c < 'a' || c > 'z' || (c == 'f' && at(m_pos + 1) == 'f'))
+    if (c < 'a' || c > 'z' || c == 'f' || c == 's')
         return false;
     part = static_cast<std::uint8_t>(c);
     ++m_pos;
+    return true;
+}
+
+// "f" or "s" after a verse: and the following verse; "ff" or "ss": to the chapter's end.
+bool cBibleRefParser::readFollowing(bibleRefRange& range, std::int32_t verse)
+{
+    const char c = lowerAscii(at(m_pos));
+    if (c != 'f' && c != 's')
+        return false;
+    const bool toEnd = lowerAscii(at(m_pos + 1)) == c;
+    const std::int32_t after = m_pos + (toEnd ? 2 : 1);
+    if (isAsciiLetter(at(after)) || (!toEnd && verse >= kLargestNumber))
+        return false;
+    m_pos = after;
+    if (at(m_pos) == '.')
+        ++m_pos;
+    range.endVerse = toEnd ? -2 : verse + 1;
+    range.endPart = 0;
+    return true;
+}
+
+// A list separator: ",", or (when wordsToo) "&", "and" or "y" (a comma and a word after it count
+// as one), with the blanks after it.
+bool cBibleRefParser::readListSeparator(bool wordsToo)
+{
+    const std::int32_t save = m_pos;
+    bool found = false;
+    if (at(m_pos) == ',') {
+        ++m_pos;
+        skipBlanks();
+        found = true;
+    }
+    if (wordsToo && at(m_pos) == '&') {
+        ++m_pos;
+        found = true;
+    } else if (wordsToo) {
+        for (const char* word : {"and", "y"}) {
+            const auto n = static_cast<std::int32_t>(std::strlen(word));
+            if (wordAt(m_text, m_length, m_pos, word) && (at(m_pos + n) == ' ' || isDigit(m_pos + n))) {
+                m_pos += n;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        m_pos = save;
+        return false;
+    }
+    skipBlanks();
     return true;
 }
 
@@ -232,28 +371,63 @@ bool cBibleRefParser::readBook(std::int32_t& book)
     return true;
 }
 
-// A book name at the position in the reference's own list or, when reading either language, the
+// A book name in `text` at pos in the reference's own list or, when reading either language, the
 // other one's where that matches more of the text.
-bool cBibleRefParser::matchName(int& nameNumber)
+bool cBibleRefParser::matchNameAt(const char* text, std::int32_t length, std::int32_t& pos, int& nameNumber) const
 {
     const int own = m_ref.nameListLanguage();
-    std::int32_t ownEnd = m_pos;
+    std::int32_t ownEnd = pos;
     int ownNumber = 0;
-    const bool ownMatched = matchBookName(m_t, own, m_text, m_length, ownEnd, ownNumber);
+    const bool ownMatched = matchBookName(m_t, own, text, length, ownEnd, ownNumber);
     if (m_eitherLanguage) {
-        std::int32_t otherEnd = m_pos;
+        std::int32_t otherEnd = pos;
         int otherNumber = 0;
         const int other = own == kLanguageSpanish ? kLanguageEnglish : kLanguageSpanish;
-        if (matchBookName(m_t, other, m_text, m_length, otherEnd, otherNumber) && (!ownMatched || otherEnd > ownEnd)) {
-            m_pos = otherEnd;
+        if (matchBookName(m_t, other, text, length, otherEnd, otherNumber) && (!ownMatched || otherEnd > ownEnd)) {
+            pos = otherEnd;
             nameNumber = otherNumber;
             return true;
         }
     }
     if (!ownMatched)
         return false;
-    m_pos = ownEnd;
+    pos = ownEnd;
     nameNumber = ownNumber;
+    return true;
+}
+
+// A book name at the position, also after an ordinal written in words, letters or a numeral's
+// forms ("First Jn", "I Cron", "1st John", "1. Chronicles", "1.º Juan", "Primera Juan"), which is
+// read as its digit.
+bool cBibleRefParser::matchName(int& nameNumber)
+{
+    std::int32_t end = m_pos;
+    int number = 0;
+    bool matched = matchNameAt(m_text, m_length, end, number);
+    std::int32_t rest = 0;
+    const int ordinal = ordinalAt(m_text, m_length, m_pos, rest);
+    if (ordinal > 0) {
+        const std::int32_t tail = std::min<std::int32_t>(m_length - rest, 4 * kLongestNameChars);
+        for (const char* glue : {" ", ""}) {
+            std::string spelled = std::to_string(ordinal) + glue;
+            const auto prefix = static_cast<std::int32_t>(spelled.size());
+            spelled.append(m_text + rest, m_text + rest + tail);
+            std::int32_t p = 0;
+            int n = 0;
+            if (!matchNameAt(spelled.data(), static_cast<std::int32_t>(spelled.size()), p, n) || p <= prefix)
+                continue;
+            const std::int32_t at = rest + (p - prefix);
+            if (!matched || at > end) {
+                matched = true;
+                end = at;
+                number = n;
+            }
+        }
+    }
+    if (!matched)
+        return false;
+    m_pos = end;
+    nameNumber = number;
     return true;
 }
 
@@ -367,10 +541,15 @@ bool cBibleRefParser::verseLevel(std::int32_t book, std::int32_t groupStart, boo
     std::int32_t chapter = 0;
     if (!readChapter(book, chapter))
         return false;
+    // A Spanish "Juan 3,16": a comma between the chapter and the verse, with no blank on either side.
+    const bool spanishComma =
+        m_ref.nameListLanguage() == kLanguageSpanish && at(m_pos) == ',' && isDigit(m_pos - 1) && isDigit(m_pos + 1);
     skipBlanks();
     if (at(m_pos) == ':' || at(m_pos) == '.') {
         ++m_pos;
         skipBlanks();
+    } else if (spanishComma) {
+        ++m_pos;
     } else if (!isDigit(m_pos)) {
         return false;
     }
@@ -378,10 +557,25 @@ bool cBibleRefParser::verseLevel(std::int32_t book, std::int32_t groupStart, boo
     std::int32_t comma = -1;
     for (bool first = true;; first = false) {
         std::int32_t verse = 0;
+        if (!first) {
+            // A list element that names its own chapter ("Rom 3:23, 6:23").
+            const std::int32_t before = m_pos;
+            std::int32_t ownChapter = 0;
+            if (readChapter(book, ownChapter) && (at(m_pos) == ':' || (at(m_pos) == '.' && isDigit(m_pos + 1)))) {
+                ++m_pos;
+                skipBlanks();
+                if (isDigit(m_pos))
+                    chapter = ownChapter;
+                else
+                    m_pos = before;
+            } else {
+                m_pos = before;
+            }
+        }
         if (!readNumber(verse)) {
             if (first)
                 return false;
-            m_pos = comma;  // the failed element is dropped; stop before its ","
+            m_pos = comma;  // the failed element is dropped; stop before its separator
             return true;
         }
         std::uint8_t part = 0;
@@ -392,17 +586,20 @@ bool cBibleRefParser::verseLevel(std::int32_t book, std::int32_t groupStart, boo
         range->startVerse = range->endVerse = verse;
         range->startPart = range->endPart = part;
         std::int32_t elementEnd = m_pos;
-        skipBlanks();
-        if (verseEnd(*range)) {
+        if (part == 0 && readFollowing(*range, verse)) {
             elementEnd = m_pos;
             skipBlanks();
+        } else {
+            skipBlanks();
+            if (verseEnd(*range)) {
+                elementEnd = m_pos;
+                skipBlanks();
+            }
         }
         finishRange(*range, elementStart, elementEnd);
-        if (at(m_pos) != ',')
-            return true;
         comma = m_pos;
-        ++m_pos;
-        skipBlanks();
+        if (!readListSeparator(true))
+            return true;
         elementStart = m_pos;
         book = range->endBook;
         chapter = range->endChapter;
@@ -429,6 +626,12 @@ bool cBibleRefParser::chapterLevel(std::int32_t book, std::int32_t groupStart, b
         range->startVerse = -1;
         range->endVerse = -2;
         std::int32_t elementEnd = m_pos;
+        // A one-chapter book's verse and the next, or to the end ("Obad 19f", "Obad 19ff").
+        if (m_t.isOneChapterBook(book) && readFollowing(*range, chapter)) {
+            range->startChapter = range->endChapter = 1;
+            range->startVerse = chapter;
+            elementEnd = m_pos;
+        }
         skipBlanks();
         const std::int32_t save = m_pos;
         if (readDash()) {
@@ -468,6 +671,21 @@ bool cBibleRefParser::chapterLevel(std::int32_t book, std::int32_t groupStart, b
                     found = true;
                 }
             }
+            // A chapter range that ends at a verse ("Gen 1-2:3") starts at its first verse.
+            if (found && range->endVerse == -2 && (at(m_pos) == ':' || (at(m_pos) == '.' && isDigit(m_pos + 1)))) {
+                const std::int32_t beforeSeparator = m_pos;
+                ++m_pos;
+                skipBlanks();
+                if (readNumber(endVerse)) {
+                    std::uint8_t part = 0;
+                    readPart(part);
+                    range->startVerse = 1;
+                    range->endVerse = endVerse;
+                    range->endPart = part;
+                } else {
+                    m_pos = beforeSeparator;
+                }
+            }
             if (found) {
                 elementEnd = m_pos;
                 skipBlanks();
@@ -476,11 +694,9 @@ bool cBibleRefParser::chapterLevel(std::int32_t book, std::int32_t groupStart, b
             }
         }
         finishRange(*range, elementStart, elementEnd);
-        if (at(m_pos) != ',')
-            return true;
         const std::int32_t comma = m_pos;
-        ++m_pos;
-        skipBlanks();
+        if (!readListSeparator(true))
+            return true;
         std::int32_t probe = 0;
         const std::int32_t probeStart = m_pos;
         book = range->endBook;
@@ -517,11 +733,9 @@ bool cBibleRefParser::bookLevel(std::int32_t groupStart)
             }
         }
         finishRange(*range, elementStart, elementEnd);
-        if (at(m_pos) != ',')
-            return true;
         const std::int32_t comma = m_pos;
-        ++m_pos;
-        skipBlanks();
+        if (!readListSeparator(false))
+            return true;
         const std::int32_t probeStart = m_pos;
         std::int32_t probe = 0;
         if (!readBook(probe)) {
@@ -585,11 +799,13 @@ void cBibleRefParser::checkOneChapterBooks(std::int32_t startPosition)
 
 void cBibleRefParser::normalise(bibleRefRange& r)
 {
+    // (A verse's range to its chapter's end, "Obad 19ff", keeps its end.)
+    const bool toChapterEnd = r.startVerse >= 0 && r.endBook == r.startBook && r.endChapter == r.startChapter;
     if (m_t.isOneChapterBook(r.startBook) && r.startVerse == -1) {
         r.startVerse = r.startChapter;
         r.startChapter = 1;
     }
-    if (m_t.isOneChapterBook(r.endBook) && r.endVerse == -2) {
+    if (m_t.isOneChapterBook(r.endBook) && r.endVerse == -2 && !toChapterEnd) {
         r.endVerse = r.endChapter;
         r.endChapter = 1;
     }
@@ -645,10 +861,16 @@ int cBibleRefParser::parse(std::int32_t& position)
         position = startPosition;
         return 1;
     }
-    while (at(m_pos) == ';') {
+    // Groups follow a ";", or a list separator before a book name ("Rom 3:23, Gen 1:1", "Jn 3:16 and
+    // Rom 8:28").
+    for (;;) {
         const std::int32_t semicolon = m_pos;
-        ++m_pos;
-        skipBlanks();
+        if (at(m_pos) == ';') {
+            ++m_pos;
+            skipBlanks();
+        } else if (!readListSeparator(m_ref.m_last && m_ref.m_last->startChapter >= 0)) {
+            break;  // words join a book's chapters or verses to what follows, not book names
+        }
         bibleRefRange* before = m_ref.m_last;
         if (!group()) {
             dropRangesAfter(before);
@@ -662,6 +884,7 @@ int cBibleRefParser::parse(std::int32_t& position)
     if (m_ref.m_translation > 0) {
         for (bibleRefRange* r = m_ref.m_first; r; r = r->next)
             cBibleRefVersification::mapRange(m_t, *r, static_cast<int>(m_ref.m_translation));
+        cBibleRefVersification::splitAtContinuingBooks(m_t, m_ref, static_cast<int>(m_ref.m_translation));
     }
     m_ref.m_spelledWith = -1;
     position = m_pos;
@@ -696,6 +919,76 @@ int cBibleRef::parseInEitherLanguage(const char* text, std::int32_t& position)
     cBibleRefParser parser(*this, *t, text, static_cast<std::int32_t>(length));
     parser.readEitherLanguage();
     return parser.parse(position);
+}
+
+namespace {
+
+// Characters that open or close a quotation or an aside around a reference, and the punctuation
+// that may follow it in running text.
+const char* const kOpeners[] = {"(", "[", "{", "\"", "'", "\xE2\x80\x9C", "\xE2\x80\x98", "\xC2\xAB", "\xE2\x80\x9E",
+    "\xE2\x80\xB9", "\xC2\xBF", "\xC2\xA1", " ", "\t", "\r", "\n", "\xC2\xA0"};
+const char* const kClosers[] = {")", "]", "}", "\"", "'", "\xE2\x80\x9D", "\xE2\x80\x99", "\xC2\xBB", "\xE2\x80\x9C",
+    "\xE2\x80\xBA", ".", ",", ";", ":", "!", "?", " ", "\t", "\r", "\n", "\xC2\xA0"};
+
+std::string trimmedReference(std::string s)
+{
+    for (bool changed = true; changed && !s.empty();) {
+        changed = false;
+        for (const char* o : kOpeners) {
+            const std::size_t n = std::strlen(o);
+            if (s.size() >= n && s.compare(0, n, o) == 0) {
+                s.erase(0, n);
+                changed = true;
+            }
+        }
+        for (const char* c : kClosers) {
+            const std::size_t n = std::strlen(c);
+            if (s.size() >= n && s.compare(s.size() - n, n, c) == 0) {
+                s.erase(s.size() - n);
+                changed = true;
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+int cBibleRef::parseTyped(const char* text, std::string* unread)
+{
+    if (unread)
+        unread->clear();
+    const std::string whole = trimmedReference(text ? text : "");
+    std::int32_t position = 0;
+    if (whole.size() > 0x7FFFFFFF || whole.find('\0') != std::string::npos) {
+        removeAllRanges();
+        if (unread)
+            *unread = whole;
+        return 1;
+    }
+    if (parseInEitherLanguage(whole.c_str(), position) == 0 && hasRanges())
+        return 0;
+    const std::int32_t stopped = position;
+    // A translation's abbreviation after the reference: the reference is read in the Bible at hand.
+    const std::size_t blank = whole.find_last_of(" \t");
+    if (blank != std::string::npos) {
+        std::string last = whole.substr(blank + 1);
+        while (!last.empty() && (last[0] == '(' || last[0] == '[' || last[0] == ','))
+            last.erase(0, 1);
+        const cBibleRefTables::Ptr t = cBibleRefTables::current();
+        const std::string rest = trimmedReference(whole.substr(0, blank));
+        if (!last.empty() && !rest.empty() && t->translationByAbbreviation(last) != nullptr) {
+            std::int32_t p = 0;
+            if (parseInEitherLanguage(rest.c_str(), p) == 0 && hasRanges())
+                return 0;
+        }
+    }
+    // Read again up to where it stopped, so that the ranges are those of the first reading.
+    position = 0;
+    parseInEitherLanguage(whole.c_str(), position);
+    if (unread)
+        *unread = whole.substr(static_cast<std::size_t>(stopped));
+    return 1;
 }
 
 bool cBibleRef::matchBookName(const char* text, std::int32_t& position, int& nameNumber) const
@@ -868,8 +1161,7 @@ bool cBibleRef::parseLinkString(const char* link, const char* translationAbbrevi
     if (linkTranslation < 0) {
         // Reference text, parsed in the named translation.
         mapToTranslationNamed(translationAbbreviation);
-        std::int32_t position = 0;
-        parseInEitherLanguage(s.c_str(), position);
+        parseTyped(s.c_str());
         return hasRanges();
     }
 

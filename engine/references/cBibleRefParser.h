@@ -7,7 +7,13 @@
 // A verse list is verse[part] ["-" ([book] chapter sep verse[part] | chapter sep verse[part]
 // | verse[part])] {"," element}. Chapters are digits or the book's chapter words; dashes are
 // "-" or one of the Unicode dashes; a part letter is one lower-case letter after verse
-// digits, but not the "f" of "ff". Numbers above 253 are not chapters or verses.
+// digits, but not "f" or "s" ("and the following verse"): "f"/"s" end the range at the next
+// verse, "ff"/"ss" at the chapter's end. Numbers above 253 are not chapters or verses.
+// A list element may name its own chapter ("Rom 3:23, 6:23"), a chapter range may end at a
+// verse ("Gen 1-2:3"), and list elements are separated by "," or by "and", "&" or "y"
+// (groups by ";" or by those before a book name). A book name may start with an ordinal
+// ("1st", "First", "I", "1.", "1.º", "Primera"), and blanks inside it count as one. In a
+// Spanish reference "Juan 3,16" (no blank after the comma) is chapter and verse.
 #pragma once
 
 #include "engine/references/cBibleRef.h"
@@ -46,6 +52,9 @@ private:
     bool readDash();
     bool readBook(std::int32_t& book);
     bool matchName(int& nameNumber);
+    bool matchNameAt(const char* text, std::int32_t length, std::int32_t& pos, int& nameNumber) const;
+    bool readFollowing(bibleRefRange& range, std::int32_t verse);
+    bool readListSeparator(bool wordsToo);
     bool readVerseSeparator();
 
     bool group();

@@ -155,6 +155,95 @@ bool cBibleRefVersification::mapRange(const cBibleRefTables& t, bibleRefRange& r
     return true;
 }
 
+namespace {
+
+// The first chapter of a book that continues another one's chapters (its key map starts it past
+// chapter 1); 0 for any other book.
+int continuingFirstChapter(const cBibleRefTables& t, int book)
+{
+    for (const KeyMapRow& row : t.keyMap())
+        if (row.book == book && row.chapter == -1 && row.keyBook == book && row.keyChapter > 1)
+            return row.keyChapter;
+    return 0;
+}
+
+// The last chapter and verse of a book in the common numbering (its verse map's own rows); false
+// when the map has none.
+bool lastVerseOfBook(const cBibleRefTables& t, int book, std::int32_t& chapter, std::int32_t& verse)
+{
+    chapter = verse = -1;
+    for (const VerseMapRow& row : t.verseMap().rows) {
+        if (row.sourceBook != book || row.targetBook != book || row.sourceChapter <= chapter)
+            continue;
+        chapter = row.sourceChapter;
+        verse = row.sourceLastVerse == kToChapterEnd ? -2 : row.sourceLastVerse;
+    }
+    return chapter > 0;
+}
+
+}  // namespace
+
+void cBibleRefVersification::splitAtContinuingBooks(const cBibleRefTables& t, cBibleRef& reference, int translation)
+{
+    if (translation <= 0)
+        return;
+    for (bibleRefRange* r = reference.m_first; r; r = r->next) {
+        const std::int32_t first = r->startBook;
+        const std::int32_t last = r->endBook >= 0 ? r->endBook : r->startBook;
+        if (first <= 0 || last <= 0)
+            continue;
+        bibleRefRange added;
+        if (first != last) {
+            if (t.nameNumberOfBook(first) != t.nameNumberOfBook(last) || continuingFirstChapter(t, last) == 0 ||
+                t.positionOfBook(translation, last) < 0)
+                continue;  // a Bible without the second book refuses the range as it stands
+            // The second book from its first chapter (its first verse, or whole chapters when the range
+            // names chapters); the first to its last chapter (its last verse, or whole).
+            const bool chapters = r->endVerse < 0;
+            added = *r;
+            added.startBook = last;
+            added.startChapter = continuingFirstChapter(t, last);
+            added.startVerse = chapters ? -1 : 1;
+            added.startPart = 0;
+            std::int32_t chapter = 0, verse = 0;
+            r->endBook = first;
+            if (lastVerseOfBook(t, first, chapter, verse)) {
+                r->endChapter = chapter;
+                r->endVerse = chapters ? -2 : verse;
+            } else {
+                r->endChapter = r->endVerse = -2;
+            }
+            r->endPart = 0;
+        } else if (r->startChapter == -1 && r->endChapter < 0) {
+            int second = 0;
+            for (int book = 1; book <= t.bookCount() && second == 0; ++book)
+                if (book != first && t.nameNumberOfBook(book) == t.nameNumberOfBook(first) &&
+                    continuingFirstChapter(t, book) > 0 && t.positionOfBook(translation, book) >= 0 &&
+                    t.positionOfBook(translation, first) >= 0)
+                    second = book;
+            if (second == 0 || (r->next && r->next->startBook == second && r->next->startChapter == -1))
+                continue;  // none, or added already
+            added = *r;
+            added.startBook = added.endBook = second;
+            added.startChapter = continuingFirstChapter(t, second);
+        } else {
+            continue;
+        }
+        r->typedText.reset();
+        r->followingText.reset();
+        added.typedText.reset();
+        added.followingText.reset();
+        added.textStart = added.textEnd = -1;
+        bibleRefRange* node = new bibleRefRange(added);
+        node->next = r->next;
+        r->next = node;
+        if (reference.m_last == r)
+            reference.m_last = node;
+        r = node;
+    }
+    reference.m_spelledWith = -1;
+}
+
 bool cBibleRef::setTranslation(int translation)
 {
     m_translation = translation > 0 ? static_cast<std::uint32_t>(translation) : 0;
@@ -165,6 +254,7 @@ bool cBibleRef::setTranslation(int translation)
     for (bibleRefRange* r = m_first; r; r = r->next)
         if (!cBibleRefVersification::mapRange(*t, *r, translation))
             return false;
+    cBibleRefVersification::splitAtContinuingBooks(*t, *this, translation);
     return true;
 }
 

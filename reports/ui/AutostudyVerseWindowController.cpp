@@ -111,7 +111,11 @@ void AutostudyVerseWindowController::onPerformAutostudy()
     if (bible)
         ref.setLanguage(int(quint16(bible->record().bookLanguage)));
     if (!ref.parse(text, bible ? bible->record().abbr : QString()) || !ref.isValid()) {
-        alert(tr("%1 is not a valid verse reference").arg(text));
+        if (ref.notUnderstood().isEmpty())
+            alert(tr("%1 is not a valid verse reference").arg(text));
+        else
+            alert(tr("%1 is not a valid verse reference").arg(text),
+                tr("\"%1\" was not understood.").arg(ref.notUnderstood()));
         return;
     }
     if (bible) {

@@ -150,7 +150,8 @@ TEST(BookReferencesWeb, TobitAndSirach)
         toolOutput("verse " + web + " 'Sirach 1:1'", status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The KJV holds no Tobit: its translation names no such book.
-    EXPECT_EQ("error 221\n", toolOutput("verse " + kBuild + "/library/KJV.tvk 'Tobit 1:1'", status));
+    EXPECT_EQ("error 221\n\"Tobit 1:1\" was not understood.\n",
+        toolOutput("verse " + kBuild + "/library/KJV.tvk 'Tobit 1:1'", status));
 
     const auto lines = [](const std::string& out) {
         std::vector<std::string> refs;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -24,10 +25,12 @@
 #include "documents/cBookDoc.h"
 #include "engine/references/BibleRef.h"
 #include "engine/references/cBibleRefTables.h"
+#include "engine/references/cBibleRefText.h"
 #include "library/SourceTuple.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/UserDefaults.h"
 #include "reports/CopyPassageCopier.h"
+#include "search/core/BitVector.h"
 #include "tools/tvkbuild/import/TvkModuleImport.h"
 #include "tools/tvktool/cTvkToolBook.h"
 
@@ -145,6 +148,8 @@ struct Case {
     std::string text;
     bool refused = false;
     std::size_t first = 0, last = 0;  // positions in the verse table
+    // Passages of more than one range, each from its first position to its last (first and last unused).
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
 };
 
 // The references, generated from the grammar's forms over the verse table.
@@ -282,6 +287,198 @@ std::vector<Case> generate(const VerseTable& t, unsigned seed, int count)
     return out;
 }
 
+// Short names readers write, by name number (the tables' own book numbers 1-66 and 79 for the Prayer of
+// Manasseh): each must read as that book in either language.
+const std::pair<int, const char*> kReaderNames[] = {{43, "Jhn"}, {41, "Mrk"}, {40, "Mtt"}, {19, "Pslm"}, {18, "Jb"},
+    {66, "Rv"}, {59, "Jm"}, {7, "Jg"}, {8, "Rth"}, {38, "Zach"}, {50, "Phlp"}, {57, "Phmn"}, {60, "1 Pt"}, {54, "1 Tm"},
+    {9, "1 Sm"}, {52, "1 Ths"}, {1, "Gn"}, {1, "Ge"}, {2, "Exo"}, {2, "Ex"}, {3, "Lev"}, {3, "Lv"}, {4, "Nm"},
+    {4, "Num"}, {5, "Dt"}, {6, "Jsh"}, {6, "Josh"}, {7, "Jdg"}, {7, "Jdgs"}, {8, "Ru"}, {11, "1 Kgs"}, {11, "1 Ki"},
+    {13, "1 Chr"}, {13, "1 Ch"}, {15, "Ezr"}, {16, "Neh"}, {16, "Ne"}, {17, "Est"}, {19, "Ps"}, {19, "Psa"},
+    {19, "Psm"}, {20, "Prv"}, {20, "Pr"}, {21, "Ecc"}, {21, "Eccl"}, {22, "Song"}, {22, "SoS"}, {23, "Isa"},
+    {24, "Jer"}, {24, "Jr"}, {25, "Lam"}, {26, "Ezk"}, {26, "Eze"}, {27, "Dn"}, {28, "Hos"}, {29, "Jl"}, {30, "Am"},
+    {31, "Obad"}, {31, "Ob"}, {32, "Jnh"}, {32, "Jon"}, {33, "Mic"}, {34, "Nah"}, {35, "Hab"}, {36, "Zeph"},
+    {36, "Zep"}, {36, "Zp"}, {37, "Hag"}, {37, "Hg"}, {38, "Zec"}, {39, "Mal"}, {39, "Ml"}, {40, "Mt"}, {40, "Matt"},
+    {41, "Mk"}, {41, "Mr"}, {42, "Lk"}, {42, "Luk"}, {44, "Ac"}, {44, "Act"}, {45, "Rm"}, {45, "Ro"}, {46, "1 Co"},
+    {48, "Ga"}, {49, "Eph"}, {50, "Php"}, {50, "Phil"}, {51, "Col"}, {52, "1 Th"}, {54, "1 Ti"}, {56, "Tit"},
+    {57, "Phm"}, {57, "Philem"}, {58, "Heb"}, {59, "Jas"}, {60, "1 Pe"}, {62, "1 Jn"}, {62, "1 Jhn"}, {65, "Jd"},
+    {66, "Rev"}, {66, "Revelations"}, {79, "Prayer of Manasseh"},
+    // Spanish
+    {50, "Flp"}, {56, "Tt"}, {41, "Mc"}, {11, "1 Rs"}, {19, "Sl"}, {33, "Mq"}, {7, "Jc"}, {37, "Ag"}, {2, "\xC3\x89x"},
+    {6, "Jos"}, {7, "Jue"}, {8, "Rt"}, {9, "1 S"}, {11, "1 R"}, {13, "1 Cr"}, {15, "Esd"}, {19, "Sal"}, {22, "Cnt"},
+    {22, "Cantar de los Cantares"}, {23, "Is"}, {25, "Lm"}, {28, "Os"}, {31, "Abd"}, {33, "Mi"}, {36, "Sof"},
+    {38, "Zac"}, {42, "Lc"}, {44, "Hch"}, {44, "Hechos de los Ap\xC3\xB3stoles"}, {48, "G\xC3\xA1"}, {49, "Ef"},
+    {50, "Fil"}, {52, "1 Ts"}, {57, "Flm"}, {59, "Stg"}, {59, "Sant"}, {60, "1 P"}, {66, "Ap"}};
+
+// A name with an ordinal in front, in the forms readers write it: "1 John" as "1st John", "First John",
+// "I John", "1. John", "1.º John", "1º John", "Primera John" or "1  John" (two blanks).
+std::vector<std::string> ordinalForms(const std::string& name)
+{
+    if (name.size() < 3 || name[0] < '1' || name[0] > '3' || (name[1] != ' ' && !std::isalpha(name[1])))
+        return {};
+    const int n = name[0] - '1';
+    const std::string rest = name.substr(name[1] == ' ' ? 2 : 1);
+    static const char* const kSuffix[] = {"st", "nd", "rd"};
+    static const char* const kWord[] = {"First", "Second", "Third"};
+    static const char* const kRoman[] = {"I", "II", "III"};
+    static const char* const kSpanish[] = {"Primera", "Segunda", "Tercera"};
+    const std::string digit(1, name[0]);
+    return {digit + kSuffix[n] + " " + rest, std::string(kWord[n]) + " " + rest, std::string(kRoman[n]) + " " + rest,
+        digit + ". " + rest, digit + ".\xC2\xBA " + rest, digit + "\xC2\xBA " + rest,
+        std::string(kSpanish[n]) + " " + rest, digit + "  " + rest};
+}
+
+// Every name a reader may write for a book: the tables' names, their ordinal forms, and the short names
+// above.
+std::vector<std::string> readerNamesOf(std::uint32_t book)
+{
+    std::vector<std::string> out;
+    for (const std::string& name : namesOf(book)) {
+        out.push_back(name);
+        for (std::string& form : ordinalForms(name))
+            out.push_back(std::move(form));
+    }
+    const int nameNumber = cBibleRefTables::current()->nameNumberOfBook(static_cast<int>(book));
+    for (const auto& [number, text] : kReaderNames) {
+        if (number != nameNumber)
+            continue;
+        out.push_back(text);
+        for (std::string& form : ordinalForms(text))
+            out.push_back(std::move(form));
+    }
+    return out;
+}
+
+// References in the forms readers write beside the grammar's: wrapped in brackets or quotation marks,
+// with punctuation or a translation after them; "f", "s", "ff" and "ss"; lists whose items name their
+// own chapter or are joined by "and" or "&"; a chapter range that ends at a verse; every reader's name of
+// a book; verse 0 and verses past their chapter's end (refused); a Spanish "Juan 3,16" in a Spanish Bible;
+// Psalm 151 where a Bible holds it as a book of its own.
+std::vector<Case> generateReaderForms(const VerseTable& t, unsigned seed, int count, bool spanish)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto key = [](std::uint32_t b, std::uint32_t c, std::uint32_t v) { return b << 16 | c << 8 | v; };
+    const auto has = [&](std::uint32_t k) { return t.position.count(k) != 0; };
+    const auto at = [&](std::uint32_t k) { return t.position.at(k); };
+    const auto name = [&](std::uint32_t book) {
+        const std::vector<std::string> names = readerNamesOf(book);
+        return names.empty() ? std::string("?") : names[pick(names.size())];
+    };
+    const auto cv = [](std::uint32_t k) { return std::to_string((k >> 8) & 0xFF) + ":" + std::to_string(k & 0xFF); };
+    static const char* const kWrappers[][2] = {{"(", ")"}, {"[", "]"}, {"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\"", "\""},
+        {"", "."}, {"", ","}, {"", ";"}, {"\xC2\xAB", "\xC2\xBB"}, {"", " KJV"}, {"", " (WEB)"}, {"(", ".)"},
+        {"\xE2\x80\x98", "\xE2\x80\x99,"}};
+    static const char* const kJoins[] = {", ", ",", " and ", " & ", ", and ", " y "};
+    std::vector<Case> out;
+    for (int i = 0; static_cast<int>(out.size()) < count; ++i) {
+        Case c;
+        const std::uint32_t k = t.verses[pick(t.verses.size())];
+        const std::uint32_t book = k >> 16, chapter = (k >> 8) & 0xFF, v = k & 0xFF;
+        const auto& chapters = t.chapters.at(book);
+        const auto& [lo, hi] = chapters.at(chapter);
+        const std::string n = name(book);
+        const int form = i % 11;
+        if (form == 0) {  // a verse or a range within a chapter, wrapped or followed by punctuation
+            const std::uint32_t v2 = v + static_cast<std::uint32_t>(pick(hi - v + 1));
+            if (!has(key(book, chapter, v2)))
+                continue;
+            const auto& w = kWrappers[pick(std::size(kWrappers))];
+            c.text = std::string(w[0]) + n + " " + cv(k) + (v2 == v ? "" : "-" + std::to_string(v2)) + w[1];
+            c.first = at(k);
+            c.last = at(key(book, chapter, v2));
+        } else if (form == 1 || form == 2) {  // "f"/"s", the next verse; "ff"/"ss", to the chapter's end
+            const bool toEnd = form == 2;
+            if (v >= hi || !has(key(book, chapter, v + 1)))
+                continue;
+            const std::string letter = pick(2) == 0 ? "f" : "s";
+            c.text = n + " " + cv(k) + letter + (toEnd ? letter : "");
+            c.first = at(k);
+            c.last = at(key(book, chapter, toEnd ? hi : v + 1));
+        } else if (form == 3) {  // verse 0, or a verse past the chapter's end, alone or ending a range
+            const std::uint32_t past = hi + 1 + static_cast<std::uint32_t>(pick(3));
+            const int which = static_cast<int>(pick(3));
+            c.text = n + " " + std::to_string(chapter) + ":" +
+                (which == 0          ? "0"
+                        : which == 1 ? std::to_string(past)
+                                     : std::to_string(v) + "-" + std::to_string(past));
+            c.refused = true;
+        } else if (form == 4 || form == 5) {  // a list: an item with its own chapter, or joined by words
+            std::uint32_t k2 = 0;
+            if (form == 4) {
+                auto it = chapters.upper_bound(chapter);
+                if (it == chapters.end())
+                    continue;
+                std::advance(it, static_cast<long>(pick(static_cast<std::size_t>(std::distance(it, chapters.end())))));
+                k2 = key(book, it->first,
+                    it->second.first + static_cast<std::uint32_t>(pick(it->second.second - it->second.first + 1)));
+            } else {
+                if (v + 1 >= hi)
+                    continue;
+                k2 = key(book, chapter, v + 2 + static_cast<std::uint32_t>(pick(hi - v - 1)));
+            }
+            if (!has(k2))
+                continue;
+            const std::string join = kJoins[pick(form == 4 ? 2 : std::size(kJoins))];
+            c.text = n + " " + cv(k) + join + (form == 4 ? cv(k2) : std::to_string(k2 & 0xFF));
+            c.spans = {{at(k), at(k)}, {at(k2), at(k2)}};
+        } else if (form == 6) {  // a run of chapters that ends at a verse: "Gen 1-2:3"
+            const auto next = chapters.upper_bound(chapter);
+            if (next == chapters.end() || cBibleRef::isOneChapterBook(static_cast<int>(book)) || lo != 1)
+                continue;
+            const std::uint32_t k2 = key(book, next->first,
+                next->second.first + static_cast<std::uint32_t>(pick(next->second.second - next->second.first + 1)));
+            if (!has(k2))
+                continue;
+            c.text = n + " " + std::to_string(chapter) + "-" + cv(k2);
+            c.first = at(key(book, chapter, lo));
+            c.last = at(k2);
+        } else if (form == 7) {  // "Juan 3,16" reads as chapter and verse in a Spanish Bible
+            if (!spanish || cBibleRef::isOneChapterBook(static_cast<int>(book)))
+                continue;
+            c.text = n + " " + std::to_string(chapter) + "," + std::to_string(v);
+            c.first = c.last = at(k);
+        } else if (form == 8) {  // a range across books, each named in its own way
+            const std::size_t p = at(k);
+            const std::size_t span = 1 + pick(300);
+            if (p + span >= t.verses.size())
+                continue;
+            const std::uint32_t k2 = t.verses[p + span];
+            if ((k2 >> 16) == book || cBibleRef::isOneChapterBook(static_cast<int>(k2 >> 16)) ||
+                cBibleRef::isOneChapterBook(static_cast<int>(book)))
+                continue;
+            c.text = n + " " + cv(k) + "-" + name(k2 >> 16) + " " + cv(k2);
+            c.first = p;
+            c.last = p + span;
+        } else if (form == 9) {  // Psalm 151 after Psalm 150, where the Bible holds it as a book of its own
+            if (t.chapters.count(88) == 0 || t.chapters.count(19) == 0)
+                continue;
+            const auto& psalm150 = t.chapters.at(19).at(150);
+            const auto& psalm151 = t.chapters.at(88).at(151);
+            const std::uint32_t v150 =
+                psalm150.first + static_cast<std::uint32_t>(pick(psalm150.second - psalm150.first + 1));
+            const std::uint32_t v151 =
+                psalm151.first + static_cast<std::uint32_t>(pick(psalm151.second - psalm151.first + 1));
+            const std::string psalms = name(19);
+            if (pick(2) == 0) {
+                c.text = psalms + " 150-151";
+                c.spans = {{at(key(19, 150, psalm150.first)), at(key(19, 150, psalm150.second))},
+                    {at(key(88, 151, psalm151.first)), at(key(88, 151, psalm151.second))}};
+            } else {
+                c.text = psalms + " 150:" + std::to_string(v150) + "-151:" + std::to_string(v151);
+                c.spans = {{at(key(19, 150, v150)), at(key(19, 150, psalm150.second))},
+                    {at(key(88, 151, psalm151.first)), at(key(88, 151, v151))}};
+            }
+        } else {  // a one-chapter book's verse by a reader's name ("Prayer of Manasseh 15")
+            if (!cBibleRef::isOneChapterBook(static_cast<int>(book)))
+                continue;
+            c.text = n + " " + std::to_string(v);
+            c.first = c.last = at(k);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 struct Bible {
     const char* file;
     const char* module;
@@ -335,13 +532,20 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
     defaults.setObject(1, QStringLiteral("cpRefLocation"));  // the reference on a line above the passage
 
     int failures = 0;
-    const std::vector<Case> cases = generate(table, 101 + static_cast<unsigned>(GetParam().file[0]), 450);
+    const unsigned seed = 101 + static_cast<unsigned>(GetParam().file[0]);
+    std::vector<Case> cases = generate(table, seed, 450);
+    for (Case& c :
+        generateReaderForms(table, seed, 440, static_cast<int>(tool.document()->GetLanguage()) == kLanguageSpanish))
+        cases.push_back(std::move(c));
     for (std::size_t n = 0; n < cases.size() && failures < 12; ++n) {
         const Case& c = cases[n];
-        const std::vector<std::uint32_t> expected = c.refused
-            ? std::vector<std::uint32_t> {}
-            : std::vector<std::uint32_t>(table.verses.begin() + static_cast<long>(c.first),
-                  table.verses.begin() + static_cast<long>(c.last) + 1);
+        std::vector<std::uint32_t> expected;
+        if (!c.refused) {
+            for (const auto& [first, last] :
+                c.spans.empty() ? std::vector<std::pair<std::size_t, std::size_t>> {{c.first, c.last}} : c.spans)
+                expected.insert(expected.end(), table.verses.begin() + static_cast<long>(first),
+                    table.verses.begin() + static_cast<long>(last) + 1);
+        }
         const int before = failures;
         // tvktool verse.
         std::vector<cTvkToolBook::Verse> verses;
@@ -359,13 +563,36 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
                 ADD_FAILURE() << "tvktool verse '" << c.text << "': " << r << " " << keysText(got) << "\n  expected "
                               << keysText(expected);
         }
-        // Go To: the place a typed reference opens, and the passage it marks.
+        // The custom search limit: the same verses, in the Bible's order, or "not understood".
+        {
+            BitVector limited;
+            bool understood = false;
+            bible->words().results(limited, QString::fromStdString(c.text), &understood);
+            std::vector<std::uint32_t> inLimit;
+            for (std::uint32_t s = understood && limited.count(true) > 0 ? limited.first(true) : cBitVector::kNone;
+                 s != cBitVector::kNone && s < limited.size(); s = limited.nextAfter(s, true))
+                if ((bible->locations().keyForSection(s) & 0xFF) != 0)
+                    inLimit.push_back(bible->locations().keyForSection(s));
+            std::vector<std::uint32_t> inOrder = expected;
+            std::sort(inOrder.begin(), inOrder.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return table.position.at(a) < table.position.at(b); });
+            inOrder.erase(std::unique(inOrder.begin(), inOrder.end()), inOrder.end());
+            if (c.refused ? understood : (!understood || inLimit != inOrder))
+                ++failures,
+                    ADD_FAILURE() << "the limit '" << c.text << "': " << understood << " " << keysText(inLimit)
+                                  << "\n  expected " << keysText(inOrder);
+        }
+        // Go To: the place a typed reference opens, and the passage it marks (its first range).
         quint32 start = 0, end = 0;
         const bool found = bible->locations().sectionRangeForGoTo(QString::fromStdString(c.text), &start, &end);
         BibleRef typed;
         typed.setLanguage(static_cast<int>(bible->record().bookLanguage));
         const bool parsed = typed.parse(QString::fromStdString(c.text), bible->record().abbr) &&
             typed.mapToTranslation(bible->record().abbr);
+        // The typed place, as the study pane's Go To finds it: a chapter opens at its heading.
+        quint32 typedPlace = parsed ? bible->locations().sectionForBibleKey(typed.bibleKey()) : 0;
+        if (parsed && typed.arrayOfRefsFromRanges().value(0).isBookChapterOnly())
+            typedPlace = bible->locations().chapterHeadingSectionAbove(typedPlace);
         if (c.refused) {
             if (found || !parsed || bible->locations().referenceFault(typed).isEmpty())
                 ++failures, ADD_FAILURE() << "Go To '" << c.text << "' is not refused with a reason";
@@ -373,11 +600,13 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             // a chapter named without a verse opens at its heading, above its first verse
             (bible->locations().keyForSection(start) != expected.front() &&
                 bible->locations().keyForSection(start) != (expected.front() & 0xFFFF00)) ||
-            bible->locations().keyForSection(end) != expected.back()) {
+            bible->locations().keyForSection(end) !=
+                (c.spans.empty() ? expected.back() : table.verses[c.spans.front().second]) ||
+            typedPlace != start) {
             ++failures,
-                ADD_FAILURE() << "Go To '" << c.text << "': " << found << " " << std::hex
-                              << bible->locations().keyForSection(start) << "-" << bible->locations().keyForSection(end)
-                              << " expected " << keysText(expected);
+                ADD_FAILURE() << "Go To '" << c.text << "': " << found << " typed " << typedPlace << " vs " << start
+                              << " " << std::hex << bible->locations().keyForSection(start) << "-"
+                              << bible->locations().keyForSection(end) << " expected " << keysText(expected);
         }
         // Copy Passage, for every third case (it renders the passage): its verse numbers, and its own
         // heading read back as the same passage.
@@ -401,7 +630,7 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             continue;
         }
         std::vector<std::uint32_t> numbers, wanted;
-        static const std::regex marker(R"((?:^|[\r\n ])\[(\d+)\] )");
+        static const std::regex marker(R"((?:^|[\r\n ])\[(\d+)\](?=[ \r\n]|$))");
         const std::string plain = copied.plain.toStdString();
         for (auto it = std::sregex_iterator(plain.begin(), plain.end(), marker); it != std::sregex_iterator(); ++it)
             numbers.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1].str())));
@@ -411,17 +640,66 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             ++failures,
                 ADD_FAILURE() << "Copy Passage '" << c.text << "' copies verses " << keysText(numbers)
                               << "\n  expected " << keysText(wanted);
-        std::string heading = plain.substr(0, plain.find_first_of("\r\n"));
-        if (heading.size() > 2 && heading.front() == '(' && heading.back() == ')')
-            heading = heading.substr(1, heading.size() - 2);
-        CopyPassageText again;
-        if (!CopyPassageCopier::composeVerse(QString::fromStdString(heading), bible, defaults, again, &error) ||
-            again.plain != copied.plain)
+        // Each range's heading as it stands, parentheses and all, reads back as that range.
+        std::vector<std::string> headings;
+        for (std::size_t from = 0; from < plain.size();) {
+            const std::size_t to = std::min(plain.find_first_of("\r\n", from), plain.size());
+            const std::string line = plain.substr(from, to - from);
+            if (line.size() > 2 && line.front() == '(' && line.back() == ')')
+                headings.push_back(line);
+            from = to + 1;
+        }
+        std::string readBack;
+        for (const std::string& heading : headings) {
+            CopyPassageText again;
+            if (!CopyPassageCopier::composeVerse(QString::fromStdString(heading), bible, defaults, again, &error)) {
+                readBack = "refused: " + error.description.toStdString();
+                break;
+            }
+            readBack += again.plain.toStdString();
+        }
+        // (The ranges are copied one after another, their line breaks aside.)
+        const auto unbroken = [](std::string text) {
+            text.erase(
+                std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), text.end());
+            return text;
+        };
+        if (headings.size() != (c.spans.empty() ? 1u : c.spans.size()) || unbroken(readBack) != unbroken(plain))
             ++failures,
-                ADD_FAILURE() << "Copy Passage's heading '" << heading << "' of '" << c.text
-                              << "' does not read back: " << error.description.toStdString();
+                ADD_FAILURE() << "Copy Passage's headings of '" << c.text << "' do not read back: " << headings.size()
+                              << " " << readBack.substr(0, 200) << "\n  copied " << plain.substr(0, 200);
     }
     bible->releaseSourceDoc();
+}
+
+// A short name or ordinal form readers write names its own book and no other, read in either language
+// (an English reference and a Spanish one), as does every name of the tables at its shortest.
+TEST(ReferenceNames, ReaderNamesNameTheirOwnBookInEitherLanguage)
+{
+    const auto tables = cBibleRefTables::current();
+    std::vector<std::pair<int, std::string>> names;
+    for (const auto& [number, text] : kReaderNames) {
+        names.emplace_back(number, text);
+        for (std::string& form : ordinalForms(text))
+            names.emplace_back(number, std::move(form));
+    }
+    for (const int language : {kLanguageEnglish, kLanguageSpanish})
+        for (const BookNameRow& row : tables->bookNames(language))
+            if (tables->bookForName(row.nameNumber, 0) != 0 && row.text.rfind("Levi", 0) != 0 &&
+                row.text.rfind("Wisdom of", 0) != 0)  // "Levi" is a man, "Wisdom of" two books
+                names.emplace_back(row.nameNumber,
+                    cBibleRefText::toUTF8(cBibleRefText::firstChars(row.text, std::max(1, int(row.minimumMatch)))));
+    for (const auto& [number, text] : names) {
+        for (const int language : {kLanguageEnglish, kLanguageSpanish}) {
+            cBibleRef ref;
+            ref.setLanguage(language);
+            std::string unread;
+            const std::string typed = text + " 1:1";
+            ASSERT_EQ(ref.parseTyped(typed.c_str(), &unread), 0) << typed << " (" << language << "): " << unread;
+            EXPECT_EQ(tables->nameNumberOfBook(ref.firstRange()->startBook), number)
+                << typed << " (" << language << ")";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleLibrary, ReferenceForms,

@@ -593,7 +593,7 @@ TEST_F(SampleLibrary, ToolSearchesAsAReaderTypes)
             std::regex_search(s_source->byKey.at("Genesis 1:" + std::to_string(verse))->text, std::regex("\\bGod\\b"));
     EXPECT_GT(genesis1, 20);
     EXPECT_EQ(count("God", " all exact 'Genesis 1'"), genesis1);
-    const auto [out, status] = tool("search " + kKjv + " God all exact 'Genesis 1; BOOKMARK(\"creation\")'");
+    const auto [out, status] = tool("search " + kKjv + " God all exact 'Genesis 1 xyz; BOOKMARK(\"creation\")'");
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("error 226"), std::string::npos) << out;
     EXPECT_NE(out.find("limit was not understood"), std::string::npos) << out;

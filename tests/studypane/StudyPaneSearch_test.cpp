@@ -414,7 +414,7 @@ TEST_F(StudyPaneSearch, LimitsKeepWordHitsInsideTheirBooks)
 
 TEST_F(StudyPaneSearch, ACustomLimitThatDoesNotParseIsSaidSo)
 {
-    QString custom = QStringLiteral("Genesis 1; BOOKMARK(\"creation\")");
+    QString custom = QStringLiteral("Genesis 1 xyz; BOOKMARK(\"creation\")");
     limitAnswer = [&custom](const QString&) -> std::optional<QString> { return custom; };
     pane->paneView()->show();
     find->searchField()->setText(QStringLiteral("God"));
@@ -423,8 +423,8 @@ TEST_F(StudyPaneSearch, ACustomLimitThatDoesNotParseIsSaidSo)
     QLabel* label = find->searchLimitTextField();
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->text(),
-        QStringLiteral(
-            "The search limit \"Genesis 1; BOOKMARK(\"creation\")\" was not understood; nothing was searched."));
+        QStringLiteral("The search limit \"Genesis 1 xyz; BOOKMARK(\"creation\")\" was not understood (\"xyz\"); "
+                       "nothing was searched."));
     EXPECT_EQ(find->searchResultsTableView()->model()->rowCount(), 0);
     QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
     pane->paneView()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/find-limit-not-understood.png"));

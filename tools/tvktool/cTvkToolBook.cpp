@@ -189,10 +189,12 @@ std::uint32_t cTvkToolBook::verses(const std::string& reference, std::vector<Ver
     cBibleRef parsed;
     parsed.setTranslation(translation);
     parsed.setLanguage(language);
-    std::int32_t position = 0;
     m_fault.clear();
-    if (parsed.parseInEitherLanguage(reference.c_str(), position) != 0 || !parsed.hasRanges())
+    std::string unread;
+    if (parsed.parseTyped(reference.c_str(), &unread) != 0 || !parsed.hasRanges()) {
+        m_fault = "\"" + unread + "\" was not understood.";
         return kBadArgument;
+    }
     auto* bible = static_cast<cBibleDoc*>(m_doc.get());
     const cBibleDoc::ReferenceFault fault = bible->referenceFault(parsed);
     if (!fault.empty()) {

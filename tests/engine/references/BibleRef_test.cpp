@@ -125,7 +125,7 @@ TEST_F(BibleRefFacade, CopiesRangesAndArrays)
 
 TEST_F(BibleRefFacade, TablesThroughTheFacade)
 {
-    EXPECT_EQ(BibleRef::bookNameListVersion(), 2u);
+    EXPECT_EQ(BibleRef::bookNameListVersion(), 3u);
     EXPECT_EQ(BibleRef::bookNumToNameNumVersion(), 3u);
     EXPECT_EQ(BibleRef::transListVersion(), 10u);
     EXPECT_EQ(BibleRef::bibleBooksVersion(), 9u);

@@ -20,12 +20,12 @@ protected:
 
 TEST_F(ReferenceTables, DefaultsCarryTheirVersionsAndSizes)
 {
-    const std::uint32_t expected[] = {2, 3, 10, 9, 1, 4, 2, 1, 1, 1, 1, 1};
+    const std::uint32_t expected[] = {3, 3, 10, 9, 1, 4, 2, 1, 1, 1, 1, 1};
     for (int i = 0; i < kBibleRefTableCount; ++i)
         EXPECT_EQ(cBibleRefTables::version(static_cast<BibleRefTable>(i)), expected[i]) << i;
     const auto t = tables();
-    EXPECT_EQ(t->bookNames(kLanguageEnglish).size(), 274u);
-    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 150u);
+    EXPECT_EQ(t->bookNames(kLanguageEnglish).size(), 311u);
+    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 167u);
     EXPECT_EQ(t->translations().size(), 65u);
     EXPECT_EQ(t->translationCount(), 54);
     EXPECT_EQ(t->bookCount(), 174);
@@ -206,31 +206,31 @@ TEST_F(ReferenceTables, BibleBooksOrderIsChecked)
 TEST_F(ReferenceTables, BookNameFilesReplaceTheLists)
 {
     const std::string english = "\"Genesis\",2,1,1,1,0,0,0\n\"Gn\",2,1,0,0,0,0,1";
-    auto shortRow = tableFile(tableText(3, 1, "\"Genesis\",2,1,1"));
-    auto spanish0 = tableFile(tableText(4, 1, "\"G\\xE9nesis\",2,1,1,1"));
+    auto shortRow = tableFile(tableText(4, 1, "\"Genesis\",2,1,1"));
+    auto spanish0 = tableFile(tableText(5, 1, "\"G\\xE9nesis\",2,1,1,1"));
     EXPECT_EQ(cBibleRefTables::loadBookNameLists(shortRow.get(), spanish0.get()), 1);
-    auto mismatch = tableFile(tableText(3, 3, english));
+    auto mismatch = tableFile(tableText(4, 3, english));
     EXPECT_EQ(cBibleRefTables::loadBookNameLists(mismatch.get(), spanish0.get()), 3);
-    EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 2u);
+    EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 3u);
 
     // The Spanish file must be newer than the English one just loaded.
-    auto en = tableFile(tableText(3, 2, english));
-    auto esSame = tableFile(tableText(3, 1, "\"Genesis\",2,1,1,1"));
+    auto en = tableFile(tableText(4, 2, english));
+    auto esSame = tableFile(tableText(4, 1, "\"Genesis\",2,1,1,1"));
     EXPECT_EQ(cBibleRefTables::loadBookNameLists(en.get(), esSame.get()), 0);
     auto t = tables();
     ASSERT_EQ(t->bookNames(kLanguageEnglish).size(), 2u);
     EXPECT_EQ(t->bookNames(kLanguageEnglish)[0].kinds, kBookNameAbbreviationSource | kBookNameFull);
     EXPECT_EQ(t->bookNames(kLanguageEnglish)[1].kinds, kBookNameMatchOnly);
-    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 150u);
-    EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 3u);
+    EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 167u);
+    EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 4u);
 
-    auto en2 = tableFile(tableText(4, 1, "\"Exodus\",2,2,1,1"));
-    auto es2 = tableFile(tableText(5, 1, "\"Exodo\",2,2,1,1"));
+    auto en2 = tableFile(tableText(5, 1, "\"Exodus\",2,2,1,1"));
+    auto es2 = tableFile(tableText(6, 1, "\"Exodo\",2,2,1,1"));
     EXPECT_EQ(cBibleRefTables::loadBookNameLists(en2.get(), es2.get()), 0);
     t = tables();
     EXPECT_EQ(t->bookNames(kLanguageSpanish).size(), 1u);
     EXPECT_EQ(t->bookNames(kLanguageSpanish)[0].text, "Exodo");
-    EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 5u);
+    EXPECT_EQ(cBibleRefTables::version(BibleRefTable::BookNames), 6u);
 }
 
 TEST_F(ReferenceTables, BookNumbersAreRangeChecked)

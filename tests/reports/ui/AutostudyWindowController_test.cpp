@@ -376,6 +376,16 @@ TEST_F(AutostudyDialogs, VerseStudyChecksThePassageAndHandsTheReportOn)
     EXPECT_EQ(lastAlert().messageText, QStringLiteral("Tobit 1:1 is not a valid verse reference"));
     EXPECT_EQ(s_presented.size(), 2);
 
+    // Verse 0 is refused by name, as Go To and Copy Passage refuse it, and text that is not read says which
+    // part was not understood.
+    whileOpen<V>(verseRequest("Gen 2:0", kjv), [](V& dialog) { click(dialog, "performButton"); });
+    EXPECT_EQ(lastAlert().messageText, QStringLiteral("Genesis 2:0 is not in this Bible."));
+    EXPECT_EQ(lastAlert().informativeText, QStringLiteral("Genesis 2 starts at verse 1."));
+    whileOpen<V>(verseRequest("Jn 3:16 xyz", kjv), [](V& dialog) { click(dialog, "performButton"); });
+    EXPECT_EQ(lastAlert().messageText, QStringLiteral("Jn 3:16 xyz is not a valid verse reference"));
+    EXPECT_EQ(lastAlert().informativeText, QStringLiteral("\"xyz\" was not understood."));
+    EXPECT_EQ(s_presented.size(), 2);
+
     // No Bible chosen: nothing to read the passage in.
     whileOpen<V>(verseRequest("John 3:16", kjv), [](V& dialog) {
         control<QComboBox>(dialog, "biblePopUpButton")->setCurrentIndex(-1);

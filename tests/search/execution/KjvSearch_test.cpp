@@ -1617,9 +1617,9 @@ TEST_F(KjvSearch, GoToAndLimits)
             gospels.insert(k);
     EXPECT_SAME(keys, gospels);
 
-    // A limit that does not parse is an error, not an empty result; without the separator it works.
+    // A limit that does not parse is an error, not an empty result; without the stray word it works.
     searchrun::RunError error = searchrun::RunError::None;
-    options.searchlimits = u"Genesis 1; BOOKMARK(\"creation\")";
+    options.searchlimits = u"Genesis 1 xyz; BOOKMARK(\"creation\")";
     EXPECT_EQ(searchrun::searchResults(SearchSpecification(u"God"), *s_book, options, 1, &error), nullptr);
     EXPECT_EQ(error, searchrun::RunError::LimitNotUnderstood);
     // Passages joined by ";" are one limit.

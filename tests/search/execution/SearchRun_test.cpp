@@ -174,9 +174,15 @@ TEST_F(SearchRunTest, ALimitThatDoesNotParseIsAnErrorNotAnEmptyResult)
     EXPECT_EQ(error, searchrun::RunError::None);
     ASSERT_NE(hits, nullptr);
     EXPECT_EQ(hits->count(true), 2u);
-    // A passage list cut short by a separator, a book this Bible lacks, words: not understood.
-    for (const char16_t* limit :
-        {u"1 John 4:7-8; BOOKMARK(\"creation\")", u"Nowhere 99", u"love and peace", u"John 3:16;", u"BOOKMARK"}) {
+    // Punctuation after a passage, as pasted from running text, is passed over.
+    o.searchlimits = u"1 John 4:7-8;";
+    hits = searchrun::searchResults(love, *s_book, o, 1, &error);
+    EXPECT_EQ(error, searchrun::RunError::None);
+    ASSERT_NE(hits, nullptr);
+    EXPECT_EQ(hits->count(true), 2u);
+    // A passage list with words after it, a book this Bible lacks, words: not understood.
+    for (const char16_t* limit : {u"1 John 4:7-8 xyz; BOOKMARK(\"creation\")", u"Nowhere 99", u"love and peace",
+             u"John 3:16 xyz", u"BOOKMARK"}) {
         o.searchlimits = limit;
         error = searchrun::RunError::None;
         hits = searchrun::searchResults(love, *s_book, o, 1, &error);

@@ -225,7 +225,7 @@ TEST(Tvktool, VersesOfAReference)
     ToolRun absent = q.ask("verse", q.bible, "Ex 1:1");
     EXPECT_EQ(1, absent.status);
     EXPECT_EQ("error 226\n", absent.out);
-    EXPECT_EQ("error 221\n", q.ask("verse", q.bible, "no such book 9").out);
+    EXPECT_EQ("error 221\n\"no such book 9\" was not understood.\n", q.ask("verse", q.bible, "no such book 9").out);
     EXPECT_EQ("error 221\n", q.ask("verse", q.plain, "John 3:16").out);
     EXPECT_EQ("error 222\n", q.ask("verse", q.dir.path + "/none.tvk", "John 3:16").out);
 }
@@ -300,7 +300,7 @@ TEST(Tvktool, SearchPrintsTheCountAndEachSectionInBookOrder)
     // Within a limit; a limit that does not parse is an error, not an empty result.
     EXPECT_EQ("1\nGenesis 1:2\n", run(kTool + " search " + q.bible + " earth all exact 'Genesis 1:2'").out);
     EXPECT_EQ("0\n", run(kTool + " search " + q.bible + " earth all exact 'John 3:16'").out);
-    for (const char* limit : {"'Genesis 1;'", "'no such book 9'", "'earth'"}) {
+    for (const char* limit : {"'Genesis 1 xyz'", "'no such book 9'", "'earth'"}) {
         ToolRun unclear = run(kTool + " search " + q.bible + " earth all exact " + limit);
         EXPECT_EQ(1, unclear.status) << limit;
         EXPECT_NE(std::string::npos, unclear.out.find("error 226")) << unclear.out;
