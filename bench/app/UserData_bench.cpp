@@ -244,7 +244,7 @@ void timeLimit(benchmark::State& state, Reader& r, const QString& limit, const c
     auto answer = std::async(std::launch::async, [bible, limit] {
         BitVector found(1);
         bible->words().results(found, limit);
-        return found.count();
+        return found.count(true);
     });
     waitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     state.counters[std::string(name) + "_ms"] = msSince(t);

@@ -132,9 +132,10 @@ inline bool build(const Size& size, const std::vector<std::uint32_t>& verses, st
     cBibleNoteStg notes;
     cBookNoteStg bookNotes;
     cCategoryStg categories;
-    if (!highlights.openOrCreate(cLString16(), false) || !bookmarks.openOrCreate(cLString16(), false) ||
-        !notes.openOrCreate(cLString16(), false) || !bookNotes.openOrCreate(cLString16(), false) ||
-        !categories.openOrCreate(cLString16(), false))
+    const cLString16 path = highlights.databasePath();
+    if (!highlights.openOrCreate(path, false) || !bookmarks.openOrCreate(path, false) ||
+        !notes.openOrCreate(path, false) || !bookNotes.openOrCreate(path, false) ||
+        !categories.openOrCreate(path, false))
         return fail("the user-data tables could not be opened");
     std::mt19937 random(20260101u + static_cast<unsigned>(size.highlights));
     // Verses spread evenly over the Bible, each used once per table, in a shuffled order (a reader

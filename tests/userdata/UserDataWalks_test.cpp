@@ -28,9 +28,9 @@ protected:
     void SetUp() override
     {
         UserDataTest::SetUp();
-        ASSERT_TRUE(m_highlights.openOrCreate(cLString16(), true));
-        ASSERT_TRUE(m_bookmarks.openOrCreate(cLString16(), true));
-        ASSERT_TRUE(m_notes.openOrCreate(cLString16(), true));
+        ASSERT_TRUE(m_highlights.openOrCreate(m_highlights.databasePath(), true));
+        ASSERT_TRUE(m_bookmarks.openOrCreate(m_bookmarks.databasePath(), true));
+        ASSERT_TRUE(m_notes.openOrCreate(m_notes.databasePath(), true));
         openRaw(true);
     }
     void TearDown() override
@@ -116,7 +116,7 @@ TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
         cLIntArray someColours;
         someColours.add(81);
         someColours.add(83);
-        for (const cLIntArray* colours : {static_cast<const cLIntArray*>(nullptr), &someColours}) {
+        for (const cLIntArray* colours : std::vector<const cLIntArray*> {nullptr, &someColours}) {
             std::vector<std::int64_t> expected;
             for (const auto& row : rawRows("SELECT recid, backcolor, deleted FROM VerseHighlights ORDER BY recid")) {
                 if (row[2] == 0 && (colours == nullptr || row[1] == 81 || row[1] == 83))
