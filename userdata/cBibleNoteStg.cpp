@@ -158,18 +158,27 @@ bool cBibleNoteStg::previousBibleNote(cBibleNote& record, bool report)
 bool cBibleNoteStg::liveBibleNoteVerses(std::vector<cBibleNote>& records)
 {
     records.clear();
-    cSQLRows rows;
-    if (!exec("SELECT recid, booknum, chapter, verse FROM BibleNotes WHERE +deleted = 0 ORDER BY recid", {}, &rows))
-        return false;
-    records.reserve(rows.size());
-    for (const cSQLRow& row : rows) {
-        if (row.size() < 4)
-            continue;
-        cBibleNote& record = records.emplace_back();
-        record.recid = row[0].toInt64();
-        record.booknum = row[1].toInt32();
-        record.chapter = row[2].toInt32();
-        record.verse = row[3].toInt32();
+    std::int64_t after = 0;
+    for (;;) {
+        cSQLRows rows;
+        if (!exec("SELECT recid, booknum, chapter, verse FROM BibleNotes WHERE +deleted = 0 AND recid > ? ORDER BY "
+                  "recid LIMIT ?",
+                {after, kWalkPageRows}, &rows)) {
+            records.clear();
+            return false;
+        }
+        for (const cSQLRow& row : rows) {
+            if (row.size() < 4)
+                continue;
+            cBibleNote& record = records.emplace_back();
+            record.recid = row[0].toInt64();
+            record.booknum = row[1].toInt32();
+            record.chapter = row[2].toInt32();
+            record.verse = row[3].toInt32();
+            after = record.recid;
+        }
+        if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
+            break;
     }
     if (!records.empty())
         requestSyncBibleNotes(0);

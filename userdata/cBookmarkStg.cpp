@@ -370,12 +370,33 @@ bool cBookmarkStg::bookmarksInOrder(const cBookmarkSearch& search, std::vector<c
         sql.appendCStr(" AND +catid = ?");
         values.emplace_back(std::int32_t {search.catid});
     }
-    // Bible rows come in the index's order (location, catid, then recid, as the index keeps its
-    // rows). The book index has the edition before the section, so book rows are ordered here.
-    if (bible)
-        sql.appendCStr(" ORDER BY book, chapter, verse, catid, recid");
     const std::uint32_t kind = bible ? cBookmark::kBibleVerse : cBookmark::kBookSection;
-    if (!readRows(kind, sql.chars(), values, records)) {
+    if (bible) {
+        // Bible rows come in the index's order (location, catid, then recid, as the index keeps its
+        // rows), a page at a time, each page from the last row of the one before.
+        for (bool first = true;; first = false) {
+            cLString8 page(sql);
+            cSQLValues pageValues(values);
+            if (!first) {
+                const cBookmark& last = records.back();
+                page.appendCStr(" AND (book, chapter, verse, catid, recid) > (?, ?, ?, ?, ?)");
+                for (const std::int64_t v : {std::int64_t {last.book}, std::int64_t {last.chapter},
+                         std::int64_t {last.verse}, std::int64_t {last.catid}, last.recid})
+                    pageValues.emplace_back(v);
+            }
+            page.appendCStr(" ORDER BY book, chapter, verse, catid, recid LIMIT ?");
+            pageValues.emplace_back(kWalkPageRows);
+            const std::size_t before = records.size();
+            if (!readRows(kind, page.chars(), pageValues, records)) {
+                records.clear();
+                return false;
+            }
+            if (records.size() - before < static_cast<std::size_t>(kWalkPageRows))
+                break;
+        }
+    } else if (!readRows(kind, sql.chars(), values, records)) {
+        // One book's rows, in one statement. Its index has the edition before the section, so the
+        // rows are ordered here.
         records.clear();
         return false;
     }

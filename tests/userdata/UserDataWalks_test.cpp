@@ -49,7 +49,7 @@ protected:
         std::mt19937 random(seed);
         auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         ASSERT_TRUE(run("BEGIN"));
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 900; ++i) {
             const int bcv = (1 + pick(3)) << 16 | (1 + pick(4)) << 8 | (1 + pick(9));
             ASSERT_TRUE(m_raw.exec("INSERT INTO VerseHighlights (timestamp, bcv, forecolor, backcolor, serverid, "
                                    "deleted) VALUES ('2020-01-01 00:00:00', ?, 0, ?, ?, ?)",
@@ -224,7 +224,7 @@ TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
 TEST_F(Walks, EveryWalkIsServedByTheTableOrAnIndexWithoutASortOfItsOwn)
 {
     fill(7);
-    ASSERT_TRUE(run("ANALYZE"));  // the planner's figures as a reader's database may hold them
+    // No ANALYZE: a reader's database has no planner figures, and SQLite plans by the indexes alone.
     cLIntArray colours;
     colours.add(82);
     struct Walk {
