@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QTableWidget>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
 
 StudyPaneSectionList::StudyPaneSectionList() : m_worker(std::make_unique<QThreadPool>()), m_answers(std::make_unique<QObject>())
 {
@@ -91,6 +94,8 @@ void StudyPaneSectionList::show(const SourceTuple::Ptr& book)
 
 void StudyPaneSectionList::fill(const SourceTuple::Ptr& book)
 {
+    m_filled = 0;
+    m_rowsToFill = 0;
     if (m_table == nullptr)
         return;
     if (!m_header)
@@ -100,8 +105,23 @@ void StudyPaneSectionList::fill(const SourceTuple::Ptr& book)
     m_table->setHorizontalHeaderItem(0, item);
     m_table->clearContents();
     m_table->setRowCount(book ? int(m_sections.size()) : 0);
-    for (int r = 0; r < m_table->rowCount(); ++r)
+    m_rowsToFill = m_table->rowCount();
+    fillMore(m_shown);
+}
+
+void StudyPaneSectionList::fillMore(quint64 number)
+{
+    if (number != m_shown || m_table == nullptr)
+        return;
+    // A few thousand rows per turn of the window's loop, so that a list of years of highlights never
+    // holds the window longer than a frame or two.
+    constexpr int kRowsPerTurn = 2048;
+    const int end = std::min(m_filled + kRowsPerTurn, m_rowsToFill);
+    for (int r = m_filled; r < end; ++r)
         m_table->setItem(r, 0, new QTableWidgetItem(r < m_titles.size() ? m_titles[r] : QString()));
+    m_filled = end;
+    if (m_filled < m_rowsToFill)
+        QTimer::singleShot(0, m_answers.get(), [this, number] { fillMore(number); });
 }
 
 void StudyPaneSectionList::activate(

@@ -49,8 +49,9 @@ public:
     // `find` runs on the worker: it keeps what it uses (the book) by value. The table keeps showing
     // the rows it has until the answer comes back.
     void list(const SourceTuple::Ptr& book, std::function<void(BitVector& found)> find);
-    // A look-up has been asked for and its answer is not shown yet.
-    bool listing() const { return m_asked != m_shown; }
+    // A look-up has been asked for and its answer is not shown in full yet (a long list is put in the
+    // table a part per turn of the window's loop).
+    bool listing() const { return m_asked != m_shown || m_filled < m_rowsToFill; }
     // Shows the book's sections in the table again (no rows without a book), looked up anew with the
     // last look-up's `find`, under the header the list has.
     void show(const SourceTuple::Ptr& book);
@@ -62,6 +63,7 @@ private:
     void lookUp(const SourceTuple::Ptr& book);
     void answered(quint64 number, const SourceTuple::Ptr& book, QList<quint32> sections, QStringList titles);
     void fill(const SourceTuple::Ptr& book);
+    void fillMore(quint64 number);
 
     QTableWidget* m_table = nullptr;
     std::optional<QString> m_header;
@@ -70,6 +72,8 @@ private:
     std::function<void(BitVector& found)> m_find;  // the last look-up
     quint64 m_asked = 0;  // look-ups asked for
     quint64 m_shown = 0;  // the number of the look-up whose answer the table shows
+    int m_filled = 0;      // the table's rows made so far, of m_rowsToFill
+    int m_rowsToFill = 0;
     std::unique_ptr<QThreadPool> m_worker;
     std::unique_ptr<QObject> m_answers;  // where the worker's answers are delivered
 };

@@ -103,7 +103,7 @@ public:
     // The rows a walk over a whole table reads per statement: each page starts where the last one
     // ended (the index or the rowid leads there), so the walk stays linear, and no page holds the
     // statement lock longer than the window thread waits for it.
-    static constexpr int kWalkPageRows = 256;
+    static constexpr int kWalkPageRows = 128;
 
     cSQLiteDbBase() = default;
     cSQLiteDbBase(const cSQLiteDbBase&) = delete;

@@ -17,7 +17,8 @@
 //   colour_limit     the limit COLOR("Yellow") over the King James Version, on a worker as a search
 //                    runs it (`colour_verses`), and the window's stall meanwhile;
 //   bookmark_limit   the limit BOOKMARK("*") the same way (`bookmark_verses`).
-// `build_s` is the time the profile took to write (not a step of the reader's).
+// `build_s` is the time the profile took to write (not a step of the reader's); `failed_writes` counts
+// the two highlights added that the database did not take (0 expected).
 //
 // Run offscreen (QT_QPA_PLATFORM=offscreen and QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox
 // --disable-gpu" are set when absent); the books that come with the application are taken from the
@@ -278,6 +279,7 @@ void UserData(benchmark::State& state, int highlights)
 
         const quint32 genesis13 = 1u << 16 | 1u << 8 | 3u;
         HighlightStore store(r.center(), cVerseHighlightDoc::verseHighlightDocInstance());
+        int failedWrites = 0;  // highlights the database did not take (another thread held it too long)
         store.highlightVerses({genesis13}, 0);  // the verse starts without a highlight
         settle();
 
@@ -305,7 +307,8 @@ void UserData(benchmark::State& state, int highlights)
             StallMeter stall;
             QElapsedTimer t;
             t.start();
-            store.highlightVerses({genesis13}, 84);
+            if (!store.highlightVerses({genesis13}, 84))
+                ++failedWrites;
             waitFor([&] { return !sub->isListing() && rowsOf(sub) != before; });
             state.counters["add_shown_ms"] = msSince(t);
             state.counters["add_shown_stall_ms"] = stall.longestMs();
@@ -323,6 +326,7 @@ void UserData(benchmark::State& state, int highlights)
             state.counters["scroll_end_stall_ms"] = stall.longestMs();
         }
         store.highlightVerses({genesis13}, 0);
+        waitFor([&] { return !r.shown<StudyPaneHighlightsViewController>()->isListing(); });
         settle();
         // Adding a highlight with another sub-pane shown.
         {
@@ -332,7 +336,8 @@ void UserData(benchmark::State& state, int highlights)
             StallMeter stall;
             QElapsedTimer t;
             t.start();
-            store.highlightVerses({genesis13}, 84);
+            if (!store.highlightVerses({genesis13}, 84))
+                ++failedWrites;
             settle();
             state.counters["add_hidden_ms"] = msSince(t);
             state.counters["add_hidden_stall_ms"] = stall.longestMs();
@@ -372,6 +377,7 @@ void UserData(benchmark::State& state, int highlights)
         }
         timeLimit(state, r, QStringLiteral("COLOR(\"Yellow\")"), "colour_limit", "colour_verses");
         timeLimit(state, r, QStringLiteral("BOOKMARK(\"*\")"), "bookmark_limit", "bookmark_verses");
+        state.counters["failed_writes"] = failedWrites;
         state.SetIterationTime(1);
     }
     state.counters["highlights"] = size.highlights;
