@@ -179,6 +179,7 @@ bool cBibleNoteStg::liveBibleNoteVerses(std::vector<cBibleNote>& records)
         }
         if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
             break;
+        pauseBetweenPages();
     }
     if (!records.empty())
         requestSyncBibleNotes(0);

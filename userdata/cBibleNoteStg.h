@@ -40,7 +40,8 @@ public:
     virtual bool nextBibleNote(cBibleNote& record, bool report);
     virtual bool previousBibleNote(cBibleNote& record, bool report);
     // The verses of every live note by recid (recid, booknum, chapter, verse; no text), the rows of
-    // the walk in one statement. False when it fails.
+    // the walk read a page per statement (kWalkPageRows), each from where the last ended. False when
+    // a statement fails.
     bool liveBibleNoteVerses(std::vector<cBibleNote>& records);
 
     bool firstUnsyncedBibleNote(cBibleNote& record);

@@ -61,8 +61,9 @@ public:
     // The search's next hit; false at the end of its verse, book or section.
     bool findNextBookmark(cBookmarkSearch& search, cBookmark& record);
     bool findNextBookmark(cBookmarkSearch& search, std::unique_ptr<cBookmark>& record);
-    // Every hit of a search (state 204 or 205, as findFirst... set it) in the order of that walk, in
-    // one statement. False when the statement fails.
+    // Every hit of a search (state 204 or 205, as findFirst... set it) in the order of that walk:
+    // Bible rows a page per statement (kWalkPageRows) along the index, each from where the last
+    // ended; one book's rows in one statement. False when a statement fails.
     bool bookmarksInOrder(const cBookmarkSearch& search, std::vector<cBookmark>& records);
 
     // The row with exactly the search's location (verse, else section) and catid.

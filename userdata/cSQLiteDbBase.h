@@ -104,6 +104,10 @@ public:
     // ended (the index or the rowid leads there), so the walk stays linear, and no page holds the
     // statement lock longer than the window thread waits for it.
     static constexpr int kWalkPageRows = 128;
+    // Between two pages of such a walk, off the window thread: a moment without the statement lock,
+    // long enough for the window thread, which tries for it every fifth of a millisecond, to take it.
+    // Nothing on the window thread or while this thread holds the lock.
+    static void pauseBetweenPages();
 
     cSQLiteDbBase() = default;
     cSQLiteDbBase(const cSQLiteDbBase&) = delete;

@@ -184,16 +184,27 @@ bool cVerseHighlightStg::nextHighlightOfColors(cVerseHighlightRecord& record, co
 bool cVerseHighlightStg::liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records)
 {
     records.clear();
-    cSQLValues values;
-    cLString8 clause;
-    cSQLRows rows;
-    if (!exec(sqlOf({kColumns, kLiveByRecid, colourFilter(colours, clause, values), "ORDER BY recid"}), values, &rows))
-        return false;
-    records.reserve(rows.size());
-    for (const cSQLRow& row : rows) {
-        if (row.size() < 7)
-            continue;
-        readRow(row, records.emplace_back());
+    std::int64_t after = 0;
+    for (;;) {
+        cSQLValues values;
+        cLString8 clause;
+        const char* filter = colourFilter(colours, clause, values);
+        values.emplace_back(after);
+        values.emplace_back(kWalkPageRows);
+        cSQLRows rows;
+        if (!exec(sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT ?"}), values, &rows)) {
+            records.clear();
+            return false;
+        }
+        for (const cSQLRow& row : rows) {
+            if (row.size() < 7)
+                continue;
+            readRow(row, records.emplace_back());
+            after = records.back().recid;
+        }
+        if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
+            break;
+        pauseBetweenPages();
     }
     if (!records.empty())
         afterHighlightUnlock(readerFoundRow);

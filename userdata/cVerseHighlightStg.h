@@ -47,8 +47,9 @@ public:
     bool firstHighlightOfColors(cVerseHighlightRecord& record, const cLIntArray* colours);
     bool firstHighlightOfColors(std::unique_ptr<cVerseHighlightRecord>& record, const cLIntArray* colours);
     bool nextHighlightOfColors(cVerseHighlightRecord& record, const cLIntArray* colours);
-    // The same rows as that walk, in one statement (along the table, linear in its rows). False when
-    // the statement fails.
+    // The same rows as that walk, read along the table a page at a time (kWalkPageRows per
+    // statement, each from where the last ended): linear in the table's rows. False when a statement
+    // fails.
     bool liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records);
     // The row of a verse key (live only unless includeDeleted).
     bool findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record);

@@ -274,6 +274,15 @@ void UserData(benchmark::State& state, int highlights)
             return;
         }
         state.counters["build_s"] = msSince(built) / 1000;
+        // QS_PROFILE_SAVE=FILE keeps a copy of the profile's database (the last size's), to try in the
+        // reader: put it in a private home's data folder as "Tavrosen Data.db".
+        if (const QString save = qEnvironmentVariable("QS_PROFILE_SAVE"); !save.isEmpty()) {
+            QFile::remove(save);
+            cSQLiteDbBase copy;
+            if (!copy.open(copy.databasePath()) || !copy.exec("VACUUM INTO ?", {save.toUtf8().constData()}))
+                state.SkipWithError("the profile could not be saved");
+            copy.close();
+        }
         dataChanged(r);
         settle();
 
@@ -307,9 +316,10 @@ void UserData(benchmark::State& state, int highlights)
             StallMeter stall;
             QElapsedTimer t;
             t.start();
-            if (!store.highlightVerses({genesis13}, 84))
+            const bool written = store.highlightVerses({genesis13}, 84);
+            if (!written)
                 ++failedWrites;
-            waitFor([&] { return !sub->isListing() && rowsOf(sub) != before; });
+            waitFor([&] { return !sub->isListing() && (!written || rowsOf(sub) != before); });
             state.counters["add_shown_ms"] = msSince(t);
             state.counters["add_shown_stall_ms"] = stall.longestMs();
             settle();
