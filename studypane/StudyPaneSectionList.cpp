@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-StudyPaneSectionList::StudyPaneSectionList() : m_worker(std::make_unique<QThreadPool>()), m_answers(std::make_unique<QObject>())
+StudyPaneSectionList::StudyPaneSectionList()
+    : m_worker(std::make_unique<QThreadPool>()), m_answers(std::make_unique<QObject>())
 {
     m_worker->setMaxThreadCount(1);
 }

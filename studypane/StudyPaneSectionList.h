@@ -68,11 +68,11 @@ private:
     QTableWidget* m_table = nullptr;
     std::optional<QString> m_header;
     QList<quint32> m_sections;
-    QStringList m_titles;  // of m_sections
+    QStringList m_titles;                          // of m_sections
     std::function<void(BitVector& found)> m_find;  // the last look-up
-    quint64 m_asked = 0;  // look-ups asked for
-    quint64 m_shown = 0;  // the number of the look-up whose answer the table shows
-    int m_filled = 0;      // the table's rows made so far, of m_rowsToFill
+    quint64 m_asked = 0;                           // look-ups asked for
+    quint64 m_shown = 0;                           // the number of the look-up whose answer the table shows
+    int m_filled = 0;                              // the table's rows made so far, of m_rowsToFill
     int m_rowsToFill = 0;
     std::unique_ptr<QThreadPool> m_worker;
     std::unique_ptr<QObject> m_answers;  // where the worker's answers are delivered

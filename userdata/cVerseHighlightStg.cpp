@@ -155,10 +155,9 @@ bool cVerseHighlightStg::firstHighlightOfColors(cVerseHighlightRecord& record, c
 {
     cSQLValues values;
     cLString8 clause;
-    const bool found =
-        readOne(sqlOf({kColumns, kLiveByRecid, colourFilter(colours, clause, values), "ORDER BY recid LIMIT 1"})
-                    .chars(),
-            values, record);
+    const bool found = readOne(
+        sqlOf({kColumns, kLiveByRecid, colourFilter(colours, clause, values), "ORDER BY recid LIMIT 1"}).chars(),
+        values, record);
     if (found)
         afterHighlightUnlock(readerFoundRow);
     return found;
@@ -178,7 +177,8 @@ bool cVerseHighlightStg::nextHighlightOfColors(cVerseHighlightRecord& record, co
     cLString8 clause;
     const char* filter = colourFilter(colours, clause, values);
     values.emplace_back(record.recid);
-    return readOne(sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT 1"}).chars(), values, record);
+    return readOne(
+        sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT 1"}).chars(), values, record);
 }
 
 bool cVerseHighlightStg::liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records)

@@ -422,8 +422,7 @@ int main(int argc, char** argv)
         sizes = QStringLiteral("0,3750,7500,15000,30000");
     for (const QString& text : sizes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int highlights = text.trimmed().toInt();
-        benchmark::RegisterBenchmark(
-            ("UserData/" + std::to_string(highlights)).c_str(),
+        benchmark::RegisterBenchmark(("UserData/" + std::to_string(highlights)).c_str(),
             [highlights](benchmark::State& state) { UserData(state, highlights); })
             ->UseManualTime()
             ->Unit(benchmark::kSecond)

@@ -61,8 +61,8 @@ struct Size {
 // The colours and styles of the reader's highlight menu (back colour; the fore colour stays 0).
 inline const std::array<std::uint16_t, 19>& menuColours()
 {
-    static const std::array<std::uint16_t, 19> values {84, 89, 7, 3, 34, 44, 51, 69, 67, 90, 92, 103, 4, 14, 120,
-        135, 0x8002, 0x8010, 0x8020};
+    static const std::array<std::uint16_t, 19> values {
+        84, 89, 7, 3, 34, 44, 51, 69, 67, 90, 92, 103, 4, 14, 120, 135, 0x8002, 0x8010, 0x8020};
     return values;
 }
 
@@ -166,8 +166,9 @@ inline bool build(const Size& size, const std::vector<std::uint32_t>& verses, st
             const bool isLong = longEvery > 0 && static_cast<int>(i) % longEvery == 0 &&
                 static_cast<int>(i) / longEvery < size.longNotes;
             const std::uint32_t key = noted[i];
-            if (!highlights.exec("INSERT INTO BibleNotes ( timestamp, booknum, chapter, verse, note, serverid, deleted ) "
-                                 "VALUES ( ?, ?, ?, ?, ?, 0, 0 )",
+            if (!highlights.exec(
+                    "INSERT INTO BibleNotes ( timestamp, booknum, chapter, verse, note, serverid, deleted ) "
+                    "VALUES ( ?, ?, ?, ?, ?, 0, 0 )",
                     {detail::stampFor(random), key >> 16, (key >> 8) & 0xFF, key & 0xFF,
                         detail::noteText(random, isLong ? 20000 : 120 + random() % 400)}))
                 return false;
@@ -190,8 +191,9 @@ inline bool build(const Size& size, const std::vector<std::uint32_t>& verses, st
         // Journal notes: the journal's book identity, section 1, the title as form name, "Note".
         for (int j = 0; j < size.journalNotes; ++j) {
             const std::string title = "Journal " + std::to_string(j + 1);
-            if (!highlights.exec("INSERT INTO BookNotes ( timestamp, pubid, bookid, edition, section, formname, "
-                                 "fieldname, note, serverid, deleted ) VALUES ( ?, 24326, 15184, 1, 1, ?, 'Note', ?, 0, 0 )",
+            if (!highlights.exec(
+                    "INSERT INTO BookNotes ( timestamp, pubid, bookid, edition, section, formname, "
+                    "fieldname, note, serverid, deleted ) VALUES ( ?, 24326, 15184, 1, 1, ?, 'Note', ?, 0, 0 )",
                     {detail::stampFor(random), title.c_str(), detail::noteText(random, 600)}))
                 return false;
         }

@@ -138,8 +138,8 @@ TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
 
         // Bible bookmarks: live rows in place order, then category, then recid; all categories or one.
         for (int catid : {-1, 2}) {
-            std::vector<std::vector<std::int64_t>> rows = rawRows(
-                "SELECT book, chapter, verse, catid, recid, deleted FROM BibleBookmarks WHERE book > 0");
+            std::vector<std::vector<std::int64_t>> rows =
+                rawRows("SELECT book, chapter, verse, catid, recid, deleted FROM BibleBookmarks WHERE book > 0");
             std::sort(rows.begin(), rows.end());
             std::vector<std::int64_t> expected;
             for (const auto& row : rows) {
@@ -165,8 +165,8 @@ TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
 
         // Book bookmarks of one book (any edition): section, category, recid.
         {
-            std::vector<std::vector<std::int64_t>> rows = rawRows(
-                "SELECT section, catid, recid, deleted FROM BookBookmarks WHERE pubid = 1 AND bookid = 2");
+            std::vector<std::vector<std::int64_t>> rows =
+                rawRows("SELECT section, catid, recid, deleted FROM BookBookmarks WHERE pubid = 1 AND bookid = 2");
             std::sort(rows.begin(), rows.end());
             std::vector<std::int64_t> expected;
             for (const auto& row : rows) {
@@ -241,8 +241,9 @@ TEST_F(Walks, EveryWalkIsServedByTheTableOrAnIndexWithoutASortOfItsOwn)
         {"highlights, step by step",
             [&] {
                 cVerseHighlightRecord record;
-                for (int i = 0; i < 3 && (i == 0 ? m_highlights.firstHighlightOfColors(record, &colours)
-                                                 : m_highlights.nextHighlightOfColors(record, &colours));
+                for (int i = 0; i < 3 &&
+                     (i == 0 ? m_highlights.firstHighlightOfColors(record, &colours)
+                             : m_highlights.nextHighlightOfColors(record, &colours));
                      ++i) { }
             }},
         {"Bible bookmarks, one statement",
@@ -259,8 +260,9 @@ TEST_F(Walks, EveryWalkIsServedByTheTableOrAnIndexWithoutASortOfItsOwn)
             [&] {
                 cBookmarkSearch search;
                 cBookmark bookmark;
-                for (int i = 0; i < 3 && (i == 0 ? m_bookmarks.findFirstBibleBookmark(search, bookmark)
-                                                 : m_bookmarks.findNextBookmark(search, bookmark));
+                for (int i = 0; i < 3 &&
+                     (i == 0 ? m_bookmarks.findFirstBibleBookmark(search, bookmark)
+                             : m_bookmarks.findNextBookmark(search, bookmark));
                      ++i) { }
             }},
         {"book bookmarks, one statement",
@@ -281,10 +283,11 @@ TEST_F(Walks, EveryWalkIsServedByTheTableOrAnIndexWithoutASortOfItsOwn)
         {"Bible notes, step by step",
             [&] {
                 cBibleNote note;
-                for (int i = 0; i < 3 && (i == 0 ? m_notes.firstBibleNote(note, false) : m_notes.nextBibleNote(note, false));
+                for (int i = 0;
+                     i < 3 && (i == 0 ? m_notes.firstBibleNote(note, false) : m_notes.nextBibleNote(note, false));
                      ++i) { }
-                for (int i = 0; i < 3 && (i == 0 ? m_notes.lastBibleNote(note, false)
-                                                 : m_notes.previousBibleNote(note, false));
+                for (int i = 0;
+                     i < 3 && (i == 0 ? m_notes.lastBibleNote(note, false) : m_notes.previousBibleNote(note, false));
                      ++i) { }
             }},
     };
@@ -295,12 +298,14 @@ TEST_F(Walks, EveryWalkIsServedByTheTableOrAnIndexWithoutASortOfItsOwn)
             const std::string plan = planOf(sql);
             EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << walk.name << "\n" << sql << "\n" << plan;
             // A step from the current row: the plan starts at it.
-            const bool step = sql.find("recid > ?") != std::string::npos || sql.find("recid < ?") != std::string::npos ||
-                sql.find(") > (") != std::string::npos;
+            const bool step = sql.find("recid > ?") != std::string::npos ||
+                sql.find("recid < ?") != std::string::npos || sql.find(") > (") != std::string::npos;
             if (step) {
                 EXPECT_NE(plan.find("SEARCH"), std::string::npos) << walk.name << "\n" << sql << "\n" << plan;
                 EXPECT_TRUE(plan.find(">") != std::string::npos || plan.find("<") != std::string::npos)
-                    << walk.name << "\n" << sql << "\n" << plan;
+                    << walk.name << "\n"
+                    << sql << "\n"
+                    << plan;
             }
         }
     }
