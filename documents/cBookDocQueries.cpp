@@ -705,9 +705,11 @@ std::uint32_t cBookDoc::applyUserDataLimits(const cLString8& limitPart, cBitVect
                             hits.set(section);
                     }
                 } else {
-                    cVerseHighlightRecord record;
-                    bool more = highlights->firstHighlight(record, filter, flag);
-                    for (std::uint32_t guard = kWalkLimit; more && guard > 0; --guard) {
+                    std::vector<cVerseHighlightRecord> records;
+                    highlights->liveHighlights(filter, records);
+                    if (records.size() > kWalkLimit)
+                        records.resize(kWalkLimit);
+                    for (const cVerseHighlightRecord& record : records) {
                         cBibleRef verse(record.bcv);
                         if (verse.setTranslation(translation)) {
                             std::uint32_t section = 0, value = 0;
@@ -715,9 +717,7 @@ std::uint32_t cBookDoc::applyUserDataLimits(const cLString8& limitPart, cBitVect
                             if (section != 0 && section >= first && section <= last)
                                 hits.set(section);
                         }
-                        more = highlights->nextHighlight(record, filter);
                     }
-                    highlights->endHighlightWalk(flag);
                 }
             }
         }
@@ -773,15 +773,15 @@ std::uint32_t cBookDoc::applyUserDataLimits(const cLString8& limitPart, cBitVect
             search.pubid = id.publisher;
             search.bookid = id.book;
         }
-        cBookmark bookmark;
-        bool more = bible ? bookmarks.findFirstBibleBookmark(search, bookmark)
-                          : bookmarks.findFirstBookBookmark(search, bookmark);
-        for (std::uint32_t guard = kWalkLimit; more && guard > 0; --guard) {
+        std::vector<cBookmark> found;
+        bookmarks.bookmarksInOrder(search, found);
+        if (found.size() > kWalkLimit)
+            found.resize(kWalkLimit);
+        for (const cBookmark& bookmark : found) {
             std::uint32_t section = kNone;
             if (intArrayHas(catids, bookmark.catid) && bookmarkSection(bookmark, section) && section >= first &&
                 section <= last)
                 hits.set(section);
-            more = bookmarks.findNextBookmark(search, bookmark);
         }
     } else {
         for (std::uint32_t section = first; section <= last; ++section) {
@@ -818,9 +818,11 @@ void cBookDoc::noteSections(cBitVector& hits, std::uint32_t first, std::uint32_t
     if (isBibleHeader()) {
         // Bible notes are kept by verse; each is put into this Bible's translation.
         const std::int32_t translation = translationNumber();
-        cBibleNote note;
-        bool more = notes->firstBibleNote(note);
-        for (std::uint32_t guard = kWalkLimit; more && guard > 0; --guard) {
+        std::vector<cBibleNote> verses;
+        notes->liveBibleNoteVerses(verses);
+        if (verses.size() > kWalkLimit)
+            verses.resize(kWalkLimit);
+        for (const cBibleNote& note : verses) {
             cBibleRef verse(makeBibleKey(note.booknum, note.chapter, note.verse));
             if (verse.setTranslation(translation)) {
                 std::uint32_t section = 0, value = 0;
@@ -828,7 +830,6 @@ void cBookDoc::noteSections(cBitVector& hits, std::uint32_t first, std::uint32_t
                 if (section != 0 && section >= first && section <= last && section < n)
                     hits.set(section);
             }
-            more = notes->nextBibleNote(note);
         }
         return;
     }

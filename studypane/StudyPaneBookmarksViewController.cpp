@@ -35,8 +35,12 @@ StudyPaneBookmarksViewController::StudyPaneBookmarksViewController(
         return;
     observe(
         PaneNotifications::ThisSourceIsNowActiveNotification, [this](Notification& n) { thisSourceIsNowActive(&n); });
-    observe(
-        PaneNotifications::DisplayPreferencesChangedNotification, [this](Notification&) { m_list.show(listedBook()); });
+    observe(PaneNotifications::DisplayPreferencesChangedNotification, [this](Notification&) {
+        if (isShown())
+            m_list.show(listedBook());
+        else
+            m_stale = true;
+    });
     observe(StudyPaneNotifications::qsBookmarksHaveChangedNotification, [this](Notification& n) {
         // A bookmark just made: its category is the one listed from now on.
         const QVariant used = n.userInfo.value(QStringLiteral("categoryID"));
@@ -51,8 +55,12 @@ StudyPaneBookmarksViewController::StudyPaneBookmarksViewController(
         StudyPaneNotifications::qsCategoriesHaveChangedNotification, [this](Notification&) { populateCategoryMenu(); });
     observe(PaneNotifications::qsDevotionalStartDateHasChangedNotification, [this](Notification&) {
         const SourceTuple::Ptr book = listedBook();
-        if (book && book->docSupports(kDocSupportsDateLookup))
-            m_list.show(listedBook());
+        if (book && book->docSupports(kDocSupportsDateLookup)) {
+            if (isShown())
+                m_list.show(listedBook());
+            else
+                m_stale = true;
+        }
     });
 }
 
@@ -109,6 +117,12 @@ void StudyPaneBookmarksViewController::viewDidLoad()
         m_deleteButton->setEnabled(true);
         m_renameButton->setEnabled(id != BookmarkStore::kAllCategories);
     }
+}
+
+void StudyPaneBookmarksViewController::studyPaneDidShowSubview()
+{
+    if (m_stale)
+        searchCurrentSourceForCategoryId(paneState() != nullptr ? paneState()->bookmarkPaneSelectedCatID : 0);
 }
 
 void StudyPaneBookmarksViewController::studyPaneDidActivateSubview()
@@ -202,7 +216,12 @@ void StudyPaneBookmarksViewController::searchCurrentSourceForCategoryId(quint16 
     if (StudyPaneRegionContentItemState* s = paneState())
         s->bookmarkPaneSelectedCatID = id;
     const SourceTuple::Ptr book = listedBook();
-    m_list.list(book, [&book, id](BitVector& found) { book->words().results(found, id); });
+    if (!isShown()) {
+        m_stale = true;  // listed when the sub-pane is shown
+        return;
+    }
+    m_stale = false;
+    m_list.list(book, [book, id](BitVector& found) { book->words().results(found, id); });
 }
 
 void StudyPaneBookmarksViewController::activateRow(int row)

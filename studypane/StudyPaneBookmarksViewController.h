@@ -37,6 +37,9 @@ public:
     ~StudyPaneBookmarksViewController() override;
 
     void studyPaneDidActivateSubview() override;
+    void studyPaneDidShowSubview() override;
+    // Its list is being looked up, or waits for the sub-pane to be shown.
+    bool isListing() const { return m_stale || m_list.listing(); }
 
     // The listed book; null when none.
     SourceTuple::Ptr listedBook() const;
@@ -64,4 +67,5 @@ private:
     QToolButton* m_deleteButton = nullptr;
     StudyPaneSectionList m_list;
     BookmarkStore m_store;
+    bool m_stale = false;  // the list waits for the sub-pane to be shown
 };

@@ -35,8 +35,12 @@ StudyPaneHighlightsViewController::StudyPaneHighlightsViewController(
         return;
     observe(
         PaneNotifications::ThisSourceIsNowActiveNotification, [this](Notification& n) { thisSourceIsNowActive(&n); });
-    observe(PaneNotifications::DisplayPreferencesChangedNotification,
-        [this](Notification&) { m_list.show(listedBible()); });
+    observe(PaneNotifications::DisplayPreferencesChangedNotification, [this](Notification&) {
+        if (isShown())
+            m_list.show(listedBible());
+        else
+            m_stale = true;
+    });
     observe(PaneNotifications::qsHighlightsHaveChangedNotification,
         [this](Notification&) { thisSourceIsNowActive(nullptr); });
     observe(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification,
@@ -82,6 +86,12 @@ void StudyPaneHighlightsViewController::loadView()
     connect(m_popup, &QComboBox::activated, this, [this](int index) { onColorSelected(index); });
     connect(m_renameButton, &QToolButton::clicked, this, [this] { onRenameHighlightColorButton(); });
     connect(m_removeButton, &QToolButton::clicked, this, [this] { onRemoveHighlightsButton(); });
+}
+
+void StudyPaneHighlightsViewController::studyPaneDidShowSubview()
+{
+    if (m_stale)
+        searchCurrentSourceForColor(paneState() != nullptr ? paneState()->highlightPaneSelectedColorEnum : 0);
 }
 
 void StudyPaneHighlightsViewController::studyPaneDidActivateSubview()
@@ -175,9 +185,13 @@ void StudyPaneHighlightsViewController::searchCurrentSourceForColor(quint16 valu
         s->highlightPaneSelectedColorEnum = value;
     const QString name = m_store.nameForColorValue(value, true);
     const SourceTuple::Ptr bible = listedBible();
-    m_list.list(bible, [&bible, &name](BitVector& found) {
-        bible->words().resultsForColorNamed(found, name == QStringLiteral("<default>") ? QStringLiteral("*") : name);
-    });
+    if (!isShown()) {
+        m_stale = true;  // listed when the sub-pane is shown
+        return;
+    }
+    m_stale = false;
+    const QString colour = name == QStringLiteral("<default>") ? QStringLiteral("*") : name;
+    m_list.list(bible, [bible, colour](BitVector& found) { bible->words().resultsForColorNamed(found, colour); });
 }
 
 void StudyPaneHighlightsViewController::activateRow(int row)

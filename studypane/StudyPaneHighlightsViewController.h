@@ -39,6 +39,9 @@ public:
     ~StudyPaneHighlightsViewController() override;
 
     void studyPaneDidActivateSubview() override;
+    void studyPaneDidShowSubview() override;
+    // Its list is being looked up, or waits for the sub-pane to be shown.
+    bool isListing() const { return m_stale || m_list.listing(); }
 
     SourceTuple::Ptr listedBible() const;
 
@@ -60,4 +63,5 @@ private:
     QToolButton* m_removeButton = nullptr;
     StudyPaneSectionList m_list;
     HighlightStore m_store;
+    bool m_stale = false;  // the list waits for the sub-pane to be shown
 };

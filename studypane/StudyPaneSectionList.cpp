@@ -4,7 +4,25 @@
 #include "search/core/BitVector.h"
 
 #include <QHeaderView>
+#include <QObject>
 #include <QTableWidget>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+
+StudyPaneSectionList::StudyPaneSectionList()
+    : m_worker(std::make_unique<QThreadPool>()), m_answers(std::make_unique<QObject>())
+{
+    m_worker->setMaxThreadCount(1);
+}
+
+StudyPaneSectionList::~StudyPaneSectionList()
+{
+    m_answers.reset();  // an answer that comes now has nowhere to go
+    m_worker->clear();
+    m_worker->waitForDone();
+}
 
 QTableWidget* StudyPaneSectionList::makeTable(QWidget* parent, QObject* receiver, std::function<void(int row)> activate)
 {
@@ -22,21 +40,63 @@ QTableWidget* StudyPaneSectionList::makeTable(QWidget* parent, QObject* receiver
     return m_table;
 }
 
-void StudyPaneSectionList::list(const SourceTuple::Ptr& book, const std::function<void(BitVector& found)>& find)
+void StudyPaneSectionList::list(const SourceTuple::Ptr& book, std::function<void(BitVector& found)> find)
 {
     m_header.reset();
-    m_sections.clear();
-    if (book != nullptr) {
+    m_find = std::move(find);
+    lookUp(book);
+}
+
+void StudyPaneSectionList::lookUp(const SourceTuple::Ptr& book)
+{
+    const quint64 number = ++m_asked;
+    if (book == nullptr || !m_find) {
+        answered(number, book, {}, {});
+        return;
+    }
+    // Only the newest look-up matters: one not started yet is dropped.
+    m_worker->clear();
+    QObject* answers = m_answers.get();
+    m_worker->start([this, answers, number, book, find = m_find] {
         BitVector found(1);
         find(found);
-        for (uint32_t s = found.first(true); s != cBitVector::kNone; s = found.nextAfter(s, true))
-            m_sections.append(s);
-    }
-    show(book);
+        QList<quint32> sections;
+        QStringList titles;
+        for (uint32_t s = found.first(true); s != cBitVector::kNone; s = found.nextAfter(s, true)) {
+            sections.append(s);
+            titles.append(book->words().plainTextSearchResultTitleForSection(s));
+        }
+        QMetaObject::invokeMethod(
+            answers,
+            [this, number, book, sections = std::move(sections), titles = std::move(titles)]() mutable {
+                answered(number, book, std::move(sections), std::move(titles));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StudyPaneSectionList::answered(
+    quint64 number, const SourceTuple::Ptr& book, QList<quint32> sections, QStringList titles)
+{
+    if (number != m_asked)
+        return;  // a newer look-up is on its way
+    m_shown = number;
+    m_sections = std::move(sections);
+    m_titles = std::move(titles);
+    fill(book);
 }
 
 void StudyPaneSectionList::show(const SourceTuple::Ptr& book)
 {
+    // The titles may read otherwise now (display preferences, a devotional's start date): the rows
+    // are looked up again, under the header they have.
+    lookUp(book);
+}
+
+void StudyPaneSectionList::fill(const SourceTuple::Ptr& book)
+{
+    m_filled = 0;
+    m_rowsToFill = 0;
     if (m_table == nullptr)
         return;
     if (!m_header)
@@ -46,8 +106,23 @@ void StudyPaneSectionList::show(const SourceTuple::Ptr& book)
     m_table->setHorizontalHeaderItem(0, item);
     m_table->clearContents();
     m_table->setRowCount(book ? int(m_sections.size()) : 0);
-    for (int r = 0; r < m_table->rowCount(); ++r)
-        m_table->setItem(r, 0, new QTableWidgetItem(book->words().plainTextSearchResultTitleForSection(m_sections[r])));
+    m_rowsToFill = m_table->rowCount();
+    fillMore(m_shown);
+}
+
+void StudyPaneSectionList::fillMore(quint64 number)
+{
+    if (number != m_shown || m_table == nullptr)
+        return;
+    // A few thousand rows per turn of the window's loop, so that a list of years of highlights never
+    // holds the window longer than a frame or two.
+    constexpr int kRowsPerTurn = 2048;
+    const int end = std::min(m_filled + kRowsPerTurn, m_rowsToFill);
+    for (int r = m_filled; r < end; ++r)
+        m_table->setItem(r, 0, new QTableWidgetItem(r < m_titles.size() ? m_titles[r] : QString()));
+    m_filled = end;
+    if (m_filled < m_rowsToFill)
+        QTimer::singleShot(0, m_answers.get(), [this, number] { fillMore(number); });
 }
 
 void StudyPaneSectionList::activate(

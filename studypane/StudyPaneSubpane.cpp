@@ -51,6 +51,11 @@ bool StudyPaneSubpane::isLayoutCurrent() const
     return mine != nullptr && mine == m_env.layoutManager->currentLayout();
 }
 
+bool StudyPaneSubpane::isShown() const
+{
+    return m_host == nullptr || m_host->subpaneViewController() == this;
+}
+
 StudyPaneRegionContentItemState* StudyPaneSubpane::paneState() const
 {
     return m_host != nullptr ? m_host->state() : nullptr;

@@ -57,6 +57,9 @@ public:
     virtual void studyPaneWillChangeSubview() { }
     // Sent to a sub-pane just after it became the shown one.
     virtual void studyPaneDidActivateSubview() { }
+    // Sent to a sub-pane just after its view went into the study pane (before studyPaneDidActivateSubview,
+    // also when it does not take the keys).
+    virtual void studyPaneDidShowSubview() { }
     // The application is about to quit.
     virtual void exitIsImminent() { }
     // The search results the sub-pane holds for that book; null when it holds none.
@@ -99,6 +102,8 @@ protected:
     QString layoutUuid() const;
     // Whether the layout holding the pane is the layout manager's current layout.
     bool isLayoutCurrent() const;
+    // Whether the sub-pane is the one its study pane shows (always on its own, without a host).
+    bool isShown() const;
     // The host's archived state; null without a host or a state.
     StudyPaneRegionContentItemState* paneState() const;
     // Posts the go-to request for this pane's layout.

@@ -188,6 +188,7 @@ void StudyPaneViewController::showSubpane(StudyPaneSubpane* subpane, bool takeKe
     if (m_subpane != nullptr && m_subpane != subpane)
         m_subpane->studyPaneWillChangeSubview();
     m_subpane = subpane;
+    subpane->studyPaneDidShowSubview();
     if (takeKeys)
         subpane->studyPaneDidActivateSubview();
 }

@@ -133,24 +133,57 @@ bool cBibleNoteStg::walk(cBibleNote& record, bool report, const char* tail, bool
     return true;
 }
 
+// The walks by recid read along the table: "+deleted" keeps SQLite off the (deleted, booknum, ...)
+// index, whose rows would have to be sorted by recid again at every step.
 bool cBibleNoteStg::firstBibleNote(cBibleNote& record, bool report)
 {
-    return walk(record, report, "deleted = 0 ORDER BY recid ASC LIMIT 1", false, true);
+    return walk(record, report, "+deleted = 0 ORDER BY recid ASC LIMIT 1", false, true);
 }
 
 bool cBibleNoteStg::lastBibleNote(cBibleNote& record, bool report)
 {
-    return walk(record, report, "deleted = 0 ORDER BY recid DESC LIMIT 1", false, true);
+    return walk(record, report, "+deleted = 0 ORDER BY recid DESC LIMIT 1", false, true);
 }
 
 bool cBibleNoteStg::nextBibleNote(cBibleNote& record, bool report)
 {
-    return walk(record, report, "deleted = 0 AND recid > ? ORDER BY recid ASC LIMIT 1", true, false);
+    return walk(record, report, "+deleted = 0 AND recid > ? ORDER BY recid ASC LIMIT 1", true, false);
 }
 
 bool cBibleNoteStg::previousBibleNote(cBibleNote& record, bool report)
 {
-    return walk(record, report, "deleted = 0 AND recid < ? ORDER BY recid DESC LIMIT 1", true, false);
+    return walk(record, report, "+deleted = 0 AND recid < ? ORDER BY recid DESC LIMIT 1", true, false);
+}
+
+bool cBibleNoteStg::liveBibleNoteVerses(std::vector<cBibleNote>& records)
+{
+    records.clear();
+    std::int64_t after = 0;
+    for (;;) {
+        cSQLRows rows;
+        if (!exec("SELECT recid, booknum, chapter, verse FROM BibleNotes WHERE +deleted = 0 AND recid > ? ORDER BY "
+                  "recid LIMIT ?",
+                {after, kWalkPageRows}, &rows)) {
+            records.clear();
+            return false;
+        }
+        for (const cSQLRow& row : rows) {
+            if (row.size() < 4)
+                continue;
+            cBibleNote& record = records.emplace_back();
+            record.recid = row[0].toInt64();
+            record.booknum = row[1].toInt32();
+            record.chapter = row[2].toInt32();
+            record.verse = row[3].toInt32();
+            after = record.recid;
+        }
+        if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
+            break;
+        pauseBetweenPages();
+    }
+    if (!records.empty())
+        requestSyncBibleNotes(0);
+    return true;
 }
 
 bool cBibleNoteStg::firstUnsyncedBibleNote(cBibleNote& record)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "userdata/cBibleNote.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -38,6 +39,10 @@ public:
     virtual bool lastBibleNote(cBibleNote& record, bool report);
     virtual bool nextBibleNote(cBibleNote& record, bool report);
     virtual bool previousBibleNote(cBibleNote& record, bool report);
+    // The verses of every live note by recid (recid, booknum, chapter, verse; no text), the rows of
+    // the walk read a page per statement (kWalkPageRows), each from where the last ended. False when
+    // a statement fails.
+    bool liveBibleNoteVerses(std::vector<cBibleNote>& records);
 
     bool firstUnsyncedBibleNote(cBibleNote& record);
     // The n-th live note (from 0) in canonical Bible order.

@@ -1,5 +1,9 @@
 #include "userdata/cBookmarkStg.h"
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "engine/foundation/cLIntArray.h"
 #include "engine/references/cBibleRef.h"
 #include "userdata/UserDataHooks.h"
@@ -310,21 +314,101 @@ bool cBookmarkStg::nextBookmarkInOrder(cBookmarkSearch& search)
     // Keyset paging in the table's order; recid breaks ties between rows of one location and category.
     cLString8 sql(bible ? "SELECT recid FROM BibleBookmarks WHERE " : "SELECT recid FROM BookBookmarks WHERE ");
     sql.appendCStr(deletedFilterPrefix(search));
+    rows.clear();
     if (bible) {
-        sql.appendCStr(
-            "(( book = ? AND chapter = ? AND verse = ? AND catid = ? AND recid > ? ) OR "
-            "( book = ? AND chapter = ? AND verse = ? AND catid > ? ) OR ( book = ? AND chapter = ? AND verse > ? ) OR "
-            "( book = ? AND chapter > ? ) OR ( book > ? )) ORDER BY book, chapter, verse, catid, recid LIMIT 1");
+        // One row value, so that SQLite starts in the (deleted, book, chapter, verse, catid) index at
+        // the current row instead of reading it from its start.
+        sql.appendCStr("(book, chapter, verse, catid, recid) > (?, ?, ?, ?, ?) "
+                       "ORDER BY book, chapter, verse, catid, recid LIMIT 1");
+        if (!exec(sql, {a, b, c, k, current}, &rows) || rows.empty() || rows[0].empty())
+            return false;
+        search.recid = rows[0][0].toInt64();
+        return true;
     } else {
         sql.appendCStr("(( pubid = ? AND bookid = ? AND section = ? AND catid = ? AND recid > ? ) OR "
                        "( pubid = ? AND bookid = ? AND section = ? AND catid > ? ) OR "
                        "( pubid = ? AND bookid = ? AND section > ? ) OR ( pubid = ? AND bookid > ? ) OR ( pubid > ? )) "
                        "ORDER BY pubid, bookid, section, catid, recid LIMIT 1");
     }
-    rows.clear();
     if (!exec(sql, {a, b, c, k, current, a, b, c, k, a, b, c, a, b, a}, &rows) || rows.empty() || rows[0].empty())
         return false;
     search.recid = rows[0][0].toInt64();
+    return true;
+}
+
+bool cBookmarkStg::bookmarksInOrder(const cBookmarkSearch& search, std::vector<cBookmark>& records)
+{
+    records.clear();
+    const bool bible = search.state == cBookmarkSearch::kBibleSearch;
+    if (!bible && search.state != cBookmarkSearch::kBookSearch)
+        return false;
+    cLString8 sql(bible ? kBibleColumns : kBookColumns);
+    sql.appendCStr(bible ? "FROM BibleBookmarks WHERE " : "FROM BookBookmarks WHERE ");
+    sql.appendCStr(deletedFilterPrefix(search));
+    cSQLValues values;
+    if (bible) {
+        if (search.hasVerse) {
+            sql.appendCStr("book = ? AND chapter = ? AND verse = ?");
+            values = {std::int32_t {search.book}, std::int32_t {search.chapter}, std::int32_t {search.verse}};
+        } else {
+            sql.appendCStr("book > 0");
+        }
+    } else {
+        if (search.hasBook) {
+            sql.appendCStr("pubid = ? AND bookid = ?");
+            values = {std::int32_t {search.pubid}, std::int32_t {search.bookid}};
+        } else {
+            sql.appendCStr("pubid > 0");
+        }
+        if (search.hasSection) {
+            sql.appendCStr(" AND section = ?");
+            values.emplace_back(search.section);
+        }
+    }
+    if (search.hasCatid) {
+        // Tested on each index row: as an equality after the range SQLite would sort the rows again.
+        sql.appendCStr(" AND +catid = ?");
+        values.emplace_back(std::int32_t {search.catid});
+    }
+    const std::uint32_t kind = bible ? cBookmark::kBibleVerse : cBookmark::kBookSection;
+    if (bible) {
+        // Bible rows come in the index's order (location, catid, then recid, as the index keeps its
+        // rows), a page at a time, each page from the last row of the one before.
+        for (bool first = true;; first = false) {
+            cLString8 page(sql);
+            cSQLValues pageValues(values);
+            if (!first) {
+                const cBookmark& last = records.back();
+                page.appendCStr(" AND (book, chapter, verse, catid, recid) > (?, ?, ?, ?, ?)");
+                for (const std::int64_t v : {std::int64_t {last.book}, std::int64_t {last.chapter},
+                         std::int64_t {last.verse}, std::int64_t {last.catid}, last.recid})
+                    pageValues.emplace_back(v);
+            }
+            page.appendCStr(" ORDER BY book, chapter, verse, catid, recid LIMIT ?");
+            pageValues.emplace_back(kWalkPageRows);
+            const std::size_t before = records.size();
+            if (!readRows(kind, page.chars(), pageValues, records)) {
+                records.clear();
+                return false;
+            }
+            if (records.size() - before < static_cast<std::size_t>(kWalkPageRows))
+                break;
+            pauseBetweenPages();
+        }
+    } else if (!readRows(kind, sql.chars(), values, records)) {
+        // One book's rows, in one statement. Its index has the edition before the section, so the
+        // rows are ordered here.
+        records.clear();
+        return false;
+    }
+    if (!bible) {
+        std::sort(records.begin(), records.end(), [](const cBookmark& x, const cBookmark& y) {
+            return std::tie(x.pubid, x.bookid, x.section, x.catid, x.recid) <
+                std::tie(y.pubid, y.bookid, y.section, y.catid, y.recid);
+        });
+    }
+    if (!records.empty())
+        requestSyncOf(kind, 0);
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "userdata/cBookmark.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -60,6 +61,10 @@ public:
     // The search's next hit; false at the end of its verse, book or section.
     bool findNextBookmark(cBookmarkSearch& search, cBookmark& record);
     bool findNextBookmark(cBookmarkSearch& search, std::unique_ptr<cBookmark>& record);
+    // Every hit of a search (state 204 or 205, as findFirst... set it) in the order of that walk:
+    // Bible rows a page per statement (kWalkPageRows) along the index, each from where the last
+    // ended; one book's rows in one statement. False when a statement fails.
+    bool bookmarksInOrder(const cBookmarkSearch& search, std::vector<cBookmark>& records);
 
     // The row with exactly the search's location (verse, else section) and catid.
     bool findBookmarkLike(const cBookmarkSearch& search, cBookmark& record);

@@ -186,6 +186,12 @@ bool cNoteDoc::nextBibleNote(cBibleNote& record)
     return IsOpen() && m_bibleNoteStore.nextBibleNote(record, false);
 }
 
+bool cNoteDoc::liveBibleNoteVerses(std::vector<cBibleNote>& records)
+{
+    records.clear();
+    return IsOpen() && m_bibleNoteStore.liveBibleNoteVerses(records);
+}
+
 bool cNoteDoc::bibleNoteAtOffset(std::int32_t n, cBibleNote& record)
 {
     return m_bibleNoteStore.bibleNoteAtCanonicalOffset(n, record);

@@ -57,6 +57,8 @@ public:
     bool deleteBibleNoteAtVerse(std::int32_t booknum, std::int32_t chapter, std::int32_t verse);  // no open test
     bool firstBibleNote(cBibleNote& record);
     bool nextBibleNote(cBibleNote& record);
+    // The verses of every live Bible note by recid, a page per statement (cBibleNoteStg).
+    bool liveBibleNoteVerses(std::vector<cBibleNote>& records);
     bool bibleNoteAtOffset(std::int32_t n, cBibleNote& record);  // no open test
     std::int64_t countBibleNotes();                              // no open test
 

@@ -296,6 +296,13 @@ int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cS
 
 }  // namespace
 
+void cSQLiteDbBase::pauseBetweenPages()
+{
+    if (isWindowThread() || cSQLiteStatementLock::heldHere())
+        return;
+    std::this_thread::sleep_for(std::chrono::microseconds(400));
+}
+
 bool cSQLiteDbBase::exec(
     const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut)
 {

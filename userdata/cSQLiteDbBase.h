@@ -100,6 +100,14 @@ using cSQLRows = std::vector<cSQLRow>;
 class cSQLiteDbBase {
 public:
     static constexpr const char* kDatabaseFileName = "Tavrosen Data.db";
+    // The rows a walk over a whole table reads per statement: each page starts where the last one
+    // ended (the index or the rowid leads there), so the walk stays linear, and no page holds the
+    // statement lock longer than the window thread waits for it.
+    static constexpr int kWalkPageRows = 128;
+    // Between two pages of such a walk, off the window thread: a moment without the statement lock,
+    // long enough for the window thread, which tries for it every fifth of a millisecond, to take it.
+    // Nothing on the window thread or while this thread holds the lock.
+    static void pauseBetweenPages();
 
     cSQLiteDbBase() = default;
     cSQLiteDbBase(const cSQLiteDbBase&) = delete;

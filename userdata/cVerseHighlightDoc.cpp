@@ -206,3 +206,9 @@ void cVerseHighlightDoc::endHighlightWalk(bool)
 {
     unlockHighlights();
 }
+
+bool cVerseHighlightDoc::liveHighlights(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records)
+{
+    records.clear();
+    return m_docOpen && liveHighlightsOfColors(colours, records);
+}

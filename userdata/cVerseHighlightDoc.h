@@ -60,6 +60,11 @@ public:
     bool firstHighlight(cVerseHighlightRecord& record, const cLIntArray* colours, bool lockHeld = false);
     bool nextHighlight(cVerseHighlightRecord& record, const cLIntArray* colours);
     void endHighlightWalk(bool lockHeld = false);
+    // The rows of that walk, read a page per statement (liveHighlightsOfColors). The highlight lock is
+    // not taken: each page sees the table between two writes, as every statement on the shared
+    // connection does; a row written meanwhile is listed or not, as in the walk. False when the
+    // document is closed or a statement fails.
+    bool liveHighlights(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records);
 
 private:
     // getHighlight from the chapter cache; false with `failed` set when a chapter could not be read.

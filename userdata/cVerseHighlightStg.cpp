@@ -21,6 +21,9 @@ const cSQLiteDbBase::TableSchema kHighlightsTable = {"VerseHighlights", 7,
 
 constexpr const char* kColumns =
     "SELECT recid, timestamp, bcv, forecolor, backcolor, serverid, deleted FROM VerseHighlights ";
+// Live rows in recid order, read along the table itself: the "+" keeps SQLite off the (deleted, bcv)
+// index, whose order would have to be sorted again by recid at every step.
+constexpr const char* kLiveByRecid = "WHERE +deleted = 0 ";
 
 // Process-wide: the highlight lock. Never destroyed, so stores closed during exit still find it.
 struct HighlightState {
@@ -125,16 +128,21 @@ std::int64_t cVerseHighlightStg::highestServerId()
     return selectNumber("SELECT serverid FROM VerseHighlights ORDER BY serverid DESC LIMIT 1 ");
 }
 
-bool cVerseHighlightStg::readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report)
+void cVerseHighlightStg::readRow(const cSQLRow& row, cVerseHighlightRecord& record)
 {
-    cSQLRow row;
-    if (!selectFirstRow(sql, values, 7, row, report))
-        return false;
     record.clear();
     readSyncColumns(row, record, 0, 1, 5, 6);
     record.bcv = static_cast<std::uint32_t>(row[2].toInt64());
     record.forecolor = static_cast<std::uint16_t>(row[3].toInt32());
     record.backcolor = static_cast<std::uint16_t>(row[4].toInt32());
+}
+
+bool cVerseHighlightStg::readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report)
+{
+    cSQLRow row;
+    if (!selectFirstRow(sql, values, 7, row, report))
+        return false;
+    readRow(row, record);
     return true;
 }
 
@@ -147,10 +155,9 @@ bool cVerseHighlightStg::firstHighlightOfColors(cVerseHighlightRecord& record, c
 {
     cSQLValues values;
     cLString8 clause;
-    const bool found =
-        readOne(sqlOf({kColumns, "WHERE deleted = 0 ", colourFilter(colours, clause, values), "ORDER BY recid LIMIT 1"})
-                    .chars(),
-            values, record);
+    const bool found = readOne(
+        sqlOf({kColumns, kLiveByRecid, colourFilter(colours, clause, values), "ORDER BY recid LIMIT 1"}).chars(),
+        values, record);
     if (found)
         afterHighlightUnlock(readerFoundRow);
     return found;
@@ -170,8 +177,38 @@ bool cVerseHighlightStg::nextHighlightOfColors(cVerseHighlightRecord& record, co
     cLString8 clause;
     const char* filter = colourFilter(colours, clause, values);
     values.emplace_back(record.recid);
-    return readOne(sqlOf({kColumns, "WHERE deleted = 0 ", filter, "AND recid > ? ORDER BY recid LIMIT 1"}).chars(),
-        values, record);
+    return readOne(
+        sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT 1"}).chars(), values, record);
+}
+
+bool cVerseHighlightStg::liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records)
+{
+    records.clear();
+    std::int64_t after = 0;
+    for (;;) {
+        cSQLValues values;
+        cLString8 clause;
+        const char* filter = colourFilter(colours, clause, values);
+        values.emplace_back(after);
+        values.emplace_back(kWalkPageRows);
+        cSQLRows rows;
+        if (!exec(sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT ?"}), values, &rows)) {
+            records.clear();
+            return false;
+        }
+        for (const cSQLRow& row : rows) {
+            if (row.size() < 7)
+                continue;
+            readRow(row, records.emplace_back());
+            after = records.back().recid;
+        }
+        if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
+            break;
+        pauseBetweenPages();
+    }
+    if (!records.empty())
+        afterHighlightUnlock(readerFoundRow);
+    return true;
 }
 
 bool cVerseHighlightStg::findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record)

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/cLIntArray.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -46,6 +47,10 @@ public:
     bool firstHighlightOfColors(cVerseHighlightRecord& record, const cLIntArray* colours);
     bool firstHighlightOfColors(std::unique_ptr<cVerseHighlightRecord>& record, const cLIntArray* colours);
     bool nextHighlightOfColors(cVerseHighlightRecord& record, const cLIntArray* colours);
+    // The same rows as that walk, read along the table a page at a time (kWalkPageRows per
+    // statement, each from where the last ended): linear in the table's rows. False when a statement
+    // fails.
+    bool liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records);
     // The row of a verse key (live only unless includeDeleted).
     bool findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record);
     bool findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, std::unique_ptr<cVerseHighlightRecord>& record);
@@ -89,6 +94,7 @@ protected:
     bool readChapterHighlights(std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter);
 
 private:
+    static void readRow(const cSQLRow& row, cVerseHighlightRecord& record);
     bool readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report = false);
     bool writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
 

@@ -79,8 +79,11 @@ protected:
 // Whether the bookmark or highlight sub-pane's list shows a row of that title.
 bool listsRow(StudyPaneSubpane* subpane, const QString& title)
 {
-    const auto* list = subpane->view()->findChild<QTableWidget*>(QStringLiteral("sectionList"));
-    return list != nullptr && !list->findItems(title, Qt::MatchExactly).isEmpty();
+    // The list is looked up on a worker: it shows the row once the answer has come back.
+    return waitFor([subpane, title] {
+        const auto* list = subpane->view()->findChild<QTableWidget*>(QStringLiteral("sectionList"));
+        return list != nullptr && !list->findItems(title, Qt::MatchExactly).isEmpty();
+    });
 }
 
 }  // namespace

@@ -806,8 +806,8 @@ TEST_F(Scenario, AFoundVerseHighlightedBookmarkedAndAnnotatedSurvivesARestart)
     ASSERT_NE(highlights, nullptr);
     const auto* list = highlights->view()->findChild<QTableWidget*>(QStringLiteral("sectionList"));
     ASSERT_NE(list, nullptr);
-    EXPECT_FALSE(
-        list->findItems(kjv->words().plainTextSearchResultTitleForSection(section), Qt::MatchExactly).isEmpty());
+    const QString title = kjv->words().plainTextSearchResultTitleForSection(section);
+    EXPECT_TRUE(waitFor([list, title] { return !list->findItems(title, Qt::MatchExactly).isEmpty(); }));
     // The page shows the verse highlighted, with the link to its note, and the note shows what was typed.
     const int shown = regionShowing(kjv->record().pubID, kjv->record().bookID);
     EXPECT_TRUE(waitForVerseClass(shown, key, QStringLiteral("yellow")));

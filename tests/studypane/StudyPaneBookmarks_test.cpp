@@ -217,16 +217,16 @@ TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
     EXPECT_EQ(pane->state()->bookmarkPaneSelectedCatID, 0);
     QTableWidget* table = control<QTableWidget>(bookmarks, "sectionList");
     auto* rename = control<QToolButton>(bookmarks, "renameCategoryButton");
-    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(listed(bookmarks)->rowCount(), 1);
     EXPECT_TRUE(control<QToolButton>(bookmarks, "deleteCategoryButton")->isEnabled());
     EXPECT_FALSE(rename->isEnabled());
     bookmarks->onCategorySelected(0);
     EXPECT_EQ(pane->state()->bookmarkPaneSelectedCatID, 65535);
-    ASSERT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(table->item(0, 0)->text(),
+    ASSERT_EQ(listed(bookmarks)->rowCount(), 3);
+    EXPECT_EQ(listed(bookmarks)->item(0, 0)->text(),
         world().kjv->words().plainTextSearchResultTitleForSection(
             world().kjv->locations().sectionForBibleKey(key(1, 1, 1))));
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), world().kjv->record().name);
+    EXPECT_EQ(listed(bookmarks)->horizontalHeaderItem(0)->text(), world().kjv->record().name);
     EXPECT_FALSE(rename->isEnabled());
 
     // One category.
@@ -235,7 +235,7 @@ TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
     popup->setCurrentIndex(index);
     bookmarks->onCategorySelected(index);
     EXPECT_EQ(pane->state()->bookmarkPaneSelectedCatID, promises);
-    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(listed(bookmarks)->rowCount(), 2);
     EXPECT_TRUE(rename->isEnabled());
     screenshot(QStringLiteral("bookmarks-subpane.png"));
 
@@ -273,7 +273,7 @@ TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
     EXPECT_EQ(prompts[0].value("default").toString(), QStringLiteral("Promises"));
     EXPECT_EQ(prompts[0].value("title").toString(), QStringLiteral("Rename Bookmark Category"));
     EXPECT_EQ(popup->currentText(), QStringLiteral("Covenant"));
-    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(listed(bookmarks)->rowCount(), 2);
     // A duplicate name shows the error.
     answers = {QStringLiteral("covenant ")};
     bookmarks->onNewCategory();
@@ -293,7 +293,7 @@ TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
     for (const Alert& asked : alerts->shown())  // Return keeps the bookmarks
         EXPECT_EQ(asked.effectiveButtons()[asked.effectiveDefaultButton()], QStringLiteral("No"));
     EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("'Covenant'")));
-    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(listed(bookmarks)->rowCount(), 2);
     alerts->clear();
     alerts->queueAnswer(AlertFirstButtonReturn);
     alerts->queueAnswer(AlertFirstButtonReturn);
@@ -302,7 +302,7 @@ TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
     EXPECT_EQ(store.categoryIdForName(QStringLiteral("Covenant")), 65535);
     // The deleted category's place is taken by "All Bookmarks", which still holds the uncategorised one.
     EXPECT_EQ(popup->currentText(), QStringLiteral("All Bookmarks"));
-    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(listed(bookmarks)->rowCount(), 1);
     EXPECT_FALSE(store.verseHasBookmarks(key(43, 3, 16)));
     EXPECT_TRUE(store.verseHasBookmarks(key(19, 23, 1)));
 }

@@ -183,25 +183,24 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
     auto* sub = static_cast<Highlights*>(pane->subpane(StudyPaneViewController::kHighlightsSubpane));
     ASSERT_EQ(pane->subpaneViewController(), sub);
     QComboBox* popup = control<QComboBox>(sub, "colorPopUp");
-    QTableWidget* table = control<QTableWidget>(sub, "sectionList");
     auto* rename = control<QToolButton>(sub, "renameColorButton");
     // "Any Color" lists every highlighted verse, colours and styles alike.
     EXPECT_EQ(popup->currentText(), QStringLiteral("Any Color"));
     EXPECT_FALSE(rename->isEnabled());
-    ASSERT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), world().kjv->record().name);
+    ASSERT_EQ(listed(sub)->rowCount(), 3);
+    EXPECT_EQ(listed(sub)->horizontalHeaderItem(0)->text(), world().kjv->record().name);
 
     popup->setCurrentIndex(1);
     sub->onColorSelected(1);
     EXPECT_EQ(pane->state()->highlightPaneSelectedColorEnum, 84);
     EXPECT_TRUE(rename->isEnabled());
-    ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(1, 0)->text(),
+    ASSERT_EQ(listed(sub)->rowCount(), 2);
+    EXPECT_EQ(listed(sub)->item(1, 0)->text(),
         world().kjv->words().plainTextSearchResultTitleForSection(
             world().kjv->locations().sectionForBibleKey(key(45, 8, 28))));
     const int dotted = popup->findText(QStringLiteral("Dotted Underline"));
     sub->onColorSelected(dotted);
-    ASSERT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(listed(sub)->rowCount(), 1);
     sub->onColorSelected(1);
     screenshot(QStringLiteral("highlights-subpane.png"));
 
@@ -213,7 +212,7 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
 
     // A new highlight shows in the list at once.
     store.highlightVerses({key(43, 1, 1)}, 84);
-    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(listed(sub)->rowCount(), 3);
 
     // Removing one colour asks twice, then removes only that colour.
     alerts->queueAnswer(AlertFirstButtonReturn);
@@ -227,7 +226,7 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
         QStringLiteral("LAST CHANCE: Are you sure you want to remove all highlights in this color?"));
     for (const Alert& asked : alerts->shown())  // Return keeps the highlights
         EXPECT_EQ(asked.effectiveButtons()[asked.effectiveDefaultButton()], QStringLiteral("No"));
-    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(listed(sub)->rowCount(), 0);
     EXPECT_EQ(backColour(key(19, 23, 1)), 0x8010);
 
     // With "Any Color", every highlight goes, also of verses only another Bible shows.
@@ -238,11 +237,11 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
     alerts->queueAnswer(AlertSecondButtonReturn);
     sub->onRemoveHighlightsButton();
     EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("Are you sure you want to remove ALL your highlights?"));
-    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(listed(sub)->rowCount(), 2);
     alerts->queueAnswer(AlertFirstButtonReturn);
     alerts->queueAnswer(AlertFirstButtonReturn);
     sub->onRemoveHighlightsButton();
-    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(listed(sub)->rowCount(), 0);
     EXPECT_EQ(backColour(key(19, 23, 1)), 0);
     EXPECT_EQ(cVerseHighlightDoc::verseHighlightDocInstance()->countHighlights(0, nullptr), 0);
 }

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +64,14 @@ inline QWidget* shownContents(const QWidget* paneView)
 template <class T> T* control(StudyPaneSubpane* subpane, const char* name)
 {
     return subpane->view()->findChild<T*>(QLatin1String(name));
+}
+
+// The bookmark or highlight sub-pane's list once its look-up (made on a worker) has come back (as it
+// stands after the wait's time, else).
+template <class Subpane> QTableWidget* listed(Subpane* subpane)
+{
+    waitFor([subpane] { return !subpane->isListing(); });
+    return control<QTableWidget>(subpane, "sectionList");
 }
 
 // Opens a pop-up's list and closes it again, as a user looking over its items does.
