@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -252,6 +253,8 @@ WriteResult write(const QString& path, const QByteArray& bytes)
     };
 
     const QFileInfo info(path);
+    // The settings folder is made on the first save (a new profile has none).
+    QDir().mkpath(info.absolutePath());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
     int error = fault(Step::Open);

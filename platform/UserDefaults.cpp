@@ -18,8 +18,8 @@
 
 namespace {
 
-// QSettings reads "/" as a group separator and "\" as one too; keys keep both characters by
-// escaping them (and the escape character) before QSettings sees them.
+// The settings file reads "/" as a group separator and "\" as one too; keys keep both characters by
+// escaping them (and the escape character) before they are written.
 QString storageKey(const QString& key)
 {
     QString out;

@@ -1,5 +1,5 @@
-// The application's settings: stored values in a QSettings file over a registration domain of
-// factory defaults kept in memory only.
+// The application's settings: stored values, kept in memory and in a settings file (SettingsFile.h),
+// over a registration domain of factory defaults kept in memory only.
 //
 // A read looks at the stored value first, then the registered default. Typed reads coerce as
 // the platform's defaults store does:

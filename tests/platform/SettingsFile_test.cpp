@@ -226,6 +226,19 @@ TEST_F(SettingsFileTest, AKeyTwiceIsReadAndSavedOnce)
     EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
 }
 
+// A new profile has no settings folder yet: the first save makes it.
+TEST_F(SettingsFileTest, TheFirstSaveMakesTheFolder)
+{
+    const QString file = m_dir.filePath(QStringLiteral("config/deeper/settings.conf"));
+    {
+        UserDefaults d(file);
+        d.setInteger(12, QStringLiteral("baseFontSize"));
+        EXPECT_TRUE(d.synchronize());
+    }
+    EXPECT_EQ(readAll(file), QByteArray("[General]\nbaseFontSize=12\n"));
+    EXPECT_TRUE(failures().isEmpty());
+}
+
 // A file cut short by another program, between two saves or before the start, is kept aside and said;
 // no value is taken from the cut line, and every setting the run holds is written again whole.
 TEST_F(SettingsFileTest, AFileCutShortIsKeptAsideAndWrittenWhole)
