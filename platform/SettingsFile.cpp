@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,7 +282,7 @@ WriteResult write(const QString& path, const QByteArray& bytes)
         done += n;
     }
     // A file system that allocates late reports a full disk at the sync, not at the write.
-    if ((error = fault(Step::Sync)) != 0 || (::fsync(fd) != 0 && errno != EINVAL))
+    if ((error = fault(Step::Sync)) != 0 || (::fdatasync(fd) != 0 && errno != EINVAL))
         return drop(Step::Sync, error != 0 ? error : errno);
     if (::close(fd) != 0) {
         const int why = errno;
@@ -304,11 +303,6 @@ WriteResult write(const QString& path, const QByteArray& bytes)
         const int why = error != 0 ? error : errno;
         ::unlink(temp.constData());
         return fail(Step::Rename, why);
-    }
-    // The new name is on disk too.
-    if (const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     result.written = true;
     return result;
