@@ -77,6 +77,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -179,6 +180,12 @@ void QuillsteadAppController::applicationDidFinishLaunching(const LaunchResets& 
     m_problems = std::make_unique<ProblemNotice>(
         [this]() -> WindowNotice* { return m_mainWindowController ? m_mainWindowController->notice() : nullptr; },
         m_environment.alert());
+    // A settings file found cut short or unreadable (now or later in the run) is said there too.
+    defaults.setProblemSayer(
+        [notice = QPointer<ProblemNotice>(m_problems.get())](const QString& message, const QString& informative) {
+            if (notice)
+                notice->add(message, informative);
+        });
     bool reinstallAll = false;
     if (resets.resetLayout &&
         askYesNo(QStringLiteral("Are you sure you want to delete Quillstead's screen layout?"),

@@ -10,7 +10,26 @@ UserDataRetry::UserDataRetry(NotificationCenter& center, std::function<bool()> o
     m_documentsOpen = m_openDocuments == nullptr || m_openDocuments();
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
-    m_timer.start();
+    // A failure on any thread queues one wake here (a queued call to a deleted object is dropped).
+    cSQLiteDbBase::setLockFailureListener([this] {
+        if (!m_wakeQueued.exchange(true))
+            QMetaObject::invokeMethod(
+                this, [this] { wake(); }, Qt::QueuedConnection);
+    });
+    if (owed())
+        m_timer.start();
+}
+
+UserDataRetry::~UserDataRetry()
+{
+    cSQLiteDbBase::setLockFailureListener(nullptr);
+}
+
+void UserDataRetry::wake()
+{
+    m_wakeQueued = false;
+    if (owed() && !m_timer.isActive())
+        m_timer.start();
 }
 
 bool UserDataRetry::owed() const
@@ -20,14 +39,21 @@ bool UserDataRetry::owed() const
 
 bool UserDataRetry::look()
 {
-    if (!owed())
+    if (!owed()) {
+        m_timer.stop();
         return false;
+    }
     if (!m_documentsOpen && m_openDocuments != nullptr)
         m_documentsOpen = m_openDocuments();
-    if (!m_documentsOpen || !cSQLiteDbBase::databaseAnswers())
+    if (!m_documentsOpen || !cSQLiteDbBase::databaseAnswers()) {
+        if (!m_timer.isActive())
+            m_timer.start();
         return false;
-    // Failures from the tries just made count as seen: the database answers now.
+    }
+    // Failures from the tries just made count as seen: the database answers now. A failure after
+    // this queues a wake, which starts the looks again.
     m_seenFailures = cSQLiteDbBase::lockFailures();
+    m_timer.stop();
     m_center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
     m_center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
     return true;

@@ -1,10 +1,12 @@
 // UserDataRetry: what could not be read from the user-data database while another program held it is
-// read again once the database answers. Every second it looks whether a statement failed for want of
-// the lock since the pages last read (cSQLiteDbBase::lockFailures) or a document of the notes and
-// highlights is still closed (it could not be opened at the start); if so it opens what is closed and
-// tries one small read, and once that goes through it posts that the highlights and the notes have
-// changed, so every page and the study pane show them as the database holds them. A look costs
-// nothing while all is well, and at most the window thread's short wait for the lock while it is not.
+// read again once the database answers. While something is owed (a statement failed for want of the
+// lock since the pages last read, cSQLiteDbBase::lockFailures, or a document of the notes and
+// highlights is still closed: it could not be opened at the start) it looks every second: it opens
+// what is closed and tries one small read, and once that goes through it posts that the highlights
+// and the notes have changed, so every page and the study pane show them as the database holds them.
+// With nothing owed its timer stands still (the window thread sleeps at rest); a statement failing
+// for want of the lock, on any thread, starts it again. A look costs at most the window thread's
+// short wait for the lock.
 //
 // Owned by the application controller; main thread only.
 #pragma once
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -25,16 +28,24 @@ public:
     // `openDocuments` opens the notes and highlight documents that are closed and answers whether both
     // are open (cBookUserData::install).
     UserDataRetry(NotificationCenter& center, std::function<bool()> openDocuments, QObject* parent = nullptr);
+    ~UserDataRetry() override;
 
     // One look (the timer's): answers whether the pages were told to read again.
     bool look();
     // Whether a read is owed (tests).
     bool owed() const;
+    // Whether the looks are due every second (tests).
+    bool looking() const { return m_timer.isActive(); }
 
 private:
+    // Starts the looks when something is owed (after a failure reported from any thread).
+    void wake();
+
     NotificationCenter& m_center;
     std::function<bool()> m_openDocuments;
     QTimer m_timer;
     std::uint64_t m_seenFailures = 0;
     bool m_documentsOpen = true;
+    // A wake is queued and has not run yet (failures in a row queue one).
+    std::atomic<bool> m_wakeQueued {false};
 };

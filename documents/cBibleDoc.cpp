@@ -822,12 +822,14 @@ void cBibleDoc::bibleVerseNameSpellings(std::int32_t book, std::int32_t chapter,
 {
     list.removeAll();
     sections.removeAll();
-    if (book <= 0 || book > 255 || chapter <= 0 || chapter > 253)
+    if (book <= 0 || book > 255 || chapter <= 0 || chapter > 253 || !IsOpen() || m_bookFile == nullptr)
         return;
+    // The chapter's verses in one pass (a completion list is made on every key typed).
+    std::uint32_t records[253];
+    m_bookFile->verseSync().sectionsOfChapter(
+        (static_cast<std::uint32_t>(book) << 16) | (static_cast<std::uint32_t>(chapter) << 8), records);
     for (std::uint32_t verse = 1; verse <= 253; ++verse) {
-        const std::uint32_t key =
-            (static_cast<std::uint32_t>(book) << 16) | (static_cast<std::uint32_t>(chapter) << 8) | verse;
-        const std::uint32_t section = sectionForKey(key);
+        const std::uint32_t section = records[verse - 1];
         if (section == 0)
             continue;
         cLString8 name;

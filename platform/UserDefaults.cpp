@@ -1,28 +1,25 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppFolders.h"
+#include "platform/MainThread.h"
 #include "platform/ProfileLink.h"
 #include "platform/SaveFailureAlerts.h"
+#include "platform/SettingsFile.h"
 #include "platform/VariantKinds.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
-#include <unistd.h>
-
 namespace {
 
-// QSettings reads "/" as a group separator and "\" as one too; keys keep both characters by
-// escaping them (and the escape character) before QSettings sees them.
+// The settings file reads "/" as a group separator and "\" as one too; keys keep both characters by
+// escaping them (and the escape character) before they are written.
 QString storageKey(const QString& key)
 {
     QString out;
@@ -152,8 +149,7 @@ std::shared_ptr<UserDefaults> g_standard;
 
 }  // namespace
 
-UserDefaults::UserDefaults(const QString& filePath)
-    : m_filePath(filePath), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+UserDefaults::UserDefaults(const QString& filePath) : m_filePath(filePath)
 {
     // A link in the file's place that names no file (a disk not mounted) is refused, as is one naming
     // a file that is no settings file: the settings are kept in memory for this run and the link and
@@ -162,38 +158,64 @@ UserDefaults::UserDefaults(const QString& filePath)
         refuseLink(ProfileLink::describe(filePath, why));
         return;
     }
-    // A file that cannot be read as settings would never be written again (QSettings refuses to
-    // overwrite what it could not read), so every change would be lost. It is kept aside as
-    // "<file>.damaged" and the settings start over from the registered defaults. (The file is read
-    // on first use: its status is known only after a read.)
-    m_settings->contains(QStringLiteral("-"));
-    if (m_settings->status() == QSettings::FormatError) {
-        m_settings.reset();
-        if (QFileInfo(filePath).isSymLink()) {
-            refuseLink(
-                ProfileLink::describe(filePath, QStringLiteral("which cannot be read as Quillstead's settings")));
-            return;
-        }
-        const QString aside = filePath + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        if (!QFile::rename(filePath, aside))
-            QFile::remove(filePath);
-        qWarning("The settings file could not be read; it was kept as %s", qPrintable(aside));
-        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    const QString path = writePath();
+    const SettingsFile::ReadResult file = SettingsFile::read(path);
+    if (file.unreadable && QFileInfo(filePath).isSymLink()) {
+        refuseLink(ProfileLink::describe(filePath, QStringLiteral("which cannot be read as Quillstead's settings")));
+        return;
     }
-    // QSettings would write pending changes later from an event on its own thread, outside our
-    // lock. Without a thread it gets no events; every change is written at once instead.
-    m_settings->moveToThread(nullptr);
+    // A file that cannot be read as settings is kept aside and the settings start over from the
+    // registered defaults; a file cut short is kept aside too, and what its whole lines hold is used
+    // and written again whole.
+    if (file.unreadable) {
+        keepAside(path, QStringLiteral("The settings file could not be read."),
+            QStringLiteral("Quillstead started with its factory settings."));
+        return;
+    }
+    m_values = valuesFromFile(file.values);
+    m_written = file.bytes;
+    if (file.cut) {
+        keepAside(path, QStringLiteral("The settings file ends in the middle of a line (it was cut short)."),
+            QStringLiteral("Quillstead uses the settings of its whole lines and saved them again."));
+        save();
+    }
+}
+
+QVariantMap UserDefaults::valuesFromFile(const QVariantMap& stored)
+{
+    QVariantMap values;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        values.insert(keyFromStorage(it.key()), it.value());
+    return values;
+}
+
+QString UserDefaults::writePath() const
+{
+    // Behind a link the file is where the link points.
+    const QFileInfo info(m_filePath);
+    return info.isSymLink() ? info.canonicalFilePath() : m_filePath;
+}
+
+void UserDefaults::keepAside(const QString& path, const QString& why, const QString& outcome)
+{
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    const bool kept = QFile::rename(path, aside);
+    if (!kept)
+        QFile::remove(path);
+    m_written.clear();
+    m_owed = true;
+    const QString informative = why + QLatin1Char(' ') +
+        (kept ? QStringLiteral("It is kept as \"%1\". ").arg(aside) : QStringLiteral("It could not be kept. ")) +
+        outcome;
+    qWarning().noquote() << "Settings file" << path << ":" << informative;
+    m_problems.append({QStringLiteral("Quillstead found your settings file damaged."), informative});
 }
 
 void UserDefaults::refuseLink(const QString& problem)
 {
     m_linkProblem = problem;
     qWarning().noquote() << "The settings are not saved this time:" << problem;
-    m_scratch = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(
-        m_scratch->isValid() ? m_scratch->filePath(QStringLiteral("settings.conf")) : QString(), QSettings::IniFormat);
-    m_settings->moveToThread(nullptr);
 }
 
 QString UserDefaults::linkProblem() const
@@ -202,66 +224,115 @@ QString UserDefaults::linkProblem() const
     return m_linkProblem;
 }
 
+void UserDefaults::setProblemSayer(ProblemSayer sayer)
+{
+    QList<FileProblem> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sayer = std::move(sayer);
+        if (m_sayer)
+            pending.swap(m_problems);
+    }
+    for (const FileProblem& problem : pending)
+        m_sayer(problem.message, problem.informative);
+}
+
+void UserDefaults::sayProblems()
+{
+    ProblemSayer sayer;
+    QList<FileProblem> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_sayer || m_problems.isEmpty())
+            return;
+        sayer = m_sayer;
+        pending.swap(m_problems);
+    }
+    // Said from the main thread's loop, never inside a change; at once when there is no loop.
+    auto say = [sayer, pending] {
+        for (const FileProblem& problem : pending)
+            sayer(problem.message, problem.informative);
+    };
+    if (!runOnMainThread(say))
+        say();
+}
+
 UserDefaults::~UserDefaults()
 {
     std::lock_guard lock(m_mutex);
-    syncKeepingThePreviousFile();
+    // The settings are written at exit too (from a static destructor: no QSettings is made here).
+    noticeChangesOnDisk(false);
+    if (m_owed)
+        save();
 }
 
-void UserDefaults::syncKeepingThePreviousFile()
+void UserDefaults::noticeChangesOnDisk(bool adopt)
 {
-    // Refused at start: the changes stay in this run's scratch file.
-    if (!m_linkProblem.isEmpty()) {
-        m_settings->sync();
+    if (!m_linkProblem.isEmpty())
         return;
-    }
-    // A link whose target went away since (a disk taken out) is not written through either: QSaveFile
-    // would make a new file where it pointed, or fail.
-    if (const QString why = ProfileLink::brokenReason(m_filePath); !why.isEmpty()) {
-        SaveFailureAlerts::reportFailure(settingsWhat(), m_filePath, ProfileLink::describe(m_filePath, why), false);
-        return;
-    }
-    // QSettings writes through a buffered file and renames it into place even when a full disk cut
-    // it short. The file it replaces is held under a second name meanwhile (a hard link: no space
-    // needed) and put back unless the new one reads back whole: every line ended, every key there.
-    // Behind a link the file is where the link points, and is held there.
-    const QFileInfo info(m_filePath);
-    const QString path = info.isSymLink() ? info.canonicalFilePath() : m_filePath;
-    const QString held = path + QStringLiteral(".previous");
-    const QByteArray heldName = QFile::encodeName(held);
-    ::unlink(heldName.constData());
-    const bool holding = ::link(QFile::encodeName(path).constData(), heldName.constData()) == 0;
-    m_settings->sync();
-    QString problem;
-    if (m_settings->status() == QSettings::AccessError)
-        problem = QStringLiteral("The settings file could not be written.");
-    else if (holding && !isWrittenWhole(path))
-        problem = QStringLiteral("The settings file could not be written whole; the disk may be full.");
-    if (problem.isEmpty()) {
-        if (holding)
-            ::unlink(heldName.constData());
-        SaveFailureAlerts::reportSuccess(settingsWhat());
-        return;
-    }
-    if (holding)
-        std::rename(heldName.constData(), QFile::encodeName(path).constData());
-    SaveFailureAlerts::reportFailure(settingsWhat(), m_filePath, problem, holding);
-}
-
-bool UserDefaults::isWrittenWhole(const QString& path) const
-{
+    const QString path = writePath();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return m_settings->allKeys().isEmpty();
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Gone (or unreadable): the next save writes the settings again.
+        if (!m_values.isEmpty() || !m_written.isEmpty())
+            m_owed = true;
+        return;
+    }
     const QByteArray bytes = file.readAll();
-    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+    file.close();
+    if (bytes == m_written)
+        return;
+    // Changed by another program since it was written here. A change that reads whole is taken in; a
+    // file cut short or unreadable is kept aside, and this run's settings are written in its place.
+    const bool cut = !bytes.isEmpty() && !bytes.endsWith('\n');
+    if (cut) {
+        keepAside(path, QStringLiteral("The settings file was cut short by another program."),
+            QStringLiteral("Quillstead saved its settings again whole."));
+        return;
+    }
+    if (!adopt)
+        return;
+    const SettingsFile::ReadResult read = SettingsFile::parse(bytes);
+    if (read.unreadable) {
+        keepAside(path, QStringLiteral("The settings file was changed by another program and cannot be read."),
+            QStringLiteral("Quillstead saved its settings again."));
+        return;
+    }
+    m_values = valuesFromFile(read.values);
+    m_written = bytes;
+}
+
+bool UserDefaults::save()
+{
+    // Refused at start: the changes last for this run only.
+    if (!m_linkProblem.isEmpty())
+        return true;
+    // A link whose target went away since (a disk taken out) is not written through either: a new
+    // file would be made where it pointed.
+    if (const QString why = ProfileLink::brokenReason(m_filePath); !why.isEmpty()) {
+        m_owed = true;
+        SaveFailureAlerts::reportFailure(settingsWhat(), m_filePath, ProfileLink::describe(m_filePath, why), false,
+            QStringLiteral("Your changes stay in Quillstead and are saved with the next change or at quit."));
         return false;
-    // One "key=value" line per key (the INI writer escapes line breaks in values and "=" in keys);
-    // counted by hand, since no QSettings may be made while the settings are written at exit.
-    qsizetype lines = 0;
-    for (const QByteArray& line : bytes.split('\n'))
-        lines += !line.startsWith('[') && line.contains('=') ? 1 : 0;
-    return lines == m_settings->allKeys().size();
+    }
+    QVariantMap stored;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        stored.insert(storageKey(it.key()), it.value());
+    const QByteArray bytes = SettingsFile::text(stored);
+    if (!m_owed && bytes == m_written)
+        return true;
+    const QString path = writePath();
+    const SettingsFile::WriteResult result = SettingsFile::write(path, bytes);
+    if (result.written) {
+        m_written = bytes;
+        m_owed = false;
+        SaveFailureAlerts::reportSuccess(settingsWhat());
+        return true;
+    }
+    m_owed = true;
+    SaveFailureAlerts::reportFailure(settingsWhat(), m_filePath, result.reason, QFileInfo::exists(path),
+        QStringLiteral("Your changes stay in Quillstead and are saved with the next change or at quit."));
+    return false;
 }
 
 UserDefaults& UserDefaults::standardUserDefaults()
@@ -299,8 +370,8 @@ QVariantMap UserDefaults::registeredDefaults() const
 QVariant UserDefaults::lookup(const QString& key) const
 {
     std::lock_guard lock(m_mutex);
-    const QVariant stored = m_settings->value(storageKey(key));
-    return stored.isValid() ? stored : m_registered.value(key);
+    const auto it = m_values.constFind(key);
+    return it != m_values.cend() ? it.value() : m_registered.value(key);
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const
@@ -344,44 +415,49 @@ QByteArray UserDefaults::dataForKey(const QString& key) const
 bool UserDefaults::hasStoredValue(const QString& key) const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings->contains(storageKey(key));
+    return m_values.contains(key);
 }
 
 QStringList UserDefaults::storedKeys() const
 {
     std::lock_guard lock(m_mutex);
-    QStringList keys;
-    for (const QString& k : m_settings->allKeys())
-        keys.append(keyFromStorage(k));
-    return keys;
+    return m_values.keys();
 }
 
 void UserDefaults::store(const QVariant& value, const QString& key)
 {
     const bool remove = !value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isNull());
     if (remove)
-        m_settings->remove(storageKey(key));
+        m_values.remove(key);
     else if (value.typeId() == QMetaType::Bool)
-        m_settings->setValue(storageKey(key), value.toBool() ? 1 : 0);
+        m_values.insert(key, value.toBool() ? 1 : 0);
     else
-        m_settings->setValue(storageKey(key), value);
+        m_values.insert(key, value);
 }
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)
 {
-    std::lock_guard lock(m_mutex);
-    store(value, key);
-    syncKeepingThePreviousFile();
+    {
+        std::lock_guard lock(m_mutex);
+        noticeChangesOnDisk(true);
+        store(value, key);
+        save();
+    }
+    sayProblems();
 }
 
 void UserDefaults::setObjects(const QVariantMap& values)
 {
     if (values.isEmpty())
         return;
-    std::lock_guard lock(m_mutex);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        store(it.value(), it.key());
-    syncKeepingThePreviousFile();
+    {
+        std::lock_guard lock(m_mutex);
+        noticeChangesOnDisk(true);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            store(it.value(), it.key());
+        save();
+    }
+    sayProblems();
 }
 
 void UserDefaults::setString(const QString& value, const QString& key)
@@ -407,16 +483,24 @@ void UserDefaults::removeObjectForKey(const QString& key)
 
 void UserDefaults::removePersistentDomain()
 {
-    std::lock_guard lock(m_mutex);
-    m_settings->clear();
-    syncKeepingThePreviousFile();
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.clear();
+        save();
+    }
+    sayProblems();
 }
 
 bool UserDefaults::synchronize()
 {
-    std::lock_guard lock(m_mutex);
-    syncKeepingThePreviousFile();
-    return m_settings->status() == QSettings::NoError;
+    bool saved = false;
+    {
+        std::lock_guard lock(m_mutex);
+        noticeChangesOnDisk(true);
+        saved = save();
+    }
+    sayProblems();
+    return saved;
 }
 
 bool UserDefaults::boolFromValue(const QVariant& v)

@@ -1,5 +1,5 @@
-// The application's settings: stored values in a QSettings file over a registration domain of
-// factory defaults kept in memory only.
+// The application's settings: stored values, kept in memory and in a settings file (SettingsFile.h),
+// over a registration domain of factory defaults kept in memory only.
 //
 // A read looks at the stored value first, then the registered default. Typed reads coerce as
 // the platform's defaults store does:
@@ -22,8 +22,13 @@
 // A symbolic link in the file's place that names a settings file is read and written where it
 // points; any other link is refused (linkProblem) and left alone.
 //
-// Every change is written to the file (atomically) before the setter returns. A write the disk
-// cannot take keeps the previous file and is reported once to the user (SaveFailureAlerts).
+// The settings are kept in memory, and every change writes the whole file from them (SettingsFile.h)
+// before the setter returns; each write is judged by its own result. A write that fails (a full disk,
+// a folder that cannot be written) keeps the file there as it was, is reported once to the user
+// (SaveFailureAlerts), and the next change or the quit writes everything again. A change another
+// program made to the file since it was last written here is taken in before the next change; a file
+// found cut short or unreadable (at start or later) is kept aside as "<file>.damaged" and said
+// (setProblemSayer).
 //
 // The standard instance's file is "<bundle identifier>.conf" in the XDG config folder
 // ($XDG_CONFIG_HOME, so tests redirect it). Thread-safe.
@@ -35,12 +40,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
-
-class QSettings;
-class QTemporaryDir;
 
 // A setting's stored name and the type its readers take; the keys are in platform/SettingsKeys.h.
 template <typename T> struct SettingKey {
@@ -80,6 +83,10 @@ public:
     // target is missing, a loop, no file or no settings file (ProfileLink.h), named with the link and
     // its target. The link and what it names are never written. Empty when the file is in use.
     QString linkProblem() const;
+    // Who is told that the settings file was found damaged and kept aside (a message and the text
+    // below it), from the main thread's loop; what was found before it is set is told at once.
+    using ProblemSayer = std::function<void(const QString& message, const QString& informative)>;
+    void setProblemSayer(ProblemSayer sayer);
 
     // Adds to the registration domain (a later registration of a key replaces the earlier).
     void registerDefaults(const QVariantMap& defaults);
@@ -154,7 +161,8 @@ public:
 
     // Removes every stored value of the application (the registered defaults stay).
     void removePersistentDomain();
-    // Reads changes made to the file by others; false when the file cannot be read or written.
+    // Reads changes made to the file by others and writes what is not saved yet; false when the file
+    // cannot be written.
     bool synchronize();
 
     // The coercions above, for values read elsewhere.
@@ -164,21 +172,41 @@ public:
     static QString stringFromValue(const QVariant& value);
 
 private:
+    struct FileProblem {
+        QString message;
+        QString informative;
+    };
+
     QVariant lookup(const QString& key) const;
-    // Writes the changes; a write cut short (a full disk) leaves the previous file in place and is
-    // reported once (SaveFailureAlerts). With m_mutex held.
-    void syncKeepingThePreviousFile();
     // One value into the settings, not yet written; the caller holds the lock.
     void store(const QVariant& value, const QString& key);
-    bool isWrittenWhole(const QString& path) const;
+    // Writes every setting to the file, when it does not hold them yet; a failure is reported
+    // (SaveFailureAlerts) and the settings are owed to the file. With m_mutex held.
+    bool save();
+    // Looks whether the file is still what was written here; another program's change is taken in
+    // (`adopt`, not at exit: it reads through QSettings), a file cut short or unreadable is kept
+    // aside. With m_mutex held.
+    void noticeChangesOnDisk(bool adopt);
+    // Renames the file at `path` to "<path>.damaged" and notes the problem to say.
+    void keepAside(const QString& path, const QString& why, const QString& outcome);
+    // Tells the sayer what was noted (not inside the lock).
+    void sayProblems();
+    QString writePath() const;
+    static QVariantMap valuesFromFile(const QVariantMap& stored);
 
-    // Keeps the settings of this run in a scratch file: the file's place holds a link that was refused.
+    // Keeps the settings of this run in memory only: the file's place holds a link that was refused.
     void refuseLink(const QString& problem);
 
     mutable std::mutex m_mutex;
     QString m_filePath;
     QString m_linkProblem;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    std::unique_ptr<QSettings> m_settings;
+    // Every stored setting, by its name.
+    QVariantMap m_values;
     QVariantMap m_registered;
+    // The file's bytes as last read or written here.
+    QByteArray m_written;
+    // The file does not hold m_values (a write failed, or the file was kept aside).
+    bool m_owed = false;
+    QList<FileProblem> m_problems;
+    ProblemSayer m_sayer;
 };

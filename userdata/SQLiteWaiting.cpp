@@ -24,6 +24,9 @@ std::atomic<int> g_longestWindowWaitMs {0};
 std::atomic<int> g_totalWindowWaitMs {0};
 // Statements that failed for want of the lock, on any thread.
 std::atomic<std::uint64_t> g_lockFailures {0};
+// Told of each such failure (cSQLiteDbBase::setLockFailureListener).
+std::mutex g_failureListenerMutex;
+std::function<void()> g_failureListener;
 
 // After the window thread gave up waiting, its statements fail without waiting for a moment: a
 // go-to's many reads do not add their waits up while another program holds the file.
@@ -84,6 +87,9 @@ void countLockFailure()
 {
     connection().lockFailed = true;
     ++g_lockFailures;
+    const std::lock_guard lock(g_failureListenerMutex);
+    if (g_failureListener)
+        g_failureListener();
 }
 
 // Takes the statement lock (cSQLiteDbBase::takeStatementLock).
@@ -171,6 +177,12 @@ void cSQLiteDbBase::resetLongestWindowWait()
 std::uint64_t cSQLiteDbBase::lockFailures()
 {
     return g_lockFailures.load();
+}
+
+void cSQLiteDbBase::setLockFailureListener(std::function<void()> listener)
+{
+    const std::lock_guard lock(g_failureListenerMutex);
+    g_failureListener = std::move(listener);
 }
 
 bool cSQLiteDbBase::databaseAnswers()

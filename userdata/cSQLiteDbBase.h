@@ -176,6 +176,9 @@ public:
     // How many statements have failed for want of the lock (on any thread) since the process started:
     // what was read then is owed, and is read again once databaseAnswers.
     static std::uint64_t lockFailures();
+    // Called on the failing thread right after each such failure (it must only note it, without
+    // waiting or touching the database); empty: none.
+    static void setLockFailureListener(std::function<void()> listener);
     // Whether the file can be read now (one small read; the calling thread waits as it may). False
     // with no connection open, or inside a transaction.
     static bool databaseAnswers();

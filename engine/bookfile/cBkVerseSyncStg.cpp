@@ -1,5 +1,8 @@
 #include "engine/bookfile/cBkVerseSyncStg.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace BkSyncFormat;
 
 uint32_t cBkVerseKeyNavigator::mapIntoTranslation(uint32_t key, int32_t)
@@ -142,6 +145,39 @@ void cBkVerseSyncStg::sectionForKey(uint32_t key, uint32_t& record, uint32_t& va
 {
     cBkContainerLock lock(m_container);
     findKey(key, record, value);
+}
+
+void cBkVerseSyncStg::sectionsOfChapter(uint32_t key, uint32_t (&records)[253])
+{
+    std::fill(std::begin(records), std::end(records), 0u);
+    const uint32_t chapter = key & 0xFFFF00;
+    if (keyWidth() == 0)
+        return;
+    cBkContainerLock lock(m_container);
+    // Where every verse of the chapter falls in one group, findKey searches the same records for each
+    // of them: one pass finds each verse's first record there. Otherwise each verse is looked up.
+    if (groupShift(keyWidth()) < 8) {
+        for (uint32_t verse = 1; verse <= 253; ++verse) {
+            uint32_t value = 0;
+            findKey(chapter | verse, records[verse - 1], value);
+        }
+        return;
+    }
+    const uint32_t start = groupFirstRecord(chapter | 1);
+    if (start == 0)
+        return;
+    const uint32_t s = groupShift(keyWidth());
+    const uint32_t g = groupOf(chapter | 1, keyWidth());
+    for (uint32_t i = start; i < recordCount(); ++i) {
+        uint32_t k, v;
+        if (!readRecordUnlocked(i, k, v))
+            return;
+        const uint32_t verse = k & 0xFF;
+        if ((k & ~0xFFu) == chapter && verse >= 1 && verse <= 253 && records[verse - 1] == 0)
+            records[verse - 1] = i;
+        if (((k >> (s + 8)) & 0xFF) != (g >> 8))
+            return;
+    }
 }
 
 uint32_t cBkVerseSyncStg::firstRecordOfChapter(uint32_t key)

@@ -49,6 +49,10 @@ public:
     void lastSectionForAmbiguousKey(uint32_t key, int32_t translation, uint32_t& record, uint32_t& value);
     // The first record of the key's chapter (its group); 0 when the book holds no such chapter.
     uint32_t firstRecordOfChapter(uint32_t key);
+    // sectionForKey's record for every verse 1-253 of the key's chapter at once (records[v - 1], 0
+    // where the chapter has no such verse), in one pass over the chapter's records rather than one
+    // search per verse.
+    void sectionsOfChapter(uint32_t key, uint32_t (&records)[253]);
 
 private:
     uint32_t finishOpen(uint32_t r);

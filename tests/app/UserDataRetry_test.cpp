@@ -1,10 +1,13 @@
 // What another program's lock kept from the reader is read once the lock goes: the documents that
 // could not be opened at the start are opened, and the pages are told to read the highlights and
-// notes again after a read failed; nothing is said while the database still does not answer.
+// notes again after a read failed; nothing is said while the database still does not answer. With
+// nothing owed the looks stop (the window thread sleeps); a failed read starts them again.
 #include "app/UserDataRetry.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <string>
@@ -22,6 +25,10 @@ namespace {
 
 TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
 {
+    int argc = 1;
+    char name[] = "UserDataRetry_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     char pattern[] = "/tmp/qs-retry-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     cSQLiteDbBase::setEngineDataFolder(cLString16(folder.c_str()));
@@ -45,7 +52,9 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     UserDataRetry retry(center, [] { return cBookUserData::install(); });
     EXPECT_FALSE(noteDocInstance()->IsOpen());
     EXPECT_TRUE(retry.owed());
+    EXPECT_TRUE(retry.looking());
     EXPECT_FALSE(retry.look());
+    EXPECT_TRUE(retry.looking());
     EXPECT_EQ(highlightsChanged + notesChanged, 0);
     ASSERT_EQ(run("ROLLBACK"), SQLITE_OK);
     EXPECT_TRUE(retry.look());
@@ -54,6 +63,7 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     EXPECT_EQ(highlightsChanged, 1);
     EXPECT_EQ(notesChanged, 1);
     EXPECT_FALSE(retry.owed());
+    EXPECT_FALSE(retry.looking());
     EXPECT_FALSE(retry.look());
 
     // A page drawn during a lock reads no highlight; the lock going brings it.
@@ -66,9 +76,13 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     std::uint16_t back = 0;
     EXPECT_FALSE(cBlockRenderUserData::current().verseHighlight(genesis11, fore, back));
     EXPECT_TRUE(retry.owed());
+    EXPECT_FALSE(retry.looking());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(retry.looking()) << "a failed read did not start the looks";
     EXPECT_FALSE(retry.look());
     ASSERT_EQ(run("COMMIT"), SQLITE_OK);
     EXPECT_TRUE(retry.look());
+    EXPECT_FALSE(retry.looking());
     EXPECT_EQ(highlightsChanged, 2);
     EXPECT_NE(cBlockRenderUserData::current().changeStamp(), drawnAt) << "the page would not be drawn again";
     ASSERT_TRUE(cBlockRenderUserData::current().verseHighlight(genesis11, fore, back));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "BookFileTestSupport.h"
 #include "tools/tvkbuild/TvkEncode.h"
 
@@ -149,5 +151,45 @@ TEST(BkDateSyncStg, ReadingsAndSections)
         StreamFixture cutFx({{"DATE", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))}});
         cBkDateSyncStg cut;
         EXPECT_EQ(BkResult::kPastEnd, cut.open(&cutFx.file));
+    }
+}
+
+// A chapter's verses found in one pass are the records a search for each verse finds, over generated
+// Bibles: verses missing here and there, a verse twice, chapters and books left out.
+TEST(BkVerseSyncStg, AChaptersVersesAtOnceAreEachVersesRecord)
+{
+    std::srand(1212);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::pair<uint32_t, uint32_t>> recs = {{0, 0}};
+        for (uint32_t book = 1; book <= 4; ++book) {
+            if (std::rand() % 5 == 0)
+                continue;
+            for (uint32_t chapter = 1; chapter <= 5; ++chapter) {
+                if (std::rand() % 4 == 0)
+                    continue;
+                const uint32_t verses = 1 + uint32_t(std::rand() % 40);
+                for (uint32_t verse = 1; verse <= verses; ++verse) {
+                    if (std::rand() % 6 == 0)
+                        continue;
+                    recs.push_back({bibleKey(book, chapter, verse), uint32_t(recs.size())});
+                    if (std::rand() % 15 == 0)
+                        recs.push_back({bibleKey(book, chapter, verse), uint32_t(recs.size())});
+                }
+            }
+        }
+        Sync s(TvkEncode::verseSync(recs));
+        ASSERT_EQ(0u, s.result);
+        for (uint32_t book = 1; book <= 5; ++book) {
+            for (uint32_t chapter = 1; chapter <= 6; ++chapter) {
+                uint32_t atOnce[253];
+                s.st.sectionsOfChapter(bibleKey(book, chapter, 0), atOnce);
+                for (uint32_t verse = 1; verse <= 253; ++verse) {
+                    uint32_t rec = 0, value = 0;
+                    s.st.sectionForKey(bibleKey(book, chapter, verse), rec, value);
+                    ASSERT_EQ(atOnce[verse - 1], rec) << book << " " << chapter << ":" << verse;
+                }
+            }
+        }
     }
 }
