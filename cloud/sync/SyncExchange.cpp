@@ -136,7 +136,12 @@ bool SyncExchange::commitReceivedRecords()
         return true;
     m_batchOpen = false;
     m_batchRecords = 0;
-    const bool ok = m_local.commitReceivedBatch();
+    // The watermark moves in the same transaction as the records it passes.
+    bool marked = true;
+    if (m_receivedUpTo >= 0 && isDataNoun(m_recordType))
+        marked = m_local.raiseWatermark(m_recordType, m_receivedUpTo);
+    m_receivedUpTo = -1;
+    const bool ok = m_local.commitReceivedBatch() && marked;
     std::vector<std::function<void()>> after;
     after.swap(m_afterBatch);
     for (const auto& work : after)
@@ -194,7 +199,7 @@ void SyncExchange::getCount()
     const Messages* m = messagesOf(m_recordType);
     QString message = m ? QString::fromLatin1(m->counting) : QString();
     const qint64 highest =
-        m_recordType == C::ProgramSettings ? std::numeric_limits<qint64>::max() : m_local.highestServerId(m_recordType);
+        m_recordType == C::ProgramSettings ? std::numeric_limits<qint64>::max() : m_local.watermark(m_recordType);
     if (!write(SyncCommand(QStringLiteral("COUNT"), nounWord(m_recordType), {QString::number(highest)}))) {
         reportError(QStringLiteral("Programming error: Couldn't write COUNT %1 command.").arg(nounWord(m_recordType)));
         return;
@@ -246,9 +251,13 @@ void SyncExchange::syncTable(qint64 noun, bool getServerId)
     reportProgress(&message);
     if (m_delegate)
         m_delegate->syncRecordTypeWillStart(nounWord(noun));
-    qint64 highest = m_local.highestServerId(noun);
-    if (const std::optional<qint64> editing = m_triggers.takeEditingAbove(noun, highest))
-        highest = *editing;
+    // The watermark is kept before anything goes up: the acknowledgements that follow never move it
+    // (a note being edited no longer lowers it either, so the SYNC asks from it as it is).
+    const qint64 highest = m_local.watermark(noun);
+    if (!m_local.keepWatermark(noun)) {
+        endRun(storeErrorOf(noun));
+        return;
+    }
     if (getServerId && highest == 0) {
         const int r = getHighestRecordIdForTable(noun);
         if (r == 1)
@@ -624,6 +633,8 @@ void SyncExchange::gotServerId(const SyncCommand& command)
     // after it: only rows whose second was over by then count as synced (the others go up again,
     // which costs a line; taking an edit for synced would lose it).
     m_local.assignServerIdUpTo(noun, SyncLocalData::colonTime(toClientTime(*time) - kRowStampResolutionMs), *serverId);
+    // The server had sent this device everything up to that id by its last sync.
+    m_local.raiseWatermark(noun, *serverId);
     syncTable(noun, false);
 }
 
