@@ -136,12 +136,13 @@ bool SyncExchange::commitReceivedRecords()
         return true;
     m_batchOpen = false;
     m_batchRecords = 0;
-    // The watermark moves in the same transaction as the records it passes.
-    bool marked = true;
-    if (m_receivedUpTo >= 0 && isDataNoun(m_recordType))
-        marked = m_local.raiseWatermark(m_recordType, m_receivedUpTo);
-    m_receivedUpTo = -1;
-    const bool ok = m_local.commitReceivedBatch() && marked;
+    // The watermark passes the batch's records once they are stored (a crash in between only makes
+    // them come again, where they find their rows). A batch that met a failure moves it not at all:
+    // SQLite may have rolled the whole batch back.
+    const qint64 receivedUpTo = std::exchange(m_receivedUpTo, -1);
+    bool ok = m_local.commitReceivedBatch();
+    if (ok && receivedUpTo >= 0 && isDataNoun(m_recordType))
+        ok = m_local.raiseWatermark(m_recordType, receivedUpTo);
     std::vector<std::function<void()>> after;
     after.swap(m_afterBatch);
     for (const auto& work : after)
@@ -363,6 +364,8 @@ void SyncExchange::disconnect()
 
 void SyncExchange::endRun(const QString& message)
 {
+    // A failure may have rolled the open batch back: the watermark stays where it was.
+    m_receivedUpTo = -1;
     reportError(message);
     disconnect();
 }
@@ -633,8 +636,6 @@ void SyncExchange::gotServerId(const SyncCommand& command)
     // after it: only rows whose second was over by then count as synced (the others go up again,
     // which costs a line; taking an edit for synced would lose it).
     m_local.assignServerIdUpTo(noun, SyncLocalData::colonTime(toClientTime(*time) - kRowStampResolutionMs), *serverId);
-    // The server had sent this device everything up to that id by its last sync.
-    m_local.raiseWatermark(noun, *serverId);
     syncTable(noun, false);
 }
 

@@ -254,6 +254,7 @@ void SyncExchange::receivedRecord(const SyncCommand& command)
         modified = true;
     }
     if (!ok) {
+        m_receivedUpTo = -1;
         endRun(storeErrorOf(noun));
         return;
     }

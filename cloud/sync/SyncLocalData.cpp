@@ -330,7 +330,7 @@ bool SyncLocalData::keepWatermark(qint64 noun)
     if (!t || !m_open)
         return false;
     const QString sql = QStringLiteral("INSERT OR IGNORE INTO SyncReceivedMarks (noun, received) SELECT ?, CASE WHEN "
-                                       "COUNT(*) = 0 THEN -1 ELSE MAX(serverid) END FROM %1")
+                                       "MAX(serverid) > 0 THEN MAX(serverid) ELSE -1 END FROM %1")
                             .arg(QString::fromLatin1(t->table));
     return m_db.exec(sql.toUtf8().constData(), {static_cast<std::int64_t>(noun)});
 }
