@@ -7,6 +7,7 @@
 // longest gap between two turns of its event loop (a 1 ms timer).
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <ctime>
@@ -61,8 +62,8 @@ bool buildProfile(Reader& reader, int highlights)
         ok = columns && data.insertRow(C::BibleHighlights, *columns, stamp, 0, false) != 0;
     }
     for (int i = 0; ok && i < notes; ++i) {
-        const auto columns = data.columnsFromWire(
-            C::BibleNotes, verseAt(i * 3) + QStringList {QStringLiteral("<p>Note %1 on this verse.</p>").arg(i)}, &error);
+        const auto columns = data.columnsFromWire(C::BibleNotes,
+            verseAt(i * 3) + QStringList {QStringLiteral("<p>Note %1 on this verse.</p>").arg(i)}, &error);
         ok = columns && data.insertRow(C::BibleNotes, *columns, stamp, 0, false) != 0;
     }
     for (int i = 0; ok && i < bookmarks; ++i) {
@@ -98,7 +99,26 @@ Measured timedSync(Reader& reader, quint16 port)
     wall.start();
     gap.start();
     ticks.start();
-    const RecordingDelegate d = reader.sync(port, {}, 900000);
+    // The engine as the reader runs it: on this thread, whose event loop sleeps until the network or a
+    // timer wakes it (the tests' wait polls, which would count as work here).
+    reader.activate();
+    RecordingDelegate d;
+    d.device = reader.path();
+    {
+        SyncManager engine;
+        engine.setServer(QStringLiteral("127.0.0.1"), port);
+        engine.setDelegate(&d);
+        engine.syncAll(true);
+        QEventLoop loop;
+        QTimer idle;
+        idle.setInterval(5);
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            if (engine.goal() == SyncManager::Idle && !engine.hasConnection())
+                loop.quit();
+        });
+        idle.start();
+        loop.exec();
+    }
     ticks.stop();
     m.seconds = double(wall.nsecsElapsed()) / 1e9;
     m.cpuSeconds = threadCpuSeconds() - cpu;

@@ -341,7 +341,8 @@ bool SyncLocalData::raiseWatermark(qint64 noun, qint64 serverid)
         return false;
     return keepWatermark(noun) &&
         m_db.exec("UPDATE SyncReceivedMarks SET received = ? WHERE noun = ? AND received < ?",
-            {static_cast<std::int64_t>(serverid), static_cast<std::int64_t>(noun), static_cast<std::int64_t>(serverid)});
+            {static_cast<std::int64_t>(serverid), static_cast<std::int64_t>(noun),
+                static_cast<std::int64_t>(serverid)});
 }
 
 int SyncLocalData::categoryColumn(qint64 noun)

@@ -83,8 +83,8 @@ public:
     // false no category is made or revived: the name resolves to its live category, else to the
     // latest deleted one of that name, else to kNoCategoryId; `categoryLive` says whether it was live
     // (true for records without a category).
-    std::optional<QStringList> columnsFromWire(qint64 noun, const QStringList& fields, QString* error,
-        bool addCategory = true, bool* categoryLive = nullptr);
+    std::optional<QStringList> columnsFromWire(
+        qint64 noun, const QStringList& fields, QString* error, bool addCategory = true, bool* categoryLive = nullptr);
     // The category id of a received name that names no category, live or deleted.
     static constexpr qint64 kNoCategoryId = -1;
     // The column of a bookmark type's category id, -1 for other types.
@@ -93,8 +93,8 @@ public:
     // received record writes): receiving it again changes nothing.
     // Whether a row has the match key of these column values (names compared as the key compares them).
     static bool sameKey(qint64 noun, const SyncLocalRow& row, const QStringList& columns);
-    static bool holdsRecord(qint64 noun, const SyncLocalRow& row, const QStringList& columns, const QString& timestamp,
-        bool deleted);
+    static bool holdsRecord(
+        qint64 noun, const SyncLocalRow& row, const QStringList& columns, const QString& timestamp, bool deleted);
     // The row with the match key of these column values, live or deleted (the newest when several).
     std::optional<SyncLocalRow> findByMatchKey(qint64 noun, const QStringList& columns, bool* failed = nullptr);
 

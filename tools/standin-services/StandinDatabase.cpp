@@ -367,9 +367,10 @@ std::optional<qint64> StandinDatabase::deviceRecid(
     return s.int64(0);
 }
 
-bool StandinDatabase::reissueBetween(
-    qint64 customerId, const QString& noun, qint64 after, qint64 before, const std::set<qint64>& known)
+bool StandinDatabase::reissueBetween(qint64 customerId, const QString& noun, qint64 after, qint64 before)
 {
+    if (before <= after + 1)
+        return true;
     if (!exec("BEGIN IMMEDIATE"))
         return false;
     std::vector<qint64> unseen;
@@ -378,14 +379,13 @@ bool StandinDatabase::reissueBetween(
             "SELECT server_id FROM records WHERE customer_id = ?1 AND noun = ?2 AND server_id > ?3 AND server_id < ?4 "
             "ORDER BY server_id");
         s.bind(1, customerId).bind(2, noun).bind(3, after).bind(4, before);
-        while (s.step() == SQLITE_ROW) {
-            if (!known.contains(s.int64(0)))
-                unseen.push_back(s.int64(0));
-        }
+        while (s.step() == SQLITE_ROW)
+            unseen.push_back(s.int64(0));
     }
     for (qint64 id : unseen) {
         const qint64 fresh = nextServerId(customerId, noun);
-        Statement update(m_db, "UPDATE records SET server_id = ?1 WHERE customer_id = ?2 AND noun = ?3 AND server_id = ?4");
+        Statement update(
+            m_db, "UPDATE records SET server_id = ?1 WHERE customer_id = ?2 AND noun = ?3 AND server_id = ?4");
         update.bind(1, fresh).bind(2, customerId).bind(3, noun).bind(4, id);
         if (fresh == 0 || !update.run()) {
             exec("ROLLBACK");

@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <set>
 #include <vector>
 
 struct sqlite3;
@@ -89,11 +88,10 @@ public:
     // The record id a device gave the record of this key when it last uploaded it, if it did.
     std::optional<qint64> deviceRecid(
         qint64 customerId, const QString& noun, const QString& matchKey, const QString& device);
-    // Gives every record with a server id between `after` and `before` (both excluded) that is not in
-    // `known` a fresh id above all others: a session that has not been sent those records is never
-    // acknowledged with an id above them, so they stay above its watermark.
-    bool reissueBetween(
-        qint64 customerId, const QString& noun, qint64 after, qint64 before, const std::set<qint64>& known);
+    // Gives every record with a server id between `after` and `before` (both excluded) a fresh id above
+    // all others: a session that has not been sent those records is never acknowledged with an id
+    // above them, so they stay above its watermark.
+    bool reissueBetween(qint64 customerId, const QString& noun, qint64 after, qint64 before);
 
     // Removes every account, code and record.
     bool clearAll();

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 
 namespace qs::standin {
 
@@ -310,9 +309,8 @@ private:
                 m_server->m_db->recordsAfter(m_account->customerId, type->nounWord, *w);
             // Everything up to here has now been sent (or the device had it): its uploads are never
             // acknowledged above a record it has not been sent.
-            Seen& seen = m_seen[type->nounWord];
-            seen.upTo = std::max(*w, m_server->m_db->highestServerId(m_account->customerId, type->nounWord));
-            seen.own.clear();
+            m_seenUpTo[type->nounWord] =
+                std::max(*w, m_server->m_db->highestServerId(m_account->customerId, type->nounWord));
             const QString total = QString::number(records.size());
             for (const SyncedRecord& r : records) {
                 // A record is echoed with its client record id only to the device that sent it.
@@ -366,14 +364,15 @@ private:
             m_account->customerId, type->nounWord, qs::cloud::syncRecordMatchKey(*type, fields), record, *time, &error);
         if (!stored)
             return errorReply(verb, in, error);
-        // Records stored since this session's SYNC that it has not been sent move above the
-        // acknowledgement, so that the device's next sync still asks for them.
-        const auto seen = m_seen.find(type->nounWord);
-        if (seen != m_seen.end()) {
-            if (!m_server->m_db->reissueBetween(m_account->customerId, type->nounWord, seen->second.upTo,
-                    stored->acknowledgedServerId, seen->second.own))
+        // Records stored by other connections since this session's SYNC or its last upload (which it
+        // has not been sent) move above the acknowledgement, so that the device's next sync still asks
+        // for them. Every id up to the acknowledgement is then the session's own or was sent to it.
+        const auto seen = m_seenUpTo.find(type->nounWord);
+        if (seen != m_seenUpTo.end()) {
+            if (!m_server->m_db->reissueBetween(
+                    m_account->customerId, type->nounWord, seen->second, stored->acknowledgedServerId))
                 return errorReply(verb, in, QStringLiteral("The record could not be stored."));
-            seen->second.own.insert(stored->acknowledgedServerId);
+            seen->second = std::max(seen->second, stored->acknowledgedServerId);
         }
         return reply(line(verb == SyncCommand::Delete ? "DELETED" : "ADDED", "SUCCESS",
             {type->nounWord, QString::number(recId), QString::number(stored->acknowledgedServerId)}));
@@ -387,13 +386,9 @@ private:
     QTimer m_idle;
     std::optional<Account> m_account;
     QString m_deviceId;
-    // Per record type: the highest server id this session's last SYNC covered, and the ids its own
-    // uploads were acknowledged with since.
-    struct Seen {
-        qint64 upTo = 0;
-        std::set<qint64> own;
-    };
-    std::map<QString, Seen> m_seen;
+    // Per record type: the highest server id up to which every record was sent to this session or
+    // uploaded by it (its last SYNC, then each acknowledgement).
+    std::map<QString, qint64> m_seenUpTo;
     int m_lineNumber = 0;
     qint64 m_sent = 0;
     int m_badLines = 0;

@@ -118,9 +118,9 @@ public:
                     continue;
                 QString error;
                 const auto wire = data.wireFields(noun, *row, &error);
-                out.insert((qs::cloud::syncRecordType(noun)->nounWord + ' ' + (wire ? wire->join('|') : QStringLiteral("?")) + ' ' +
-                            row->timestamp)
-                        .toStdString());
+                out.insert((qs::cloud::syncRecordType(noun)->nounWord + ' ' +
+                    (wire ? wire->join('|') : QStringLiteral("?")) + ' ' + row->timestamp)
+                               .toStdString());
             }
         }
         data.close();
@@ -177,7 +177,8 @@ TEST(SyncDevicesAtOnce, OneDeviceSyncs)
     delegate.device = QString::fromUtf8(qgetenv(kDeviceVariable));
     {
         SyncManager engine;
-        engine.setServer(QStringLiteral("127.0.0.1"), static_cast<quint16>(qEnvironmentVariableIntValue(kPortVariable)));
+        engine.setServer(
+            QStringLiteral("127.0.0.1"), static_cast<quint16>(qEnvironmentVariableIntValue(kPortVariable)));
         engine.setDelegate(&delegate);
         engine.syncAll(true);
         Reader::waitIdle(engine, 50000);
@@ -189,8 +190,9 @@ TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
 {
     standin_test::Server server;
     ASSERT_TRUE(server.running());
-    const quint32 seed = qEnvironmentVariableIsSet("QS_SYNC_SEED") ? quint32(qEnvironmentVariableIntValue("QS_SYNC_SEED"))
-                                                                   : QRandomGenerator::global()->generate();
+    const quint32 seed = qEnvironmentVariableIsSet("QS_SYNC_SEED")
+        ? quint32(qEnvironmentVariableIntValue("QS_SYNC_SEED"))
+        : QRandomGenerator::global()->generate();
     SCOPED_TRACE("QS_SYNC_SEED=" + std::to_string(seed));
     QRandomGenerator random(seed);
     Device devices[2] = {Device(QStringLiteral("device-x")), Device(QStringLiteral("device-y"))};
@@ -279,8 +281,8 @@ TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
     std::set<std::string> expected;
     for (const auto& [key, entry] : model) {
         if (!entry.second.deleted)
-            expected.insert((qs::cloud::syncRecordType(entry.first)->nounWord + ' ' + entry.second.wire.join('|') + ' ' +
-                             SyncLocalData::colonTime(entry.second.stampMs))
+            expected.insert((qs::cloud::syncRecordType(entry.first)->nounWord + ' ' + entry.second.wire.join('|') +
+                ' ' + SyncLocalData::colonTime(entry.second.stampMs))
                                 .toStdString());
     }
     const std::set<std::string> x = devices[0].liveRows();
