@@ -103,8 +103,10 @@ void QuillsteadSyncDelegate::syncCommStarted()
 
 void QuillsteadSyncDelegate::syncCommFinished()
 {
-    post(AppNotifications::qsSyncCommFinishedNotification);
     m_commOpen = false;
+    for (const QString& noun : std::exchange(m_changedInComm, {}))
+        postChanged(noun);
+    post(AppNotifications::qsSyncCommFinishedNotification);
     // The outcome of a sync the user asked for: all is in step (a message that goes by itself), or
     // what went wrong (one alert for the whole sync), with what earlier syncs left out and could not
     // say: those records are not up to date.
@@ -276,20 +278,33 @@ void QuillsteadSyncDelegate::syncRecordTypeComplete(const QString& noun, bool ch
     }
     if (!changed)
         return;
-    if (noun == QLatin1String("BIBLEBOOKMARKS") || noun == QLatin1String("BOOKBOOKMARKS")) {
+    // The kept search results are stale at once; what shows the data is rebuilt when the sync ends.
+    if (noun == QLatin1String("BIBLEBOOKMARKS") || noun == QLatin1String("BOOKBOOKMARKS"))
         userdatasearch::clearCategorySearchCache();
+    else if (noun == QLatin1String("BIBLEHIGHLIGHTS") || noun == QLatin1String("HIGHLIGHTCOLORNAMES"))
+        userdatasearch::clearColorSearchCache();
+    if (!m_commOpen) {
+        postChanged(noun);
+        return;
+    }
+    // Both bookmark types post the same notifications.
+    QString kind = noun == QLatin1String("BOOKBOOKMARKS") ? QStringLiteral("BIBLEBOOKMARKS") : noun;
+    if (!m_changedInComm.contains(kind))
+        m_changedInComm.append(kind);
+}
+
+void QuillsteadSyncDelegate::postChanged(const QString& noun)
+{
+    if (noun == QLatin1String("BIBLEBOOKMARKS") || noun == QLatin1String("BOOKBOOKMARKS")) {
         post(StudyPaneNotifications::qsCategoriesHaveChangedNotification, {}, true);
         post(StudyPaneNotifications::qsBookmarksHaveChangedNotification, {}, true);
     } else if (noun == QLatin1String("BIBLEHIGHLIGHTS")) {
-        userdatasearch::clearColorSearchCache();
         post(PaneNotifications::qsHighlightsHaveChangedNotification, {}, true);
     } else if (noun == QLatin1String("DEVOTIONALPROGRESS")) {
         post(LibraryNotifications::DevotionalProgressHasChangedNotification, {}, true);
     } else if (noun == QLatin1String("DEVOTIONALSTARTDATE")) {
         post(PaneNotifications::qsDevotionalStartDateHasChangedNotification, {}, true);
     } else if (noun == QLatin1String("HIGHLIGHTCOLORNAMES")) {
-        // Colour names are part of what COLOR("name") searches match.
-        userdatasearch::clearColorSearchCache();
         post(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, {}, true);
     }
 }

@@ -121,6 +121,10 @@ private:
     bool m_errorInRun = false;
     // A connection is open: its errors are said when it ends.
     bool m_commOpen = false;
+    // The record types a sync changed (other than notes), whose change is posted once when the
+    // connection ends: each post rebuilds what shows that data, once per sync rather than per type.
+    QStringList m_changedInComm;
+    void postChanged(const QString& noun);
     // The errors of this connection written to the sync log.
     QSet<QString> m_loggedInComm;
     // The errors of this connection not said (an automatic sync's), in order: said after all when the

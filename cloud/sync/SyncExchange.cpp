@@ -136,7 +136,13 @@ bool SyncExchange::commitReceivedRecords()
         return true;
     m_batchOpen = false;
     m_batchRecords = 0;
-    const bool ok = m_local.commitReceivedBatch();
+    // The watermark passes the batch's records once they are stored (a crash in between only makes
+    // them come again, where they find their rows). A batch that met a failure moves it not at all:
+    // SQLite may have rolled the whole batch back.
+    const qint64 receivedUpTo = std::exchange(m_receivedUpTo, -1);
+    bool ok = m_local.commitReceivedBatch();
+    if (ok && receivedUpTo >= 0 && isDataNoun(m_recordType))
+        ok = m_local.raiseWatermark(m_recordType, receivedUpTo);
     std::vector<std::function<void()>> after;
     after.swap(m_afterBatch);
     for (const auto& work : after)
@@ -194,7 +200,7 @@ void SyncExchange::getCount()
     const Messages* m = messagesOf(m_recordType);
     QString message = m ? QString::fromLatin1(m->counting) : QString();
     const qint64 highest =
-        m_recordType == C::ProgramSettings ? std::numeric_limits<qint64>::max() : m_local.highestServerId(m_recordType);
+        m_recordType == C::ProgramSettings ? std::numeric_limits<qint64>::max() : m_local.watermark(m_recordType);
     if (!write(SyncCommand(QStringLiteral("COUNT"), nounWord(m_recordType), {QString::number(highest)}))) {
         reportError(QStringLiteral("Programming error: Couldn't write COUNT %1 command.").arg(nounWord(m_recordType)));
         return;
@@ -246,9 +252,13 @@ void SyncExchange::syncTable(qint64 noun, bool getServerId)
     reportProgress(&message);
     if (m_delegate)
         m_delegate->syncRecordTypeWillStart(nounWord(noun));
-    qint64 highest = m_local.highestServerId(noun);
-    if (const std::optional<qint64> editing = m_triggers.takeEditingAbove(noun, highest))
-        highest = *editing;
+    // The watermark is kept before anything goes up: the acknowledgements that follow never move it
+    // (a note being edited no longer lowers it either, so the SYNC asks from it as it is).
+    const qint64 highest = m_local.watermark(noun);
+    if (!m_local.keepWatermark(noun)) {
+        endRun(storeErrorOf(noun));
+        return;
+    }
     if (getServerId && highest == 0) {
         const int r = getHighestRecordIdForTable(noun);
         if (r == 1)
@@ -354,6 +364,8 @@ void SyncExchange::disconnect()
 
 void SyncExchange::endRun(const QString& message)
 {
+    // A failure may have rolled the open batch back: the watermark stays where it was.
+    m_receivedUpTo = -1;
     reportError(message);
     disconnect();
 }

@@ -179,6 +179,8 @@ private:
     // The transaction of received records: open, the records in it, and what runs once it is stored
     // (cache invalidations, which must not see the old rows again).
     bool m_batchOpen = false;
+    // The highest server id of the records in the open batch: the watermark passes it with the batch.
+    qint64 m_receivedUpTo = -1;
     int m_batchRecords = 0;
     std::vector<std::function<void()>> m_afterBatch;
     bool m_runFailed = false;

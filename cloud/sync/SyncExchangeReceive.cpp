@@ -174,69 +174,94 @@ void SyncExchange::receivedRecord(const SyncCommand& command)
     if (!m_batchOpen)
         m_batchOpen = m_local.beginReceivedBatch();
     QString error;
-    const std::optional<QStringList> columns = m_local.columnsFromWire(noun, fields, &error);
+    // A bookmark's category is only looked up here: a deletion, or a record that loses to a newer
+    // local row, never brings back a category the user renamed or deleted. Only a live record that
+    // wins makes or revives it (below).
+    bool categoryLive = true;
+    std::optional<QStringList> columns = m_local.columnsFromWire(noun, fields, &error, false, &categoryLive);
     if (!columns) {
         endRun(error);
         return;
     }
+    const int categoryColumn = SyncLocalData::categoryColumn(noun);
+    const bool noCategory =
+        categoryColumn >= 0 && columns->value(categoryColumn).toLongLong() == SyncLocalData::kNoCategoryId;
+    // The category of a live record that wins, made or revived now.
+    const auto takeCategory = [&]() -> bool {
+        if (categoryLive)
+            return true;
+        columns = m_local.columnsFromWire(noun, fields, &error, true);
+        if (!columns)
+            endRun(error);
+        return columns.has_value();
+    };
     const QString timestamp = SyncLocalData::colonTime(toClientTime(*stamp));
     bool ok = true;
     bool modified = false;
+    bool unread = false;
+    // A MODIFY names this device's row by its record id; when this device has no such row (it was
+    // replaced or removed since) or the row is of another key, the record finds its row by match key
+    // like any other: a record the server sends is never passed over for an id of this device's, nor
+    // written over another record.
+    std::optional<SyncLocalRow> row;
     if (isModify) {
-        bool unread = false;
-        const std::optional<SyncLocalRow> row = m_local.readByRecid(noun, *clientRecid, &unread);
-        if (unread) {
-            // The database could not be read (another program holds it): the run ends unstored, and
-            // the record comes again with the next sync.
-            endRun(storeErrorOf(noun));
-            return;
-        }
-        if (!row) {
-            const QString app = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Quillstead")
-                                                                              : QCoreApplication::applicationName();
-            passOverRecord(command,
-                QStringLiteral("Server asked %1 to modify a record that doesn't exist. %2 was not stored.")
-                    .arg(app, named()),
-                LeftOutReason::Unreadable);
-            return;
-        }
-        if (row->timestamp > timestamp) {
-            // The local row changed after the server's version: the newer edit wins, as for a
-            // received record. The row keeps its text and goes up in this run's upload phase.
-            if (row->serverid != 0)
-                ok = m_local.setServerId(noun, row->recid, 0);
-        } else {
-            ok = m_local.updateRow(noun, row->recid, *columns, timestamp, *serverId, row->deleted);
-            modified = true;
-        }
-    } else {
+        row = m_local.readByRecid(noun, *clientRecid, &unread);
+        if (row && !SyncLocalData::sameKey(noun, *row, *columns))
+            row.reset();
+    }
+    if (!unread && !row) {
         // The record's own match key finds the local row; an echoed record id is not trusted on its
         // own (record ids are per device), so it never removes a row that is not this record.
-        bool unread = false;
-        const std::optional<SyncLocalRow> row = m_local.findByMatchKey(noun, *columns, &unread);
-        if (unread) {
-            endRun(storeErrorOf(noun));
-            return;
-        }
-        const bool isDelete = verb == C::Delete;
-        if (!row) {
-            if (!isDelete || count == 1) {
+        row = m_local.findByMatchKey(noun, *columns, &unread);
+    }
+    if (unread) {
+        // The database could not be read (another program holds it): the run ends unstored, and the
+        // record comes again with the next sync.
+        endRun(storeErrorOf(noun));
+        return;
+    }
+    // A MODIFY is a live record changed on the server: it rewrites its row in place, and the row is live.
+    const bool isDelete = verb == C::Delete;
+    if (!row) {
+        if (!isDelete || count == 1) {
+            if (isDelete && noCategory) {
+                // The deletion of a bookmark in a category this device never had: nothing to keep.
+            } else if (!isDelete && !takeCategory()) {
+                return;
+            } else {
                 ok = m_local.insertRow(noun, *columns, timestamp, *serverId, isDelete) != 0;
                 modified = true;
             }
-        } else if (row->timestamp > timestamp) {
-            // The local row is newer: it goes up in this run's upload phase.
-            if (row->serverid != 0)
-                ok = m_local.setServerId(noun, row->recid, 0);
-        } else if (isDelete && count != 1) {
-            ok = m_local.removeRow(noun, row->recid);
-            modified = true;
-        } else {
-            ok = m_local.updateRow(noun, row->recid, *columns, timestamp, *serverId, isDelete);
-            modified = true;
         }
+    } else if (row->timestamp > timestamp) {
+        // The local row is newer: it goes up in this run's upload phase.
+        if (row->serverid != 0)
+            ok = m_local.setServerId(noun, row->recid, 0);
+    } else if (SyncLocalData::holdsRecord(noun, *row, *columns, timestamp, isDelete)) {
+        // The row is this record already (this device's own upload coming back): it only takes the
+        // record's server id.
+        if (row->serverid != *serverId)
+            ok = m_local.setServerId(noun, row->recid, *serverId);
+    } else if (isDelete && count != 1) {
+        ok = m_local.removeRow(noun, row->recid);
+        modified = true;
+    } else {
+        if (isDelete && noCategory)
+            (*columns)[categoryColumn] = row->columns.value(categoryColumn);
+        else if (!isDelete && !takeCategory())
+            return;
+        ok = m_local.updateRow(noun, row->recid, *columns, timestamp, *serverId, isDelete);
+        modified = true;
     }
     if (!ok) {
+        m_receivedUpTo = -1;
+        endRun(storeErrorOf(noun));
+        return;
+    }
+    // The record has come: the watermark may pass it (with the batch, or now without one).
+    if (m_batchOpen) {
+        m_receivedUpTo = std::max(m_receivedUpTo, *serverId);
+    } else if (!m_local.raiseWatermark(noun, *serverId)) {
         endRun(storeErrorOf(noun));
         return;
     }

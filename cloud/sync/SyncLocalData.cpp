@@ -148,6 +148,38 @@ QString selectList(const TableInfo& t)
     return QStringLiteral("recid, serverid, deleted, timestamp, ") + t.columns.join(QStringLiteral(", "));
 }
 
+// The index that finds a received record's row: the match key (names compared as the key compares
+// them), then the time, so the newest row of a key is the index's last entry for it.
+QString keyIndexName(const TableInfo& t)
+{
+    return QString::fromLatin1(t.table) + QStringLiteral("SyncKeyIndex");
+}
+
+QString keyIndexSql(const TableInfo& t)
+{
+    QStringList columns;
+    for (const QString& key : t.keyColumns)
+        columns.append(t.noCaseKeys.contains(key) ? key + QStringLiteral(" COLLATE NOCASE") : key);
+    columns.append(QStringLiteral("timestamp"));
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(keyIndexName(t), QString::fromLatin1(t.table), columns.join(QStringLiteral(", ")));
+}
+
+// The index the upload walks: unsynced rows by recid (an entry holds its rowid after the column).
+QString unsyncedIndexName(const TableInfo& t)
+{
+    return QString::fromLatin1(t.table) + QStringLiteral("SyncUnsyncedIndex");
+}
+
+QString unsyncedIndexSql(const TableInfo& t)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (serverid)")
+        .arg(unsyncedIndexName(t), QString::fromLatin1(t.table));
+}
+
+constexpr const char* kMarksTableSql =
+    "CREATE TABLE IF NOT EXISTS SyncReceivedMarks ( noun INTEGER PRIMARY KEY, received INTEGER NOT NULL )";
+
 SyncLocalRow rowOf(const cSQLRow& row)
 {
     SyncLocalRow r;
@@ -206,6 +238,18 @@ bool SyncLocalData::open()
     }
     m_categories = std::make_unique<cCategoryStg>();
     ok = m_categories->openOrCreate(path, false) && ok;
+    // The sync's own indexes and watermarks: made here, so that a database of any age gets them at
+    // its first sync (an index that exists already costs nothing).
+    if (ok) {
+        ok = m_db.runInTransaction([&] {
+            for (const TableInfo& t : tables()) {
+                if (!m_db.exec(keyIndexSql(t).toUtf8().constData()) ||
+                    !m_db.exec(unsyncedIndexSql(t).toUtf8().constData()))
+                    return false;
+            }
+            return m_db.exec(kMarksTableSql);
+        });
+    }
     if (!ok) {
         m_categories.reset();
         m_db.close();
@@ -230,7 +274,7 @@ bool SyncLocalData::isOpen() const
 }
 
 std::optional<SyncLocalRow> SyncLocalData::selectRow(
-    qint64 noun, const QString& where, const cSQLValues& values, bool* failed)
+    qint64 noun, const QString& where, const cSQLValues& values, bool* failed, const QString& index)
 {
     if (failed)
         *failed = false;
@@ -240,8 +284,9 @@ std::optional<SyncLocalRow> SyncLocalData::selectRow(
             *failed = true;
         return std::nullopt;
     }
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectList(*t), QString::fromLatin1(t->table), where);
+    const QString from =
+        index.isEmpty() ? QString::fromLatin1(t->table) : QString::fromLatin1(t->table) + " INDEXED BY " + index;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectList(*t), from, where);
     cSQLRows rows;
     if (!m_db.exec(sql.toUtf8().constData(), values, &rows)) {
         if (failed)
@@ -267,6 +312,75 @@ qint64 SyncLocalData::highestServerId(qint64 noun)
     return rows.front().at(1).toInt64();
 }
 
+qint64 SyncLocalData::watermark(qint64 noun)
+{
+    if (!info(noun) || !m_open)
+        return 0;
+    cSQLRows rows;
+    if (!m_db.exec("SELECT received FROM SyncReceivedMarks WHERE noun = ?", {static_cast<std::int64_t>(noun)}, &rows))
+        return 0;
+    if (!rows.empty() && !rows.front().empty())
+        return rows.front().at(0).toInt64();
+    return highestServerId(noun);
+}
+
+bool SyncLocalData::keepWatermark(qint64 noun)
+{
+    const TableInfo* t = info(noun);
+    if (!t || !m_open)
+        return false;
+    const QString sql = QStringLiteral("INSERT OR IGNORE INTO SyncReceivedMarks (noun, received) SELECT ?, CASE WHEN "
+                                       "MAX(serverid) > 0 THEN MAX(serverid) ELSE -1 END FROM %1")
+                            .arg(QString::fromLatin1(t->table));
+    return m_db.exec(sql.toUtf8().constData(), {static_cast<std::int64_t>(noun)});
+}
+
+bool SyncLocalData::raiseWatermark(qint64 noun, qint64 serverid)
+{
+    if (!info(noun) || !m_open)
+        return false;
+    return keepWatermark(noun) &&
+        m_db.exec("UPDATE SyncReceivedMarks SET received = ? WHERE noun = ? AND received < ?",
+            {static_cast<std::int64_t>(serverid), static_cast<std::int64_t>(noun),
+                static_cast<std::int64_t>(serverid)});
+}
+
+int SyncLocalData::categoryColumn(qint64 noun)
+{
+    if (noun == C::BibleBookmarks)
+        return 3;
+    if (noun == C::BookBookmarks)
+        return 4;
+    return -1;
+}
+
+bool SyncLocalData::sameKey(qint64 noun, const SyncLocalRow& row, const QStringList& columns)
+{
+    const TableInfo* t = info(noun);
+    if (!t)
+        return false;
+    for (const QString& key : t->keyColumns) {
+        const qsizetype i = t->columns.indexOf(key);
+        const Qt::CaseSensitivity cs = t->noCaseKeys.contains(key) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (row.columns.value(i).compare(columns.value(i), cs) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool SyncLocalData::holdsRecord(
+    qint64 noun, const SyncLocalRow& row, const QStringList& columns, const QString& timestamp, bool deleted)
+{
+    const TableInfo* t = info(noun);
+    if (!t || row.deleted != deleted || row.timestamp != timestamp)
+        return false;
+    for (qsizetype i = 0; i < t->columns.size(); ++i) {
+        if (t->columns.at(i) != t->insertOnly && row.columns.value(i) != columns.value(i))
+            return false;
+    }
+    return true;
+}
+
 std::optional<SyncLocalRow> SyncLocalData::firstUnsynced(qint64 noun, bool* failed, qint64 afterRecid)
 {
     const TableInfo* t = info(noun);
@@ -277,8 +391,11 @@ std::optional<SyncLocalRow> SyncLocalData::firstUnsynced(qint64 noun, bool* fail
             *failed = true;
         return std::nullopt;
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE serverid = 0 AND recid > ? ORDER BY recid LIMIT 1")
-                            .arg(selectList(*t), QString::fromLatin1(t->table));
+    // The serverid index holds the unsynced rows in recid order: each step reads one entry, however
+    // many rows wait (the acknowledgements of a pass are stored when it ends).
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 WHERE serverid = 0 AND recid > ? ORDER BY recid LIMIT 1")
+            .arg(selectList(*t), QString::fromLatin1(t->table), unsyncedIndexName(*t));
     cSQLRows rows;
     if (!m_db.exec(sql.toUtf8().constData(), {static_cast<std::int64_t>(afterRecid)}, &rows)) {
         if (failed)
@@ -372,8 +489,11 @@ std::optional<QStringList> SyncLocalData::wireFields(qint64 noun, const SyncLoca
     }
 }
 
-std::optional<QStringList> SyncLocalData::columnsFromWire(qint64 noun, const QStringList& f, QString* error)
+std::optional<QStringList> SyncLocalData::columnsFromWire(
+    qint64 noun, const QStringList& f, QString* error, bool addCategory, bool* categoryLive)
 {
+    if (categoryLive)
+        *categoryLive = true;
     auto catid = [&](const QString& name) -> std::optional<QString> {
         if (name.isEmpty())
             return QStringLiteral("0");
@@ -382,6 +502,21 @@ std::optional<QStringList> SyncLocalData::columnsFromWire(qint64 noun, const QSt
         cCategory found;
         if (m_categories && m_categories->findCategoryByName(wide, found))
             return QString::number(found.catid);
+        if (categoryLive)
+            *categoryLive = false;
+        if (!addCategory) {
+            // Only found: the deleted category of the name a revival would bring back, or none.
+            cSQLRows rows;
+            if (!m_db.exec("SELECT catid FROM Categories WHERE deleted != 0 AND category = ? COLLATE NOCASE ORDER BY "
+                           "recid DESC LIMIT 1",
+                    {textValue(name)}, &rows)) {
+                if (error)
+                    *error = QStringLiteral("Unable to find or create a category for this bookmark.");
+                return std::nullopt;
+            }
+            return rows.empty() || rows.front().empty() ? QString::number(kNoCategoryId)
+                                                        : QString::number(rows.front().at(0).toInt64());
+        }
         cCategory added;
         added.name = wide;
         if (m_categories && m_categories->addCategory(added, false, false) && added.catid != 0)
@@ -446,9 +581,10 @@ std::optional<SyncLocalRow> SyncLocalData::findByMatchKey(qint64 noun, const QSt
         where.append(t->noCaseKeys.contains(key) ? key + QStringLiteral(" = ? COLLATE NOCASE") : key + " = ?");
         values.push_back(columnValue(key, columns.value(i)));
     }
+    // selectRow's FROM names the table; the key index serves the lookup and its order.
     return selectRow(noun,
         where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY timestamp DESC, recid DESC LIMIT 1"), values,
-        failed);
+        failed, keyIndexName(*t));
 }
 
 qint64 SyncLocalData::insertRow(
@@ -605,6 +741,7 @@ bool SyncLocalData::removeAllSyncHistory()
         ok = m_db.deleteRowsWhereNonZero(t.table, "deleted") && ok;
     }
     ok = m_db.deleteRowsWhereNonZero("Categories", "deleted") && ok;
+    ok = m_db.exec("DELETE FROM SyncReceivedMarks") && ok;
     setSyncedCustomerId(0);
     return ok;
 }

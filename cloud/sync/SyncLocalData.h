@@ -9,6 +9,10 @@
 // acknowledgement is stored), so it has its own statements here over the same connection. The
 // stores create and upgrade the tables (open), so the schemas stay theirs.
 //
+// Received records are found by an index on each table's match key, and the upload walks the unsynced
+// rows by an index on serverid (both made by open(), so a database of any age has them): each step
+// costs the same whatever the size of the tables.
+//
 // Writes made here never ask for a sync (the engine is the one writing), and each is one statement
 // or one transaction, so a broken connection never leaves a row half-written. The engine applies
 // records that arrive together inside one transaction (beginReceivedBatch) and stores acknowledged
@@ -51,6 +55,18 @@ public:
 
     // -1 for an empty table, 0 when the statement fails.
     qint64 highestServerId(qint64 noun);
+    // The type's watermark: the highest server id this device has received (every record the server
+    // had up to it has come here). It moves only with received records, never with the server ids
+    // that acknowledge this device's own uploads: a server may give another device's record an id
+    // below an acknowledgement sent here, and a mark raised by the acknowledgement would pass over
+    // that record for good. A database that has no mark yet (an older version's) starts from the
+    // highest stored server id; -1 for an empty table, 0 when the statement fails.
+    qint64 watermark(qint64 noun);
+    // Keeps the watermark as watermark() answers it now, when none is stored yet: uploads that follow
+    // may not move it. False when it could not be stored.
+    bool keepWatermark(qint64 noun);
+    // Raises the stored watermark to `serverid` (never lowers it).
+    bool raiseWatermark(qint64 noun, qint64 serverid);
     // The first row with serverid 0 and a recid above `afterRecid`, by lowest recid. `failed` is set
     // when the statement failed.
     std::optional<SyncLocalRow> firstUnsynced(qint64 noun, bool* failed = nullptr, qint64 afterRecid = 0);
@@ -63,8 +79,22 @@ public:
     // The record fields of a row in wire order, or an error text (a category that can't be found).
     std::optional<QStringList> wireFields(qint64 noun, const SyncLocalRow& row, QString* error);
     // The column values of received record fields (category names resolved, adding or reviving the
-    // category). Nothing with `error` set when a category can't be found or made.
-    std::optional<QStringList> columnsFromWire(qint64 noun, const QStringList& fields, QString* error);
+    // category). Nothing with `error` set when a category can't be found or made. With `addCategory`
+    // false no category is made or revived: the name resolves to its live category, else to the
+    // latest deleted one of that name, else to kNoCategoryId; `categoryLive` says whether it was live
+    // (true for records without a category).
+    std::optional<QStringList> columnsFromWire(
+        qint64 noun, const QStringList& fields, QString* error, bool addCategory = true, bool* categoryLive = nullptr);
+    // The category id of a received name that names no category, live or deleted.
+    static constexpr qint64 kNoCategoryId = -1;
+    // The column of a bookmark type's category id, -1 for other types.
+    static int categoryColumn(qint64 noun);
+    // Whether a row already holds a received record as it is (its time, its deletion and the columns a
+    // received record writes): receiving it again changes nothing.
+    // Whether a row has the match key of these column values (names compared as the key compares them).
+    static bool sameKey(qint64 noun, const SyncLocalRow& row, const QStringList& columns);
+    static bool holdsRecord(
+        qint64 noun, const SyncLocalRow& row, const QStringList& columns, const QString& timestamp, bool deleted);
     // The row with the match key of these column values, live or deleted (the newest when several).
     std::optional<SyncLocalRow> findByMatchKey(qint64 noun, const QStringList& columns, bool* failed = nullptr);
 
@@ -102,7 +132,7 @@ public:
     bool assignServerIdUpTo(qint64 noun, const QString& colonTime, qint64 serverid);
 
     // Forgets everything the server has seen (serverids 0, tombstones and deleted categories
-    // purged, history emptied, synced-to customer 0).
+    // purged, history and watermarks emptied, synced-to customer 0).
     bool removeAllSyncHistory();
     // Deletes every row of every synced table and of Categories.
     bool removeAllUserData();
@@ -122,7 +152,9 @@ public:
 private:
     class Db : public cSQLiteDbBase { };
 
-    std::optional<SyncLocalRow> selectRow(qint64 noun, const QString& where, const cSQLValues& values, bool* failed);
+    // `index`: the index the statement must use (empty: SQLite's choice).
+    std::optional<SyncLocalRow> selectRow(
+        qint64 noun, const QString& where, const cSQLValues& values, bool* failed, const QString& index = QString());
     QString categoryName(qint64 catid, bool* found);
 
     Db m_db;

@@ -116,6 +116,9 @@ bool StandinDatabase::open(const QString& path, QString* error)
             origin_device TEXT NOT NULL, origin_recid INTEGER NOT NULL, stored_ms INTEGER NOT NULL,
             PRIMARY KEY (customer_id, noun, match_key));
         CREATE INDEX IF NOT EXISTS records_by_server_id ON records (customer_id, noun, server_id);
+        CREATE TABLE IF NOT EXISTS device_recids (
+            customer_id INTEGER NOT NULL, noun TEXT NOT NULL, match_key TEXT NOT NULL, device TEXT NOT NULL,
+            recid INTEGER NOT NULL, PRIMARY KEY (customer_id, noun, match_key, device));
         CREATE TABLE IF NOT EXISTS issued_ids (
             customer_id INTEGER NOT NULL, noun TEXT NOT NULL, server_id INTEGER NOT NULL, issued_ms INTEGER NOT NULL,
             PRIMARY KEY (customer_id, noun, server_id));
@@ -261,7 +264,7 @@ std::vector<SyncedRecord> StandinDatabase::recordsAfter(qint64 customerId, const
 {
     std::vector<SyncedRecord> records;
     Statement s(m_db,
-        "SELECT server_id, deleted, timestamp, fields, origin_device, origin_recid FROM records "
+        "SELECT server_id, deleted, timestamp, fields, origin_device, origin_recid, match_key FROM records "
         "WHERE customer_id = ?1 AND noun = ?2 AND server_id > ?3 ORDER BY server_id");
     s.bind(1, customerId).bind(2, noun).bind(3, watermark);
     while (s.step() == SQLITE_ROW) {
@@ -272,6 +275,7 @@ std::vector<SyncedRecord> StandinDatabase::recordsAfter(qint64 customerId, const
         r.fields = s.text(3).split(kFieldSeparator);
         r.originDevice = s.text(4);
         r.originRecId = s.int64(5);
+        r.matchKey = s.text(6);
         records.push_back(std::move(r));
     }
     return records;
@@ -340,9 +344,55 @@ std::optional<UploadResult> StandinDatabase::upload(qint64 customerId, const QSt
         if (!put.run())
             return fail("The record could not be stored.");
     }
+    // The device's record id of this key, for the changes it is sent later.
+    Statement recid(m_db,
+        "INSERT OR REPLACE INTO device_recids (customer_id, noun, match_key, device, recid) VALUES (?1, ?2, ?3, ?4, "
+        "?5)");
+    recid.bind(1, customerId).bind(2, noun).bind(3, matchKey).bind(4, record.originDevice).bind(5, record.originRecId);
+    if (!recid.run())
+        return fail("The record could not be stored.");
     if (!exec("COMMIT"))
         return fail("The record could not be stored.");
     return result;
+}
+
+std::optional<qint64> StandinDatabase::deviceRecid(
+    qint64 customerId, const QString& noun, const QString& matchKey, const QString& device)
+{
+    Statement s(m_db,
+        "SELECT recid FROM device_recids WHERE customer_id = ?1 AND noun = ?2 AND match_key = ?3 AND device = ?4");
+    s.bind(1, customerId).bind(2, noun).bind(3, matchKey).bind(4, device);
+    if (s.step() != SQLITE_ROW)
+        return std::nullopt;
+    return s.int64(0);
+}
+
+bool StandinDatabase::reissueBetween(qint64 customerId, const QString& noun, qint64 after, qint64 before)
+{
+    if (before <= after + 1)
+        return true;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    std::vector<qint64> unseen;
+    {
+        Statement s(m_db,
+            "SELECT server_id FROM records WHERE customer_id = ?1 AND noun = ?2 AND server_id > ?3 AND server_id < ?4 "
+            "ORDER BY server_id");
+        s.bind(1, customerId).bind(2, noun).bind(3, after).bind(4, before);
+        while (s.step() == SQLITE_ROW)
+            unseen.push_back(s.int64(0));
+    }
+    for (qint64 id : unseen) {
+        const qint64 fresh = nextServerId(customerId, noun);
+        Statement update(
+            m_db, "UPDATE records SET server_id = ?1 WHERE customer_id = ?2 AND noun = ?3 AND server_id = ?4");
+        update.bind(1, fresh).bind(2, customerId).bind(3, noun).bind(4, id);
+        if (fresh == 0 || !update.run()) {
+            exec("ROLLBACK");
+            return false;
+        }
+    }
+    return exec("COMMIT");
 }
 
 qint64 StandinDatabase::recordCount(qint64 customerId)
@@ -355,7 +405,7 @@ qint64 StandinDatabase::recordCount(qint64 customerId)
 bool StandinDatabase::clearAll()
 {
     return exec("BEGIN; DELETE FROM accounts; DELETE FROM reset_codes; DELETE FROM server_ids; DELETE FROM records; "
-                "DELETE FROM issued_ids; COMMIT;");
+                "DELETE FROM issued_ids; DELETE FROM device_recids; COMMIT;");
 }
 
 }  // namespace qs::standin

@@ -3,9 +3,10 @@
 //
 // Accounts are numbered from 10001; passwords are kept as salted SHA-256 digests. Synced records are
 // kept per account and record type, one current record per match key, each with a server id that
-// rises with every change of that account and type, so a client's highest server id is its
-// watermark. Every write is one statement or one transaction, so a record is either stored whole or
-// not at all. The write-ahead log is synced at checkpoints, not at every commit (SQLite's "NORMAL"):
+// rises with every change of that account and type, so the highest server id a client has received
+// is its watermark. Each device's record id of a key is kept, so that a change made elsewhere goes to
+// a device that uploaded that key as a MODIFY of its own row. Every write is one statement or one
+// transaction, so a record is either stored whole or not at all. The write-ahead log is synced at checkpoints, not at every commit (SQLite's "NORMAL"):
 // a crash of the stand-in keeps the database whole, and a power cut may lose its last commits, which
 // a local stand-in of the services can afford; one disk flush per uploaded record would make it, not
 // the client, the cost of every sync measured against it.
@@ -37,6 +38,7 @@ struct SyncedRecord {
     QStringList fields;
     QString originDevice;
     qint64 originRecId = 0;
+    QString matchKey;  // filled by recordsAfter
 };
 
 // What an upload did: the server id to acknowledge and whether the stored record was replaced.
@@ -83,6 +85,13 @@ public:
     std::optional<UploadResult> upload(qint64 customerId, const QString& noun, const QString& matchKey,
         const SyncedRecord& record, qint64 timestampMs, QString* error);
     qint64 recordCount(qint64 customerId);
+    // The record id a device gave the record of this key when it last uploaded it, if it did.
+    std::optional<qint64> deviceRecid(
+        qint64 customerId, const QString& noun, const QString& matchKey, const QString& device);
+    // Gives every record with a server id between `after` and `before` (both excluded) a fresh id above
+    // all others: a session that has not been sent those records is never acknowledged with an id
+    // above them, so they stay above its watermark.
+    bool reissueBetween(qint64 customerId, const QString& noun, qint64 after, qint64 before);
 
     // Removes every account, code and record.
     bool clearAll();

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace qs::standin {
@@ -305,11 +307,27 @@ private:
         if (type->noun != SyncCommand::ProgramSettings) {
             const std::vector<SyncedRecord> records =
                 m_server->m_db->recordsAfter(m_account->customerId, type->nounWord, *w);
+            // Everything up to here has now been sent (or the device had it): its uploads are never
+            // acknowledged above a record it has not been sent.
+            m_seenUpTo[type->nounWord] =
+                std::max(*w, m_server->m_db->highestServerId(m_account->customerId, type->nounWord));
             const QString total = QString::number(records.size());
             for (const SyncedRecord& r : records) {
                 // A record is echoed with its client record id only to the device that sent it.
                 const qint64 clientRecId = r.originDevice == m_deviceId ? r.originRecId : 0;
-                QStringList params {QString::number(clientRecId), QString::number(r.serverId), r.timestamp, total};
+                // A live record another device changed goes to a device that has uploaded its key
+                // as a change of that device's own row.
+                const std::optional<qint64> ownRow = r.deleted || clientRecId != 0
+                    ? std::nullopt
+                    : m_server->m_db->deviceRecid(m_account->customerId, type->nounWord, r.matchKey, m_deviceId);
+                QStringList params;
+                if (ownRow) {
+                    params = {QString::number(*ownRow), QString::number(r.serverId), r.timestamp};
+                    params.append(r.fields);
+                    out.append(reply(line("MODIFY", type->nounWord, params)));
+                    continue;
+                }
+                params = {QString::number(clientRecId), QString::number(r.serverId), r.timestamp, total};
                 params.append(r.fields);
                 out.append(reply(line(r.deleted ? "DELETE" : "ADD", type->nounWord, params)));
             }
@@ -346,6 +364,16 @@ private:
             m_account->customerId, type->nounWord, qs::cloud::syncRecordMatchKey(*type, fields), record, *time, &error);
         if (!stored)
             return errorReply(verb, in, error);
+        // Records stored by other connections since this session's SYNC or its last upload (which it
+        // has not been sent) move above the acknowledgement, so that the device's next sync still asks
+        // for them. Every id up to the acknowledgement is then the session's own or was sent to it.
+        const auto seen = m_seenUpTo.find(type->nounWord);
+        if (seen != m_seenUpTo.end()) {
+            if (!m_server->m_db->reissueBetween(
+                    m_account->customerId, type->nounWord, seen->second, stored->acknowledgedServerId))
+                return errorReply(verb, in, QStringLiteral("The record could not be stored."));
+            seen->second = std::max(seen->second, stored->acknowledgedServerId);
+        }
         return reply(line(verb == SyncCommand::Delete ? "DELETED" : "ADDED", "SUCCESS",
             {type->nounWord, QString::number(recId), QString::number(stored->acknowledgedServerId)}));
     }
@@ -358,6 +386,9 @@ private:
     QTimer m_idle;
     std::optional<Account> m_account;
     QString m_deviceId;
+    // Per record type: the highest server id up to which every record was sent to this session or
+    // uploaded by it (its last SYNC, then each acknowledgement).
+    std::map<QString, qint64> m_seenUpTo;
     int m_lineNumber = 0;
     qint64 m_sent = 0;
     int m_badLines = 0;

@@ -100,3 +100,50 @@ TEST(SyncEntryPoints, StoreRequestsFromAnyThreadReachTheEngineOnTheMainThread)
     EXPECT_EQ(engine.goal(), SyncManager::Idle);  // nothing was queued to start
     qs::cloud::installSyncEngine(engine, nullptr);
 }
+
+// A database an older version made (tables without the sync's indexes, no watermark) gets them at
+// its first sync, and starts its watermark from its highest stored server id: no record it had is
+// asked for again, and no acknowledgement after that moves it.
+TEST(SyncLocalData, AnOlderDatabaseGetsTheSyncIndexesAndKeepsItsWatermark)
+{
+    Reader r(QStringLiteral("device-a"));
+    r.activate();
+    {
+        SyncLocalData data;
+        ASSERT_TRUE(data.open());
+        data.close();
+    }
+    cSQLiteDbBase db;
+    ASSERT_TRUE(db.open(db.databasePath()));
+    cSQLRows names;
+    ASSERT_TRUE(db.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%Sync%Index'", {}, &names));
+    EXPECT_EQ(names.size(), 16u) << "a key index and an unsynced-row index for each of the eight tables";
+    for (const cSQLRow& name : names)
+        ASSERT_TRUE(db.exec(("DROP INDEX " + QByteArray(name.at(0).chars())).constData()));
+    ASSERT_TRUE(db.exec("DROP TABLE SyncReceivedMarks"));
+    ASSERT_TRUE(db.exec("INSERT INTO VerseHighlights (timestamp, bcv, forecolor, backcolor, serverid, deleted) VALUES "
+                        "('2026:01:01:00:00:00:000:00', 65793, 0, 3, 57, 0)"));
+    db.close();
+
+    SyncLocalData data;
+    ASSERT_TRUE(data.open());
+    EXPECT_EQ(data.watermark(C::BibleHighlights), 57);
+    EXPECT_EQ(data.watermark(C::BibleNotes), -1);
+    ASSERT_TRUE(data.keepWatermark(C::BibleHighlights));
+    QString error;
+    const qint64 recid =
+        data.insertRow(C::BibleHighlights, *data.columnsFromWire(C::BibleHighlights, {"1", "1", "2", "0", "4"}, &error),
+            SyncLocalData::colonTime(SyncLocalData::nowMs()), 0, false);
+    ASSERT_NE(recid, 0);
+    ASSERT_TRUE(data.markSynced(C::BibleHighlights, *data.readByRecid(C::BibleHighlights, recid), 90));
+    EXPECT_EQ(data.watermark(C::BibleHighlights), 57) << "an acknowledgement never moves the watermark";
+    ASSERT_TRUE(data.raiseWatermark(C::BibleHighlights, 60));
+    ASSERT_TRUE(data.raiseWatermark(C::BibleHighlights, 58));
+    EXPECT_EQ(data.watermark(C::BibleHighlights), 60);
+    data.close();
+    ASSERT_TRUE(db.open(db.databasePath()));
+    names.clear();
+    ASSERT_TRUE(db.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%Sync%Index'", {}, &names));
+    EXPECT_EQ(names.size(), 16u);
+    db.close();
+}

@@ -344,7 +344,6 @@ TEST(SyncTwoReaders, AServerModificationKeepsANewerUnsyncedLocalEdit)
     const QString older = SyncLocalData::wireTime(SyncLocalData::nowMs() - 30000);
     const QJsonArray keepLocal {QJsonArray {line({"CONNECTED", "SUCCESS"})},  // CONNECT
         QJsonArray {line({"GOT", "TIME", "$p0", "$now"})},                    // GET TIME
-        QJsonArray {line({"GOT", "SERVERID", "$p0", "$p2", "1"})},            // GET SERVERID
         QJsonArray {line({"MODIFY", "BIBLENOTES", QString::number(recid), "777", older, "1", "1", "1", "server text"}),
             line({"SYNC", "COMPLETE"})},                                      // SYNC BIBLENOTES
         QJsonArray {line({"ADDED", "SUCCESS", "BIBLENOTES", "$p0", "777"})},  // the upload of the edit
@@ -358,7 +357,7 @@ TEST(SyncTwoReaders, AServerModificationKeepsANewerUnsyncedLocalEdit)
     a.edit(C::BibleNotes, {"1", "1", "1", "an old edit"}, false, 60000);
     const QString newer = SyncLocalData::wireTime(SyncLocalData::nowMs() - 1000);
     const QJsonArray takeServer {QJsonArray {line({"CONNECTED", "SUCCESS"})},
-        QJsonArray {line({"GOT", "TIME", "$p0", "$now"})}, QJsonArray {line({"GOT", "SERVERID", "$p0", "$p2", "1"})},
+        QJsonArray {line({"GOT", "TIME", "$p0", "$now"})},
         QJsonArray {line({"MODIFY", "BIBLENOTES", QString::number(recid), "778", newer, "1", "1", "1", "server text"}),
             line({"SYNC", "COMPLETE"})},
         QJsonArray {}, QJsonArray {}};

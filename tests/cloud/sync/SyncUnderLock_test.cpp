@@ -71,4 +71,37 @@ TEST(SyncUnderLock, AChangeToAnExistingRecordIsStoredWhateverStatementALockFails
     cSQLiteDbBase::setWindowThread(std::thread::id());
 }
 
+// The server's change of a row this device uploaded comes as a MODIFY naming that row; when the read
+// of the row meets the lock, the run ends and the change comes again, even though a later record of
+// the same sync was stored (a MODIFY passed over would be left behind that record's server id).
+TEST(SyncUnderLock, AModifyWhoseReadMeetsTheLockComesAgain)
+{
+    standin_test::Server server;
+    ASSERT_TRUE(server.running());
+    Reader a(QStringLiteral("device-a"));
+    Reader b(QStringLiteral("device-b"));
+    cSQLiteDbBase::setWindowThread();
+    a.edit(C::BibleNotes, {"43", "3", "16", "first"}, false, 60000);
+    ASSERT_TRUE(a.sync(server.syncPort()).errors.isEmpty());
+    ASSERT_TRUE(b.sync(server.syncPort()).errors.isEmpty());
+    b.edit(C::BibleNotes, {"43", "3", "16", "changed elsewhere"}, false, 30000);
+    b.edit(C::BibleNotes, {"1", "1", "1", "added elsewhere"});
+    ASSERT_TRUE(b.sync(server.syncPort()).errors.isEmpty());
+
+    int modifyReads = 0;
+    cSQLiteDbBase::setLockFaultForTests([&](const char* sql) {
+        // The read of a Bible note by its record id: the MODIFY's.
+        const bool read = std::strstr(sql, "FROM BibleNotes WHERE recid = ?") != nullptr;
+        return read && modifyReads++ == 0;
+    });
+    const RecordingDelegate locked = a.sync(server.syncPort());
+    cSQLiteDbBase::setLockFaultForTests(nullptr);
+    EXPECT_EQ(modifyReads, 1) << "the note's change came as a MODIFY";
+    EXPECT_FALSE(locked.errors.isEmpty()) << "the run that met the lock says so";
+    ASSERT_TRUE(a.sync(server.syncPort()).errors.isEmpty());
+    EXPECT_EQ(
+        a.dump(false).at("BibleNotes"), std::set<std::string>({"43|3|16|changed elsewhere", "1|1|1|added elsewhere"}));
+    cSQLiteDbBase::setWindowThread(std::thread::id());
+}
+
 }  // namespace
