@@ -1349,7 +1349,8 @@ function qsMenuSelection() {
 // The links of what the keyboard's menu acts on (the selection, qsMenuSelection), which its items
 // follow by number (qsFollowMenuLink): Strong's numbers, cross-references, footnote markers, note
 // links and a book's own links, as [kind, label] in the page's order; kind is "footnote", "note",
-// "strongs" or "link". Links not shown (in a closed footnote) are left out.
+// "strongs" or "link". Links not shown (in a closed footnote) are left out. In a book that is not a
+// Bible, a block without links (an entry's heading) stands for the blocks in view.
 var qsMenuLinkList = [];
 function qsMenuLinks() {
     qsMenuLinkList = [];
@@ -1357,6 +1358,19 @@ function qsMenuLinks() {
     if (!s || s.rangeCount === 0 || s.isCollapsed)
         return [];
     var range = s.getRangeAt(0);
+    var answer = qsLinksIn(range, function (link) { return range.intersectsNode(link); });
+    if (answer.length === 0 && !qsIsBible) {
+        var view = document.createRange();
+        view.selectNodeContents(qsBody());
+        answer = qsLinksIn(view, function (link) {
+            var r = link.getBoundingClientRect();
+            return r.bottom > 0 && r.top < window.innerHeight;
+        });
+    }
+    return answer;
+}
+
+function qsLinksIn(range, taken) {
     var root = range.commonAncestorContainer;
     if (root.nodeType !== 1)
         root = root.parentElement;
@@ -1365,7 +1379,7 @@ function qsMenuLinks() {
     var answer = [];
     for (var i = 0; i < all.length && answer.length < 60; i++) {
         var link = all[i];
-        if (!range.intersectsNode(link) || link.getClientRects().length === 0)
+        if (!taken(link) || link.getClientRects().length === 0)
             continue;
         var target = qsLinkTarget(link);
         var footnote = /^javascript:toggleFootnote\(/.test(link.getAttribute('href') || '');

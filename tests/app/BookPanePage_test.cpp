@@ -1881,8 +1881,166 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
         ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("Note")); }))
             << engineSelection(page).toStdString();
         const QPoint at = settledPoint(page, noteLink);
-        QTest::mouseClick(input(page), Qt::LeftButton, Qt::NoModifier, at);
+        // Through the window, as the system hands a reader's click on.
+        QWindow* win = input(page)->window()->windowHandle();
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, win->mapFromGlobal(input(page)->mapToGlobal(at)));
         EXPECT_TRUE(noteShown()) << "the click on the selected link opened no note";
     }
+
+    // A note added from a double-clicked word and typed in the editor; Bookmarks, then Highlights,
+    // shown; the page holds the new Note link beside the word still selected: a click on it shows the note.
+    const NoteLocation john318 = NoteLocation::bible((43u << 16) | (3u << 8) | 18u);
+    reader_test::programNotes().remove(john318);
+    const QPoint word = wordAt(page, QStringLiteral("_s43.3.18"), QStringLiteral("He"));
+    ASSERT_FALSE(word.isNull());
+    QWindow* handle = input(page)->window()->windowHandle();
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(word)));
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("He")); }));
+    ASSERT_FALSE(contextMenuTitles(page, word, QStringLiteral("Add Note to John 3:18")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return notes->selectedTab() == StudyPaneNoteViewEditViewController::RichEditTab; }));
+    NoteWebView* editor = notes->webView(StudyPaneNoteViewEditViewController::RichEditTab);
+    ASSERT_TRUE(waitFor([&] { return editor->isPageReady(); }));
+    // Typed into the editor's text.
+    ASSERT_TRUE(TestSupport::runScript(editor->page(),
+        QStringLiteral("qsFocusEditor(); document.execCommand('insertText', false, 'typed on the eighteenth'); true"))
+                    .has_value());
+    for (const auto slot : {StudyPaneViewController::kBookmarksSubpane, StudyPaneViewController::kHighlightsSubpane}) {
+        QTest::mouseClick(study->paneView()->button(StudyPaneTabs::tabForSlot(slot)), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return study->subpaneViewController() == study->subpane(slot); }));
+    }
+    ASSERT_TRUE(waitFor([] {
+        return reader_test::programNotes()
+            .read(NoteLocation::bible((43u << 16) | (3u << 8) | 18u))
+            .text.contains(QStringLiteral("typed on the eighteenth"));
+    }));
+    const QString link318 = QString(noteLink).replace(QStringLiteral("_s43.3.17"), QStringLiteral("_s43.3.18"));
+    ASSERT_TRUE(waitFor([&] { return evaluate(page, link318).toList().size() == 2; })) << "the page shows no Note link";
+    const QPoint at318 = settledPoint(page, link318);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(at318)));
+    EXPECT_TRUE(waitFor([&] {
+        return study->subpaneViewController() == notes && shownNote(notes).title == QStringLiteral("John 3:18") &&
+            shownNote(notes).text.contains(QStringLiteral("typed on the eighteenth"));
+    })) << "the study pane shows "
+        << study->paneView()->selectedTab() << ", the note pane " << shownNote(notes).title.toStdString();
+    reader_test::programNotes().remove(john318);
     reader_test::programNotes().remove(john317);
+}
+
+// The links of a page are reached and followed by the keys alone: the keyboard menu lists the links
+// of the verse (or entry) it acts on, and Return on one follows it as a click does. A Strong's number
+// opens its dictionary entry, a Note link its note, a footnote marker its footnote, a reference of
+// Nave's its verse.
+TEST_F(PageWindow, EachKindOfLinkIsFollowedByTheKeys)
+{
+    if (!TestSupport::haveSampleLibrary({"WEB.tvk", "Nave.tvk"}))
+        GTEST_SKIP() << "the sample library is not built";
+    ASSERT_TRUE(TestSupport::linkSampleBooks(AppFolders::booksDirectory(), {"WEB.tvk", "Nave.tvk"}));
+    BookPageView* page = kjvPageShowing(QStringLiteral("Genesis 1:6"), QStringLiteral("_s1.1.7"));
+    ASSERT_NE(page, nullptr);
+    const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
+    QuillsteadWindowController* window = m_controller->mainWindowController();
+    // The keys in the current pane's page, and the keyboard menu's Links item chosen by its first words.
+    const auto followByKeys = [&](const QString& item) {
+        BookPageView* shown = currentPage();
+        if (shown == nullptr || !waitFor([&] { return pageSettled(shown); }))
+            return false;
+        window->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window->window()))
+            return false;
+        shown->setFocus(Qt::OtherFocusReason);
+        if (!waitFor([&] { return shown->isAncestorOf(QApplication::focusWidget()); }))
+            return false;
+        return TestSupport::choosePopupMenuItem(
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier); },
+            {QStringLiteral("Links"), item});
+    };
+    const auto paneShowing = [&](const std::function<bool(LayoutBookPane*)>& test) {
+        return waitFor([&] {
+            for (int region = 0; region < panes()->goToPanes().regionCount(); ++region)
+                if (LayoutBookPane* pane = panes()->goToPanes().bookPaneAt(region); pane != nullptr && test(pane))
+                    return true;
+            return false;
+        });
+    };
+
+    // A Strong's number of Genesis 1:6: its entry opens in the Hebrew dictionary.
+    ASSERT_TRUE(waitFor([&] { return reader_test::keyAtTopOf(page) == ((1u << 16) | (1u << 8) | 6u); }));
+    const QString number = evaluate(page,
+        QStringLiteral("(function(){var v=document.getElementById('_s1.1.6');var all=document.querySelectorAll("
+                       "'span._stheb a');for(var i=0;i<all.length;i++)if(v.compareDocumentPosition(all[i])&"
+                       "Node.DOCUMENT_POSITION_FOLLOWING)return all[i].textContent.replace(/\\D/g,'');return '';})()"))
+                               .toString();
+    ASSERT_FALSE(number.isEmpty()) << "Genesis 1:6 shows no Strong's number";
+    ASSERT_TRUE(followByKeys(QStringLiteral("Strong's Number"))) << "the keyboard menu lists no Strong's number";
+    EXPECT_TRUE(paneShowing([&](LayoutBookPane* pane) {
+        const SourceTuple::Ptr book = pane->currentSourceTuple();
+        auto* controller = dynamic_cast<BookPaneViewController*>(pane);
+        return book != nullptr && !book->isEqual(*kjv) && controller != nullptr &&
+            controller->titleBar()->text().contains(number);
+    })) << "no pane shows the entry of "
+        << number.toStdString();
+
+    // The Note link of John 3:17: the study pane shows its note.
+    const NoteLocation john317 = NoteLocation::bible((43u << 16) | (3u << 8) | 17u);
+    ASSERT_TRUE(reader_test::programNotes().save(john317, QStringLiteral("<p>reached by the keys</p>")));
+    goTo(kjv, kjv->locations().sectionForSyncString(QStringLiteral("John 3:17")));
+    ASSERT_TRUE(waitFor([&] {
+        return reader_test::keyAtTopOf(currentPage()) == john317.key &&
+            evaluate(currentPage(), QStringLiteral("!!document.querySelector('a[href*=\"note:\"]')")).toBool();
+    }));
+    ASSERT_TRUE(followByKeys(QStringLiteral("Note")));
+    StudyPaneNoteViewEditViewController* notes = studyPane()->studyPaneNoteViewEditViewController();
+    EXPECT_TRUE(waitFor([&] {
+        return studyPane()->subpaneViewController() == notes &&
+            shownNote(notes).text.contains(QStringLiteral("reached by the keys"));
+    }));
+    reader_test::programNotes().remove(john317);
+
+    // A footnote marker of the World English Bible: its footnote opens on the page.
+    const SourceTuple::Ptr web = bookNamed(QStringLiteral("WEB"));
+    ASSERT_TRUE(web);
+    goTo(web, web->locations().sectionForSyncString(QStringLiteral("Genesis 1:1")));
+    BookPageView* webPage = nullptr;
+    const QString footnoted = QStringLiteral(
+        "(function(){var a=document.querySelector('a.footnotetoggle');if(!a)return '';var all=document."
+        "querySelectorAll('span[id^=\"_s\"]'),v='';for(var i=0;i<all.length;i++)if(/^_s\\d+\\.\\d+\\.\\d+$/.test("
+        "all[i].id)&&(all[i].compareDocumentPosition(a)&Node.DOCUMENT_POSITION_FOLLOWING))v=all[i].id;return v;})()");
+    QString verse;
+    ASSERT_TRUE(waitFor([&] {
+        webPage = currentPage();
+        return webPage != nullptr && panes()->activeSourceTuple() == web &&
+            !(verse = evaluate(webPage, footnoted).toString()).isEmpty();
+    })) << "the World English Bible shows no footnote marker";
+    const quint32 key = BookPageHtml::bibleKeyFromDataVerseSpan(verse);
+    goTo(web, web->locations().sectionForBibleKey(key));
+    ASSERT_TRUE(waitFor([&] { return reader_test::keyAtTopOf(webPage) == key; }));
+    const QString display = QStringLiteral(
+        "(function(){var v=document.getElementById('%1'),a=null,all=document.querySelectorAll('a.footnotetoggle');"
+        "for(var "
+        "i=0;i<all.length&&!a;i++)if(v.compareDocumentPosition(all[i])&Node.DOCUMENT_POSITION_FOLLOWING)a=all[i];"
+        "var m=/'(_fn\\d+)'/.exec(a.getAttribute('href'));return "
+        "getComputedStyle(document.getElementById(m[1])).display;})()")
+                                .arg(verse);
+    ASSERT_TRUE(waitFor([&] { return evaluate(webPage, display).toString() == QStringLiteral("none"); }));
+    ASSERT_TRUE(followByKeys(QStringLiteral("Footnote")));
+    EXPECT_TRUE(waitFor([&] { return evaluate(webPage, display).toString() == QStringLiteral("inline"); }));
+
+    // A reference of Nave's on Akrabbim (Numbers 34:4 first): a Bible turns to the verse.
+    SourceTuple::Ptr nave;
+    for (const auto& t : SourceManager::singleton().allSources()->array())
+        if (t->record().name.contains(QStringLiteral("Nave"), Qt::CaseInsensitive))
+            nave = t;
+    ASSERT_TRUE(nave);
+    goTo(nave, nave->locations().sectionForSyncString(QStringLiteral("AKRABBIM")));
+    ASSERT_TRUE(waitFor([&] {
+        return currentPage() != nullptr && panes()->activeSourceTuple() == nave &&
+            evaluate(currentPage(), QStringLiteral("document.body.innerText.indexOf('AKRABBIM') >= 0")).toBool();
+    }));
+    ASSERT_TRUE(followByKeys(QStringLiteral("Link"))) << "the keyboard menu lists no reference of the entry";
+    const quint32 numbers344 = (4u << 16) | (34u << 8) | 4u;
+    EXPECT_TRUE(paneShowing([&](LayoutBookPane* pane) {
+        auto* controller = dynamic_cast<BookPaneViewController*>(pane);
+        return controller != nullptr && controller->page() != nullptr && pane->currentSourceTuple() != nullptr &&
+            pane->currentSourceTuple()->isABible() && reader_test::keyAtTopOf(controller->page()) == numbers344;
+    })) << "no Bible turned to Numbers 34:4";
 }

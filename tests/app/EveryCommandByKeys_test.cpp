@@ -410,10 +410,11 @@ TEST_F(EveryCommandByKeys, TheKeysAreWhereEachCommandShowsItsResult)
         expect(copies, Shows::Page);
         EXPECT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }))
             << "nothing copied";
-        if (copies.name == CommandNames::CopyPassageNow.name)
+        if (copies.name == CommandNames::CopyPassageNow.name) {
             EXPECT_TRUE(QApplication::clipboard()->text().startsWith(
                 QStringLiteral("(Ro %1)").arg(verse.mid(QStringLiteral("Romans ").size()))))
                 << QApplication::clipboard()->text().toStdString();
+        }
     }
 
     // Back and Forward: the keys in the page now showing the place.
