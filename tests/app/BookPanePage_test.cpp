@@ -98,13 +98,15 @@ protected:
         ReaderWindow::SetUp();
         if (IsSkipped())
             return;
-        if (!TestSupport::haveSampleLibrary({"Scofield.tvk", "RV1909.tvk"}))
+        if (!TestSupport::haveSampleLibrary({"Scofield.tvk", "RV1909.tvk", "WEB.tvk", "Nave.tvk"}))
             GTEST_SKIP() << "the sample library is not built";
         // Every test starts from the first screen.
         QFile::remove(QuillsteadAppController::appLayoutArchiveFile());
         // A commentary whose notes link to verses, and a Bible whose own text links its words to
         // Strong's numbers, beside the books that come with the application.
-        ASSERT_TRUE(TestSupport::linkSampleBooks(AppFolders::booksDirectory(), {"Scofield.tvk", "RV1909.tvk"}));
+        // The World English Bible's footnotes and Nave's references too.
+        ASSERT_TRUE(TestSupport::linkSampleBooks(
+            AppFolders::booksDirectory(), {"Scofield.tvk", "RV1909.tvk", "WEB.tvk", "Nave.tvk"}));
     }
 
     // The Bible's page at Genesis 1:6, previews on, once a Strong's number shows on it; null when none does.
@@ -922,6 +924,9 @@ TEST_F(PageWindow, ASelectionsPassageIsTheVersesOfItsWords)
     EXPECT_FALSE(engineSelection(page).contains(QStringLiteral("For"))) << engineSelection(page).toStdString();
     EXPECT_TRUE(waitFor([&] { return panes()->selectedBibleRefString() == QStringLiteral("John 3:14-15"); }))
         << panes()->selectedBibleRefString().toStdString();
+    // (The go-to took the selection before it away: the command is offered again once the page has
+    // told the new one.)
+    ASSERT_TRUE(waitFor([&] { return copyNow->isEnabled(); }));
     EXPECT_TRUE(copiedNow().startsWith(QStringLiteral("(Jn 3:14-15)")))
         << QApplication::clipboard()->text().toStdString();
     menu = selectionMenu();
@@ -1932,9 +1937,10 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
 // Nave's its verse.
 TEST_F(PageWindow, EachKindOfLinkIsFollowedByTheKeys)
 {
-    if (!TestSupport::haveSampleLibrary({"WEB.tvk", "Nave.tvk"}))
-        GTEST_SKIP() << "the sample library is not built";
-    ASSERT_TRUE(TestSupport::linkSampleBooks(AppFolders::booksDirectory(), {"WEB.tvk", "Nave.tvk"}));
+    // Strong's numbers shown and footnotes collapsed behind their markers (a test before may have
+    // changed either).
+    UserDefaults::standardUserDefaults().set(SettingsKeys::StrongsNumbers, true);
+    UserDefaults::standardUserDefaults().set(SettingsKeys::FootnoteStyle, QStringLiteral("Collapse"));
     BookPageView* page = kjvPageShowing(QStringLiteral("Genesis 1:6"), QStringLiteral("_s1.1.7"));
     ASSERT_NE(page, nullptr);
     const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
@@ -1950,9 +1956,16 @@ TEST_F(PageWindow, EachKindOfLinkIsFollowedByTheKeys)
         shown->setFocus(Qt::OtherFocusReason);
         if (!waitFor([&] { return shown->isAncestorOf(QApplication::focusWidget()); }))
             return false;
-        return TestSupport::choosePopupMenuItem(
+        const bool chosen = TestSupport::choosePopupMenuItem(
             [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier); },
             {QStringLiteral("Links"), item});
+        if (!chosen)
+            ADD_FAILURE() << "the keyboard menu: "
+                          << TestSupport::readPopupMenu(
+                                 [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier); })
+                                 .titles.join('|')
+                                 .toStdString();
+        return chosen;
     };
     const auto paneShowing = [&](const std::function<bool(LayoutBookPane*)>& test) {
         return waitFor([&] {
