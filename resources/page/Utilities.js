@@ -8,8 +8,9 @@
 // Where the page stands (its blocks, the room held, a placement on its way) is kept in qsPlacement.
 // The reader drives the page through the functions
 // fillExtraScreens, getPageYOffset, scrollToElement, scrollToYOffset, getSelectionHtml,
-// qsSelectionWords, getSelectedBlocksOrKeys, qsMenuSelection, updateDevotionalReadingStatus,
-// resizeDocument, qsReportPlacePainted, qsGoToPlace, qsRenderBlocksAgain and qsShowPartEnd.
+// qsSelectionWords, getSelectedBlocksOrKeys, qsSelectionInView, qsMenuSelection, qsMenuLinks,
+// qsFollowMenuLink, qsFollowLinkAt, updateDevotionalReadingStatus, resizeDocument,
+// qsReportPlacePainted, qsGoToPlace, qsRenderBlocksAgain and qsShowPartEnd.
 // What a render of the page's blocks keeps for the reader (the blocks replaced, the selection held
 // and put back, the verse of a block and the keyboard's verse) is in Render.js, which the reader puts
 // after this script in the same script element.
