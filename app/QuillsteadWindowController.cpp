@@ -24,6 +24,7 @@
 #include "panes/layoutview/LayoutPanes.h"
 #include "panes/layoutview/LayoutView.h"
 #include "panes/layoutview/LayoutViewController.h"
+#include "panes/page/BookPageView.h"
 #include "panes/page/LinkPreview.h"
 #include "platform/Alerts.h"
 #include "platform/AppFolders.h"
@@ -65,6 +66,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -731,6 +734,29 @@ bool QuillsteadWindowController::canCopyPassageNow() const
     return !m_layoutViewController->selectedBibleRefString().isEmpty();
 }
 
+namespace {
+
+// The web view that holds the keys when `focus` (the focus widget) is its input widget or the view
+// itself; null otherwise.
+QWebEngineView* webViewHolding(QWidget* focus)
+{
+    for (QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QWebEngineView*>(w))
+            return view;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// Text fields and editors have a copy slot; other widgets have none.
+bool hasCopySlot(const QWidget* widget)
+{
+    return widget != nullptr && widget->metaObject()->indexOfMethod("copy()") >= 0;
+}
+
+}  // namespace
+
 bool QuillsteadWindowController::canCopy() const
 {
     QWidget* focus = QApplication::focusWidget();
@@ -742,23 +768,31 @@ bool QuillsteadWindowController::canCopy() const
         return plain->textCursor().hasSelection();
     if (focus != nullptr && focus->window() != m_window.get())
         return false;
+    // Keys in a page that is not a book's (a note, a report) copy its selection.
+    if (const QWebEngineView* web = webViewHolding(focus);
+        web != nullptr && qobject_cast<const BookPageView*>(web) == nullptr)
+        return web->hasSelection();
     const LayoutBookPane* pane = m_layoutViewController->currentBookPane();
     return pane != nullptr && !pane->selectedText().isEmpty();
 }
 
 void QuillsteadWindowController::onCopy()
 {
+    // Copy takes from where the keys are: a text field or editor, a page that is not a book's (a
+    // note's View tab, a report), else the current book pane's page.
     QWidget* focus = QApplication::focusWidget();
-    // Text fields and editors have a copy slot; other widgets have none and copy nothing.
-    const auto copyFrom = [](QWidget* widget) {
-        return widget != nullptr && widget->metaObject()->indexOfMethod("copy()") >= 0 &&
-            QMetaObject::invokeMethod(widget, "copy");
-    };
-    if (focus != nullptr && focus->window() != m_window.get() && copyFrom(focus))
+    if (hasCopySlot(focus)) {
+        QMetaObject::invokeMethod(focus, "copy");
         return;
-    if (m_layoutViewController->tryCopyFromBook())
+    }
+    if (focus != nullptr && focus->window() != m_window.get())
         return;
-    copyFrom(focus);
+    if (QWebEngineView* web = webViewHolding(focus); web != nullptr && qobject_cast<BookPageView*>(web) == nullptr) {
+        if (web->hasSelection())
+            web->triggerPageAction(QWebEnginePage::Copy);
+        return;
+    }
+    m_layoutViewController->tryCopyFromBook();
 }
 
 void QuillsteadWindowController::onCopyPassage(bool now)

@@ -117,7 +117,7 @@ QString BookPane::selectedBibleRefString() const
 }
 void BookPane::readSelectionNow(std::function<void()> done)
 {
-    commands().withSelectionWords([done = std::move(done)](const QString&, const QString&) { done(); });
+    commands().readSelectionInView(std::move(done));
 }
 
 QString BookPane::selectedText() const

@@ -148,21 +148,31 @@ void BookPaneCommands::showContextMenuFromKeyboard()
     // The page chooses what the menu acts on and selects it: the selection in view, else the verse
     // (or block) at the caret or last pressed while in view, else the one at the top of the view;
     // answered as [left, bottom] of its first line in view and its blocks or verse keys.
-    static const QString script = QStringLiteral("typeof qsMenuSelection === 'function' ? qsMenuSelection() : []");
+    // The links of what it acts on come after, for the menu's Links items.
+    static const QString script = QStringLiteral(
+        "(function () { if (typeof qsMenuSelection !== 'function') return []; var a = qsMenuSelection(); "
+        "return a.length === 3 ? a.concat([qsMenuLinks()]) : a; })()");
     QPointer<BookPageView> guard(page);
     page->page()->runJavaScript(script, [this, guard](const QVariant& answer) {
         const QVariantList a = answer.toList();
-        if (!guard || a.size() != 3)
+        if (!guard || a.size() < 3)
             return;
+        MenuElement element;
+        const QVariantList links = a.size() >= 4 ? a[3].toList() : QVariantList();
+        for (const QVariant& link : links) {
+            const QVariantList pair = link.toList();
+            if (pair.size() == 2)
+                element.keyLinks.append({pair[0].toString(), pair[1].toString()});
+        }
         const double zoom = guard->zoomFactor() > 0 ? guard->zoomFactor() : 1.0;
         const QPoint pos(int(a[0].toDouble() * zoom), int(a[1].toDouble() * zoom));
         QList<quint32> keys;
         for (const QVariant& v : a[2].toList())
             if (v.toDouble() >= 0 && v.toDouble() <= 0xFFFFFFFF)
                 keys.append(static_cast<quint32>(v.toDouble()));
-        guard->selectionWords([this, guard, pos, keys](const QString& text, const QString& html) {
+        guard->selectionWords([this, guard, pos, keys, element](const QString& text, const QString& html) {
             if (guard)
-                showContextMenu(MenuElement(), pos, html, keys, text);
+                showContextMenu(element, pos, html, keys, text);
         });
     });
 }
@@ -214,6 +224,29 @@ void BookPaneCommands::withSelectionWords(std::function<void(const QString& text
     m_pane.page()->selectionWords([guard, self, done = std::move(done)](const QString& text, const QString& html) {
         if (guard && self)
             done(text, html);
+    });
+}
+
+void BookPaneCommands::readSelectionInView(std::function<void()> done)
+{
+    if (m_hasSelectionOverride) {
+        done();
+        return;
+    }
+    static const QString script = QStringLiteral("typeof qsSelectionInView === 'function' ? qsSelectionInView() : []");
+    QPointer<BookPageView> guard(m_pane.page());
+    QPointer<BookPaneCommands> self(this);
+    m_pane.page()->page()->runJavaScript(script, [guard, self, done = std::move(done)](const QVariant& answer) {
+        if (!guard || !self)
+            return;
+        if (!self->m_hasSelectionOverride) {
+            QList<quint32> keys;
+            for (const QVariant& v : answer.toList())
+                if (v.toDouble() >= 0 && v.toDouble() <= 0xFFFFFFFF)
+                    keys.append(static_cast<quint32>(v.toDouble()));
+            self->m_selectedBlocksOrKeys = keys;
+        }
+        done();
     });
 }
 
@@ -413,23 +446,32 @@ void BookPaneCommands::onRemoveNoteSelected()
     SourceTuple::Ptr book = m_pane.currentSourceTuple();
     if (m_selectedBlocksOrKeys.isEmpty() || !book)
         return;
-    // The note is shown first; the question names whose note goes, and Return keeps it.
+    // The note is shown first; the question names whose note goes, and Return keeps it. The question
+    // waits for its answer without an event loop of its own: the web engine loads no page inside
+    // one, and the note pane would go on showing the note before while the reader decides.
     const quint32 first = m_selectedBlocksOrKeys[0];
+    const bool bible = m_pane.isABible();
     onAddViewNoteSelected();
-    QMessageBox box(QMessageBox::Warning, QString(), noteDeletionQuestion(first));
-    PlainLabel::makePlain(&box);
-    box.setInformativeText(
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), noteDeletionQuestion(first), QMessageBox::NoButton,
+        m_pane.page() != nullptr ? m_pane.page()->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    PlainLabel::makePlain(box);
+    box->setInformativeText(
         tr("If you answer 'Yes', you will permanently delete the note. This operation cannot be undone."));
-    QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(tr("No"), QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    if (box.clickedButton() != static_cast<QAbstractButton*>(yes))
-        return;
-    const quint32 section =
-        m_pane.isABible() ? book->locations().sectionForBibleKey(first) : book->locations().sectionForBlock(first);
-    m_pane.hooks().deleteNote(book, m_pane.isABible() ? first : 0, section, m_pane.isABible());
+    QPushButton* yes = box->addButton(tr("Yes"), QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(tr("No"), QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    // The hooks the deletion needs outlive the pane, which may close while the question shows.
+    const std::shared_ptr<BookPaneHooks> hooks = m_pane.environment().hooks;
+    connect(box, &QMessageBox::finished, box, [box, yes, hooks, book, first, bible] {
+        if (box->clickedButton() != static_cast<QAbstractButton*>(yes))
+            return;
+        const quint32 section =
+            bible ? book->locations().sectionForBibleKey(first) : book->locations().sectionForBlock(first);
+        hooks->deleteNote(book, bible ? first : 0, section, bible);
+    });
+    box->open();
 }
 
 QString BookPaneCommands::noteDeletionQuestion(quint32 blockOrKey) const
@@ -463,6 +505,7 @@ QMenu* BookPaneCommands::contextMenu(const MenuElement& element, const QList<QAc
     findSelectedBlocksOrKeys();
     auto* menu = new QMenu(parent);
     QString lastNamed;
+    addLinkItems(menu, element);
     addSelectionItems(menu, lastNamed);
     addWindowItems(menu);
     if (m_pane.currentSourceTuple()) {
@@ -480,6 +523,33 @@ QMenu* BookPaneCommands::contextMenu(const MenuElement& element, const QList<QAc
         return nullptr;
     }
     return menu;
+}
+
+// The keyboard's menu: a submenu of the links of what it acts on; an item follows its link in the
+// page, as a click on the link does.
+void BookPaneCommands::addLinkItems(QMenu* menu, const MenuElement& element)
+{
+    if (element.keyLinks.isEmpty())
+        return;
+    QMenu* links = menu->addMenu(tr("Links"));
+    links->setObjectName(QStringLiteral("Links"));
+    QPointer<BookPageView> page(m_pane.page());
+    for (qsizetype i = 0; i < element.keyLinks.size(); ++i) {
+        const auto& [kind, label] = element.keyLinks[i];
+        // The label is the book's text: shown as it stands, its ampersands no mnemonics.
+        QString shown = label.size() > 40 ? label.left(40) + QStringLiteral("...") : label;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString title = kind == QLatin1String("footnote") ? tr("Footnote \u201C%1\u201D").arg(shown)
+            : kind == QLatin1String("note")                     ? tr("Note")
+            : kind == QLatin1String("strongs")                  ? tr("Strong's Number %1").arg(shown)
+                                                                : tr("Link \u201C%1\u201D").arg(shown);
+        addItem(links, title, this, [page, i] {
+            if (page)
+                page->page()->runJavaScript(
+                    QStringLiteral("typeof qsFollowMenuLink === 'function' && qsFollowMenuLink(%1)").arg(i));
+        });
+    }
+    separate(menu);
 }
 
 // Highlight, bookmark, note, look-up, linked-to highlighting, copy and sync on the selection.

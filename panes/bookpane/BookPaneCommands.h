@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -51,6 +52,10 @@ public:
     // The words of the selection (text and HTML) handed to `done`: the menu's, or else the page's as
     // it is now. Not called when the page goes before it answers.
     void withSelectionWords(std::function<void(const QString& text, const QString& html)> done);
+    // Makes the selection list the page's selection while some of it is in view (empty when it is
+    // out of sight), then calls `done`; a menu's selection stays as it is. Not called when the page
+    // goes before it answers.
+    void readSelectionInView(std::function<void()> done);
     // The page items a context menu keeps: copy, copy image and select all, each tagged with its
     // role ("copy", "copyImage", "selectAll") in its "pageItem" property; the engine's others go.
     static QList<QAction*> keptPageItems(const QList<QAction*>& standardItems, QWidget* page);
@@ -82,6 +87,9 @@ public:
         QString linkUrl;    // absolute link under the pointer, "" for none
         QString linkLabel;  // its text
         QString imageUrl;   // image under the pointer, "" for none
+        // The keyboard's menu: the links of what it acts on, as {kind, label} ("footnote", "note",
+        // "strongs" or "link"), which its Links items follow by their place in this list.
+        QList<QPair<QString, QString>> keyLinks;
     };
     // The pane's items followed by the kept default items; null when no item qualifies.
     QMenu* contextMenu(const MenuElement& element, const QList<QAction*>& defaultItems, QWidget* parent);
@@ -89,7 +97,9 @@ public:
     // it is in view; else at the verse (block) of the caret or the last press while that is in view,
     // else at the one at the top of the view, which it selects first, so the menu's commands apply to
     // it. Never for a verse out of sight. Asked while the page loads (it knows no verse yet), the menu
-    // opens once the page has loaded, if the keys are still in it.
+    // opens once the page has loaded, if the keys are still in it. Its Links submenu lists the links
+    // of what it acts on (Strong's numbers, cross-references, footnote markers, note links), which
+    // the keys reach nowhere else, and follows the one chosen as a click on it does.
     void showContextMenuFromKeyboard();
 
 private:
@@ -98,6 +108,7 @@ private:
     void showContextMenu(const MenuElement& element, const QPoint& pos, const QString& selectionHtml,
         const std::optional<QList<quint32>>& keys = std::nullopt, const std::optional<QString>& text = std::nullopt);
     // The groups of the context menu, in their order.
+    void addLinkItems(QMenu* menu, const MenuElement& element);
     void addSelectionItems(QMenu* menu, QString& lastNamed);
     void addWindowItems(QMenu* menu);
     void addAutostudyItems(QMenu* menu, const MenuElement& element, const QString& lastNamed);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWebEnginePage>
 
 OverlayView::OverlayView(BookPaneViewController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller)
@@ -82,6 +83,12 @@ void OverlayView::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), QColor(0, 0, 0, 26));
 }
 
+void OverlayView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedAt = event->position();
+    QWidget::mousePressEvent(event);
+}
+
 void OverlayView::mouseReleaseEvent(QMouseEvent* event)
 {
     {
@@ -93,6 +100,16 @@ void OverlayView::mouseReleaseEvent(QMouseEvent* event)
         m_controller->page()->setFocus(Qt::MouseFocusReason);
     // A right-click opens the page's menu where it was made, as it does in the current pane.
     QPointF local;
+    // A click (not the end of a drag) on a link follows it, as it does in the current pane.
+    const QPointF moved = event->position() - m_pressedAt;
+    if (event->button() == Qt::LeftButton && qAbs(moved.x()) <= 3 && qAbs(moved.y()) <= 3 &&
+        event->modifiers() == Qt::NoModifier && pageInputAt(event->position(), local) != nullptr) {
+        BookPageView* page = m_controller->page();
+        const double zoom = page->zoomFactor() > 0 ? page->zoomFactor() : 1.0;
+        page->page()->runJavaScript(QStringLiteral("typeof qsFollowLinkAt === 'function' && qsFollowLinkAt(%1, %2)")
+                                        .arg(local.x() / zoom)
+                                        .arg(local.y() / zoom));
+    }
     if (event->button() == Qt::RightButton) {
         if (QWidget* input = pageInputAt(event->position(), local)) {
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {

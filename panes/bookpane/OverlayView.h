@@ -11,7 +11,8 @@ class QMouseEvent;
 class QPaintEvent;
 
 // Lies over the pane, all but its tab row, while the pane is not current, shading it; a click on it
-// makes the pane current (a right-click opens the page's menu there too). The tab row stays uncovered: a click on a tab, a tab's close box or the
+// makes the pane current (a right-click opens the page's menu there too, and a click on a link
+// follows it as in the current pane). The tab row stays uncovered: a click on a tab, a tab's close box or the
 // row's buttons acts at once (and makes the pane current too). The pointer's moves without a button
 // pass on to the page under it, so that its links show their previews as in the current pane.
 class OverlayView : public QWidget {
@@ -22,6 +23,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -37,4 +39,5 @@ private:
 
     BookPaneViewController* m_controller;
     bool m_overPage = false;  // the page was last told the pointer is over it
+    QPointF m_pressedAt;      // where the last press was (the overlay's coordinates)
 };

@@ -59,7 +59,8 @@ public:
     virtual void onAutostudyWord() = 0;
     virtual QString selectedBibleRefString() const = 0;
     // Calls `done` once the pane's selection (selectedBibleRefString) is the page's selection as it is
-    // now: a page reports a new selection a moment after it is made.
+    // now, while some of it is in view (none when it is out of sight): a page reports a new selection
+    // a moment after it is made.
     virtual void readSelectionNow(std::function<void()> done) { done(); }
     virtual QString selectedText() const = 0;
     virtual bool canToggleReadingComplete() const { return false; }

@@ -335,7 +335,8 @@ void BookPageView::showPosition(const BookPageSourcePtr& book, LayoutRegionConte
     const quint64 generation = ++m_generation;
     const quint64 serial = ++m_serial;
     m_landingReport = true;
-    m_selectedBlocksOrKeys.clear();
+    // The selection was of the place before: what reads it (Copy Passage Now) learns it is gone.
+    setSelectedBlocksOrKeys(QJsonArray());
     trace("go to within the page", id);
     const QString script = BookPageHtml::scriptCall(QStringLiteral("qsGoToPlace"),
         {id, static_cast<double>(offset), static_cast<double>(serial), static_cast<double>(state.block()),
@@ -411,7 +412,7 @@ void BookPageView::loadPage(const QString& html)
     m_landingReport = true;
     m_renderAgainWhenLoaded = false;  // this page's blocks are rendered from now on
     m_pageHtml = html.toUtf8();
-    m_selectedBlocksOrKeys.clear();
+    setSelectedBlocksOrKeys(QJsonArray());
     trace("load", QString::number(m_serial));
     load(BookPageScheme::pageUrl(m_token, m_serial));
 }

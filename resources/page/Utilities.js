@@ -8,8 +8,9 @@
 // Where the page stands (its blocks, the room held, a placement on its way) is kept in qsPlacement.
 // The reader drives the page through the functions
 // fillExtraScreens, getPageYOffset, scrollToElement, scrollToYOffset, getSelectionHtml,
-// qsSelectionWords, getSelectedBlocksOrKeys, qsMenuSelection, updateDevotionalReadingStatus,
-// resizeDocument, qsReportPlacePainted, qsGoToPlace, qsRenderBlocksAgain and qsShowPartEnd.
+// qsSelectionWords, getSelectedBlocksOrKeys, qsSelectionInView, qsMenuSelection, qsMenuLinks,
+// qsFollowMenuLink, qsFollowLinkAt, updateDevotionalReadingStatus, resizeDocument,
+// qsReportPlacePainted, qsGoToPlace, qsRenderBlocksAgain and qsShowPartEnd.
 // What a render of the page's blocks keeps for the reader (the blocks replaced, the selection held
 // and put back, the verse of a block and the keyboard's verse) is in Render.js, which the reader puts
 // after this script in the same script element.
@@ -1075,6 +1076,17 @@ function qsOnClick(event) {
         qsFollowLink(link.getAttribute('href'));
 }
 
+// A click on the shade of a pane that is not current: the link under it (x, y in the view's pixels)
+// is followed, as the click would follow it in the current pane. Answers whether there was one.
+function qsFollowLinkAt(x, y) {
+    var node = document.elementFromPoint(x, y);
+    var link = node && node.closest ? node.closest('a[href],area[href]') : null;
+    if (!link)
+        return false;
+    qsFollowLink(link.getAttribute('href'));
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Hover over links and footnote markers: the reader shows a preview of the target.
 
@@ -1335,6 +1347,63 @@ function qsMenuSelection() {
     return [x, y, getSelectedBlocksOrKeys()];
 }
 
+// The links of what the keyboard's menu acts on (the selection, qsMenuSelection), which its items
+// follow by number (qsFollowMenuLink): Strong's numbers, cross-references, footnote markers, note
+// links and a book's own links, as [kind, label] in the page's order; kind is "footnote", "note",
+// "strongs" or "link". Links not shown (in a closed footnote) are left out. In a book that is not a
+// Bible, a block without links (an entry's heading) stands for the blocks in view.
+var qsMenuLinkList = [];
+function qsMenuLinks() {
+    qsMenuLinkList = [];
+    var s = window.getSelection();
+    if (!s || s.rangeCount === 0 || s.isCollapsed)
+        return [];
+    var range = s.getRangeAt(0);
+    var answer = qsLinksIn(range, function (link) { return range.intersectsNode(link); });
+    if (answer.length === 0 && !qsIsBible) {
+        var view = document.createRange();
+        view.selectNodeContents(qsBody());
+        answer = qsLinksIn(view, function (link) {
+            var r = link.getBoundingClientRect();
+            return r.bottom > 0 && r.top < window.innerHeight;
+        });
+    }
+    return answer;
+}
+
+function qsLinksIn(range, taken) {
+    var root = range.commonAncestorContainer;
+    if (root.nodeType !== 1)
+        root = root.parentElement;
+    var holder = root && root.closest ? root.closest('a[href],area[href]') : null;
+    var all = holder ? [holder] : (root ? root.querySelectorAll('a[href],area[href]') : []);
+    var answer = [];
+    for (var i = 0; i < all.length && answer.length < 60; i++) {
+        var link = all[i];
+        if (!taken(link) || link.getClientRects().length === 0)
+            continue;
+        var target = qsLinkTarget(link);
+        var footnote = /^javascript:toggleFootnote\(/.test(link.getAttribute('href') || '');
+        var kind = footnote ? 'footnote' : /^note:/.test(target) ? 'note' : qsIsStrongsTarget(target) ? 'strongs' : 'link';
+        var label = footnote ? (qsFootnoteOf(link) || '') : (link.textContent || '');
+        label = label.replace(/\s+/g, ' ').trim();
+        if (label === '')
+            label = link.getAttribute('title') || target;
+        qsMenuLinkList.push(link);
+        answer.push([kind, label.substring(0, 200)]);
+    }
+    return answer;
+}
+
+// Follows the menu's link `n` (qsMenuLinks), while it is on the page.
+function qsFollowMenuLink(n) {
+    var link = qsMenuLinkList[n | 0];
+    if (!link || !link.isConnected)
+        return false;
+    qsFollowLink(link.getAttribute('href'));
+    return true;
+}
+
 var qsSelectionTimer = null;
 var qsLastSelection = '[]';
 function qsOnSelectionChange() {
@@ -1349,6 +1418,26 @@ function qsOnSelectionChange() {
             jsInterface.selectionChanged(list);
         }
     }, 50);
+}
+
+// A go-to leaves no selection out of sight. The reader forgot the selection when it sent the go-to,
+// and a report on its way may have told it again: the selection as it is after the go-to is told in
+// any case.
+function qsSelectionAfterGoTo() {
+    var s = window.getSelection();
+    if (s && s.rangeCount > 0 && !s.isCollapsed && !qsRangeInView(s.getRangeAt(0)))
+        s.removeAllRanges();
+    qsLastSelection = null;
+    qsOnSelectionChange();
+}
+
+// The blocks or verse keys of the selection while some of it is in view; [] otherwise (what the
+// window's passage commands act on: never a verse out of sight).
+function qsSelectionInView() {
+    var s = window.getSelection();
+    if (!s || s.rangeCount === 0 || s.isCollapsed || !qsRangeInView(s.getRangeAt(0)))
+        return [];
+    return getSelectedBlocksOrKeys();
 }
 
 // The selected HTML: the words of the selection with their markup (qsSelectionWords).
@@ -1400,6 +1489,10 @@ function qsIsNotAWord(element) {
 
 // Takes what is not a word out of `root` (a copy of selected markup).
 function qsRemoveNonWords(root) {
+    // The frame's markers, which a selection from the page's edge (Select All) holds.
+    var frame = root.querySelectorAll('#topwhitespace,#startofpage,#endofpage,#bottomwhitespace');
+    for (var f = 0; f < frame.length; f++)
+        frame[f].parentNode.removeChild(frame[f]);
     var all = root.querySelectorAll('span,a,table');
     for (var i = 0; i < all.length; i++) {
         var element = all[i];
@@ -1561,6 +1654,11 @@ function qsStartPage(first, list, target, offset) {
     qsFrame.bottom = document.getElementById('bottomwhitespace');
     if (!qsFrame.end)
         return;
+    // The markers' "Loading..." is no text of the book: a selection (Select All too) never takes it.
+    [qsFrame.top, qsFrame.start, qsFrame.end, qsFrame.bottom].forEach(function (marker) {
+        if (marker)
+            marker.style.setProperty('user-select', 'none', 'important');
+    });
     // Set before the first layout, so that the first paint has the width of every later one.
     document.documentElement.style.overflowAnchor = 'none';
     document.documentElement.style.overflowY = 'scroll';
@@ -1586,6 +1684,7 @@ function qsGoToPlace(id, offset, serial, first, list, target, targetOffset, foll
     var renderedAgain = renderAgain && document.getElementById(id) !== null && qsRenderBlocksAgain() >= 0;
     if (scrollToElement(id, offset)) {
         qsPlacement.movedSinceGoTo = false;
+        qsSelectionAfterGoTo();
         qsReportPlacePainted();
         return [true, getPageYOffset(), false, renderedAgain];
     }
@@ -1603,6 +1702,7 @@ function qsGoToPlace(id, offset, serial, first, list, target, targetOffset, foll
     var old = qsBlocks();
     for (var i = 0; i < old.length; i++)
         old[i].parentNode.removeChild(old[i]);
+    qsSelectionAfterGoTo();
     qsPlacement.ahead = {};
     qsPlacement.lastReport = '';
     qsPlacement.lastPosition = null;

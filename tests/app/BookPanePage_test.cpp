@@ -29,8 +29,13 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CommandNames.h"
+#include "reports/ui/CopyPassageWindowController.h"
 #include "search/execution/SearchResultsAggregator.h"
+#include "studypane/StudyPaneNoteViewEditViewController.h"
 #include "studypane/StudyPaneSearchResultsViewController.h"
+#include "studypane/StudyPaneTabs.h"
+#include "studypane/StudyPaneView.h"
+#include "studypane/StudyPaneViewController.h"
 #include "studypane/notes/NoteStore.h"
 #include "support/RecordingAlerts.h"
 
@@ -67,6 +72,7 @@
 #include <QTextToSpeech>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -92,13 +98,15 @@ protected:
         ReaderWindow::SetUp();
         if (IsSkipped())
             return;
-        if (!TestSupport::haveSampleLibrary({"Scofield.tvk", "RV1909.tvk"}))
+        if (!TestSupport::haveSampleLibrary({"Scofield.tvk", "RV1909.tvk", "WEB.tvk", "Nave.tvk"}))
             GTEST_SKIP() << "the sample library is not built";
         // Every test starts from the first screen.
         QFile::remove(QuillsteadAppController::appLayoutArchiveFile());
         // A commentary whose notes link to verses, and a Bible whose own text links its words to
         // Strong's numbers, beside the books that come with the application.
-        ASSERT_TRUE(TestSupport::linkSampleBooks(AppFolders::booksDirectory(), {"Scofield.tvk", "RV1909.tvk"}));
+        // The World English Bible's footnotes and Nave's references too.
+        ASSERT_TRUE(TestSupport::linkSampleBooks(
+            AppFolders::booksDirectory(), {"Scofield.tvk", "RV1909.tvk", "WEB.tvk", "Nave.tvk"}));
     }
 
     // The Bible's page at Genesis 1:6, previews on, once a Strong's number shows on it; null when none does.
@@ -916,6 +924,9 @@ TEST_F(PageWindow, ASelectionsPassageIsTheVersesOfItsWords)
     EXPECT_FALSE(engineSelection(page).contains(QStringLiteral("For"))) << engineSelection(page).toStdString();
     EXPECT_TRUE(waitFor([&] { return panes()->selectedBibleRefString() == QStringLiteral("John 3:14-15"); }))
         << panes()->selectedBibleRefString().toStdString();
+    // (The go-to took the selection before it away: the command is offered again once the page has
+    // told the new one.)
+    ASSERT_TRUE(waitFor([&] { return copyNow->isEnabled(); }));
     EXPECT_TRUE(copiedNow().startsWith(QStringLiteral("(Jn 3:14-15)")))
         << QApplication::clipboard()->text().toStdString();
     menu = selectionMenu();
@@ -1571,4 +1582,478 @@ TEST_F(PageWindow, StartSpeakingWithoutSoundSaysWhyOnceAndTheReaderGoesOn)
         EXPECT_EQ(told().size(), before + 1) << told().join('|').toStdString();
         EXPECT_TRUE(told().last().contains(QStringLiteral("no sound output"))) << told().last().toStdString();
     }
+}
+
+namespace {
+
+// The note sub-pane's View tab as the reader reads it: the note's title and the text of its page.
+struct ShownNote {
+    QString title;
+    QString text;
+};
+ShownNote shownNote(StudyPaneNoteViewEditViewController* notes)
+{
+    ShownNote shown;
+    if (auto* title = notes->view()->findChild<QLineEdit*>(QStringLiteral("noteTitleTextField")))
+        shown.title = title->text();
+    if (NoteWebView* view = notes->webView(StudyPaneNoteViewEditViewController::ViewTab))
+        shown.text = TestSupport::pageText(view->page(), 2000);
+    return shown;
+}
+
+}  // namespace
+
+// Ctrl+C copies from the view that holds the keys: a selection in the note's View tab or its editor
+// beside a selection in the Bible's page copies the note's words; back in the page it copies the
+// page's.
+TEST_F(PageWindow, CopyTakesTheSelectionWhereTheKeysAre)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.18"));
+    ASSERT_NE(page, nullptr);
+    const NoteLocation john317 = NoteLocation::bible((43u << 16) | (3u << 8) | 17u);
+    ASSERT_TRUE(reader_test::programNotes().save(john317, QStringLiteral("<p>the note's own words</p>")));
+    const QPoint from = wordsEdge(page, QStringLiteral("_s43.3.16"), false, true);
+    const QPoint to = wordsEdge(page, QStringLiteral("_s43.3.16"), true);
+    ASSERT_FALSE(from.isNull());
+    drag(page, from, to);
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("world")); }));
+
+    QuillsteadWindowController* window = m_controller->mainWindowController();
+    StudyPaneNoteViewEditViewController* notes = studyPane()->studyPaneNoteViewEditViewController();
+    ASSERT_NE(notes, nullptr);
+    NotificationCenter::defaultCenter().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+        {{QStringLiteral("source"), bookVariant(panes()->activeSourceTuple())}, {QStringLiteral("key"), john317.key}});
+    ASSERT_TRUE(waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("the note's own words")); }));
+    const auto copyIn = [&](StudyPaneNoteViewEditViewController::Tab tab) {
+        NoteWebView* view = notes->webView(tab);
+        EXPECT_TRUE(waitFor([&] { return view->isVisible() && view->isPageReady(); }));
+        window->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window->window()));
+        view->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(waitFor([&] { return view->isAncestorOf(QApplication::focusWidget()); }));
+        // Ctrl+A where the keys are, as the reader selects the note's words.
+        if (tab != StudyPaneNoteViewEditViewController::ViewTab)
+            TestSupport::runScript(view->page(), QStringLiteral("qsFocusEditor(); true"));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+        EXPECT_TRUE(waitFor([&] { return view->hasSelection(); })) << "Ctrl+A selected nothing in tab " << tab;
+        QApplication::clipboard()->setText(QStringLiteral("held"));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+        EXPECT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }))
+            << "nothing copied in tab " << tab;
+        return QApplication::clipboard()->text();
+    };
+    const QString fromView = copyIn(StudyPaneNoteViewEditViewController::ViewTab);
+    EXPECT_TRUE(fromView.contains(QStringLiteral("the note's own words"))) << fromView.toStdString();
+    EXPECT_FALSE(fromView.contains(QStringLiteral("world"))) << fromView.toStdString();
+    notes->selectTab(StudyPaneNoteViewEditViewController::RichEditTab);
+    const QString fromEditor = copyIn(StudyPaneNoteViewEditViewController::RichEditTab);
+    EXPECT_TRUE(fromEditor.contains(QStringLiteral("the note's own words"))) << fromEditor.toStdString();
+    notes->selectTab(StudyPaneNoteViewEditViewController::ViewTab);
+
+    // The keys back in the page: its selection is copied.
+    page->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
+    ASSERT_TRUE(engineSelection(page).contains(QStringLiteral("world")));
+    QApplication::clipboard()->setText(QStringLiteral("held"));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("For God so loved")))
+        << QApplication::clipboard()->text().toStdString();
+    reader_test::programNotes().remove(john317);
+}
+
+// Remove Note asks its question over the note it names: while the question shows, the View tab
+// shows that note's title and words, whichever note it showed before.
+TEST_F(PageWindow, RemoveNotesQuestionShowsTheNoteItNames)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:25"), QStringLiteral("_s43.3.28"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return pageSettled(page); }));
+    const auto john = [](quint32 verse) { return NoteLocation::bible((43u << 16) | (3u << 8) | verse); };
+    ASSERT_TRUE(reader_test::programNotes().save(john(26), QStringLiteral("<p>words of the twenty-sixth</p>")));
+    ASSERT_TRUE(reader_test::programNotes().save(john(28), QStringLiteral("<p>words of the twenty-eighth</p>")));
+    NotificationCenter::defaultCenter().postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+    StudyPaneNoteViewEditViewController* notes = studyPane()->studyPaneNoteViewEditViewController();
+    ASSERT_NE(notes, nullptr);
+    // The 3:26 note shown first, as the reader read it a moment before.
+    NotificationCenter::defaultCenter().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+        {{QStringLiteral("source"), bookVariant(panes()->activeSourceTuple())}, {QStringLiteral("key"), john(26).key}});
+    ASSERT_TRUE(waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("twenty-sixth")); }));
+
+    // Remove Note from the menu of a word of 3:28; the question read while it shows, answered No.
+    const QPoint word = wordAt(page, QStringLiteral("_s43.3.28"), QStringLiteral("witness"));
+    ASSERT_FALSE(word.isNull());
+    // A double click through the window, which makes it of two clicks as the system hands them on.
+    QWindow* handle = input(page)->window()->windowHandle();
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(word)));
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("witness")); }))
+        << engineSelection(page).toStdString();
+    ShownNote during;
+    QString question;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        // The reader reads the pane while deciding: the note's page has a moment to show.
+        if (!waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("twenty-eighth")); }, 5000))
+            ADD_FAILURE() << "the View tab never showed the note the question names";
+        watch.stop();
+        question = box->text();
+        during = shownNote(notes);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    watch.start();
+    const QStringList titles = contextMenuTitles(page, word, QStringLiteral("Remove Note from John 3:28"));
+    ASSERT_TRUE(titles.contains(QStringLiteral("Remove Note from John 3:28"))) << titles.join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); })) << "no question";
+    EXPECT_EQ(question, QStringLiteral("Delete your note on John 3:28?"));
+    EXPECT_EQ(during.title, QStringLiteral("John 3:28"));
+    EXPECT_TRUE(during.text.contains(QStringLiteral("words of the twenty-eighth"))) << during.text.toStdString();
+    EXPECT_FALSE(during.text.contains(QStringLiteral("Note is empty"))) << during.text.toStdString();
+    EXPECT_TRUE(reader_test::programNotes().exists(john(28)));
+    reader_test::programNotes().remove(john(26));
+    reader_test::programNotes().remove(john(28));
+}
+
+// Copy Passage Now and Copy Passage act on the selection while it is in view: after a go-to away from
+// it (the keyboard menu selected the verse there) nothing is copied and the dialog opens without it;
+// the keyboard menu's verse at the new place is the one they take.
+TEST_F(PageWindow, ThePassageCommandsTakeNoVerseOutOfSightAfterAGoTo)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.17"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return pageSettled(page); }));
+    QuillsteadWindowController* window = m_controller->mainWindowController();
+    QAction* copyNow = window->actions().action(CommandNames::CopyPassageNow);
+    page->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
+    const auto keyboardMenu = [] {
+        return TestSupport::readPopupMenu([] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+        }).titles.join(QLatin1Char('|'));
+    };
+    // The keyboard menu selects John 3:16, and closes.
+    EXPECT_TRUE(keyboardMenu().contains(QStringLiteral("Highlight John 3:16|")));
+    ASSERT_TRUE(waitFor([&] {
+        window->actions().updateStates();
+        return copyNow->isEnabled();
+    }));
+
+    // A place elsewhere (the page's blocks replaced), then one further down the same page (scrolled to).
+    for (const QString& place : {QStringLiteral("Romans 8:28"), QStringLiteral("Romans 8:38")}) {
+        SCOPED_TRACE(place.toStdString());
+        const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
+        goTo(kjv, kjv->locations().sectionForSyncString(place));
+        const quint32 key = kjv->locations().keyForSection(kjv->locations().sectionForSyncString(place));
+        ASSERT_TRUE(waitFor([&] { return reader_test::keyAtTopOf(page) == key && pageSettled(page); }));
+        // Nothing selected in view: Copy Passage Now is unavailable, and its keys copy nothing.
+        EXPECT_TRUE(waitFor([&] {
+            window->actions().updateStates();
+            return !copyNow->isEnabled();
+        })) << "Copy Passage Now still offers "
+            << panes()->selectedBibleRefString().toStdString();
+        QApplication::clipboard()->setText(QStringLiteral("held"));
+        ASSERT_TRUE(reader_test::pressKeys(window, QKeySequence(QStringLiteral("Ctrl+Alt+C"))));
+        ASSERT_TRUE(TestSupport::runScript(page->page(), QStringLiteral("1")).has_value());
+        ASSERT_TRUE(TestSupport::waitForQueuedWork());
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("held"));
+        // Copy Passage opens without a passage.
+        QString field;
+        EXPECT_TRUE(TestSupport::whenShown<CopyPassageWindowController>(
+            [&] { ASSERT_TRUE(reader_test::choose(window, CommandNames::CopyPassage)); },
+            [&](CopyPassageWindowController* dialog) {
+                if (auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("passageField")))
+                    field = line->text();
+                dialog->reject();
+            }));
+        EXPECT_TRUE(field.isEmpty()) << field.toStdString();
+        // The keyboard menu selects the verse at the top here: Copy Passage Now copies it.
+        page->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
+        const QString menu = keyboardMenu();
+        EXPECT_TRUE(menu.contains(QStringLiteral("Highlight %1|").arg(place))) << menu.toStdString();
+        QApplication::clipboard()->setText(QStringLiteral("held"));
+        ASSERT_TRUE(reader_test::pressKeys(window, QKeySequence(QStringLiteral("Ctrl+Alt+C"))));
+        ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }));
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_TRUE(copied.startsWith(QStringLiteral("(Ro %1)").arg(place.mid(7)))) << copied.toStdString();
+    }
+}
+
+// Ctrl+A in a book page selects the verses the page has loaded around the place, and a copy (or the
+// menu's Look Up) holds their words: never the "Loading..." of the page's edges.
+TEST_F(PageWindow, SelectAllTakesTheLoadedVersesWithoutThePlaceholders)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.17"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return pageSettled(page); }));
+    ASSERT_TRUE(evaluate(page, QStringLiteral("document.getElementById('startofpage').textContent"))
+                    .toString()
+                    .contains(QStringLiteral("Loading")));
+    page->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("world")); }));
+    EXPECT_FALSE(engineSelection(page).contains(QStringLiteral("Loading"))) << "the selection shows the placeholder";
+    QAction* copy = m_controller->mainWindowController()->actions().action(CommandNames::Copy);
+    ASSERT_TRUE(waitFor([&] { return copy->isEnabled(); }));
+    QApplication::clipboard()->setText(QStringLiteral("held"));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }));
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_FALSE(text.contains(QStringLiteral("Loading"))) << text.left(200).toStdString();
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->html().contains(QStringLiteral("Loading")));
+    EXPECT_TRUE(text.contains(QStringLiteral("For God so loved the world"))) << text.left(200).toStdString();
+    // The keyboard menu's Look Up names the words from the first verse loaded.
+    const QString menu = TestSupport::readPopupMenu([] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    }).titles.join(QLatin1Char('|'));
+    EXPECT_TRUE(menu.contains(QStringLiteral("Look Up \u201C"))) << menu.toStdString();
+    EXPECT_FALSE(menu.contains(QStringLiteral("Loading"))) << menu.toStdString();
+}
+
+// A Note link is followed by the one click on it: in a pane that is not current (the click makes the
+// pane current and opens the note), and inside a selection that holds it whatever sub-pane the study
+// pane shows; the study pane turns to the note, whose title and words show.
+TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.18"));
+    ASSERT_NE(page, nullptr);
+    const int kjvAt = kjvRegion();
+    const NoteLocation john317 = NoteLocation::bible((43u << 16) | (3u << 8) | 17u);
+    ASSERT_TRUE(reader_test::programNotes().save(john317, QStringLiteral("<p>the seventeenth's note</p>")));
+    NotificationCenter::defaultCenter().postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+    // The verse's Note link, once the page shows it.
+    const QString noteLink = QStringLiteral(
+        "(function(){var v=document.getElementById('_s43.3.17');if(!v)return [];var all=document.querySelectorAll("
+        "'a[href*=\"note:\"]');for(var i=0;i<all.length;i++){if(v.compareDocumentPosition(all[i])&"
+        "Node.DOCUMENT_POSITION_FOLLOWING){var r=all[i].getBoundingClientRect();"
+        "return [r.left+r.width/2,r.top+r.height/2];}}return [];})()");
+    ASSERT_TRUE(waitFor([&] { return evaluate(page, noteLink).toList().size() == 2; })) << "no Note link on 3:17";
+    StudyPaneViewController* study = studyPane();
+    StudyPaneNoteViewEditViewController* notes = study->studyPaneNoteViewEditViewController();
+    ASSERT_NE(notes, nullptr);
+    const auto noteShown = [&] {
+        return waitFor([&] {
+            const ShownNote shown = shownNote(notes);
+            return study->subpaneViewController() == notes && shown.title == QStringLiteral("John 3:17") &&
+                shown.text.contains(QStringLiteral("the seventeenth's note"));
+        });
+    };
+    // Another note shown meanwhile, so that the click's is told from it.
+    const auto showOtherNote = [&] {
+        NotificationCenter::defaultCenter().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+            {{QStringLiteral("source"), bookVariant(panes()->activeSourceTuple())},
+                {QStringLiteral("key"), (43u << 16) | (3u << 8) | 30u}});
+        return waitFor([&] { return shownNote(notes).title == QStringLiteral("John 3:30"); });
+    };
+
+    // From another pane made current, one click on the link.
+    int other = -1;
+    for (int region = 0; region < panes()->goToPanes().regionCount() && other < 0; ++region)
+        if (region != kjvAt && panes()->goToPanes().bookPaneAt(region) != nullptr)
+            other = region;
+    ASSERT_GE(other, 0) << "no second pane";
+    ASSERT_TRUE(reader_test::clickPane(panes(), other));
+    ASSERT_TRUE(showOtherNote());
+    QWidget* kjvView = panes()->goToPanes().bookPaneAt(kjvAt)->paneView();
+    const QPoint link = settledPoint(page, noteLink);
+    ASSERT_FALSE(link.isNull());
+    const QPoint inPane = input(page)->mapTo(kjvView, link);
+    QWidget* shade = kjvView->childAt(inPane);
+    ASSERT_NE(shade, nullptr);
+    QTest::mouseClick(shade, Qt::LeftButton, Qt::NoModifier, shade->mapFrom(kjvView, inPane));
+    EXPECT_TRUE(waitFor([&] { return panes()->goToPanes().currentRegion() == kjvAt; })) << "the pane is not current";
+    EXPECT_TRUE(noteShown()) << "one click in the pane that was not current opened no note: "
+                             << shownNote(notes).title.toStdString();
+
+    // Inside a selection that holds the link (from the end of 3:16 into 3:17), with each sub-pane shown.
+    for (const auto slot : {StudyPaneViewController::kHighlightsSubpane, StudyPaneViewController::kBookmarksSubpane,
+             StudyPaneViewController::kSearchSubpane, StudyPaneViewController::kNotesListSubpane,
+             StudyPaneViewController::kBibleGotoSubpane, StudyPaneViewController::kNavigatorSubpane}) {
+        SCOPED_TRACE(int(slot));
+        ASSERT_TRUE(showOtherNote());
+        QToolButton* tab = study->paneView()->button(StudyPaneTabs::tabForSlot(slot));
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return study->subpaneViewController() == study->subpane(slot); }));
+        const QPoint from = wordsEdge(page, QStringLiteral("_s43.3.16"), true);
+        const QPoint to = wordsEdge(page, QStringLiteral("_s43.3.17"), false);
+        ASSERT_FALSE(from.isNull());
+        drag(page, from, to + QPoint(6, 0));
+        ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("Note")); }))
+            << engineSelection(page).toStdString();
+        const QPoint at = settledPoint(page, noteLink);
+        // Through the window, as the system hands a reader's click on.
+        QWindow* win = input(page)->window()->windowHandle();
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, win->mapFromGlobal(input(page)->mapToGlobal(at)));
+        EXPECT_TRUE(noteShown()) << "the click on the selected link opened no note";
+    }
+
+    // A note added from a double-clicked word and typed in the editor; Bookmarks, then Highlights,
+    // shown; the page holds the new Note link beside the word still selected: a click on it shows the note.
+    const NoteLocation john318 = NoteLocation::bible((43u << 16) | (3u << 8) | 18u);
+    reader_test::programNotes().remove(john318);
+    const QPoint word = wordAt(page, QStringLiteral("_s43.3.18"), QStringLiteral("He"));
+    ASSERT_FALSE(word.isNull());
+    QWindow* handle = input(page)->window()->windowHandle();
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(word)));
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("He")); }));
+    ASSERT_FALSE(contextMenuTitles(page, word, QStringLiteral("Add Note to John 3:18")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return notes->selectedTab() == StudyPaneNoteViewEditViewController::RichEditTab; }));
+    NoteWebView* editor = notes->webView(StudyPaneNoteViewEditViewController::RichEditTab);
+    ASSERT_TRUE(waitFor([&] { return editor->isPageReady(); }));
+    // Typed into the editor's text.
+    ASSERT_TRUE(TestSupport::runScript(editor->page(),
+        QStringLiteral("qsFocusEditor(); document.execCommand('insertText', false, 'typed on the eighteenth'); true"))
+                    .has_value());
+    for (const auto slot : {StudyPaneViewController::kBookmarksSubpane, StudyPaneViewController::kHighlightsSubpane}) {
+        QTest::mouseClick(study->paneView()->button(StudyPaneTabs::tabForSlot(slot)), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return study->subpaneViewController() == study->subpane(slot); }));
+    }
+    ASSERT_TRUE(waitFor([] {
+        return reader_test::programNotes()
+            .read(NoteLocation::bible((43u << 16) | (3u << 8) | 18u))
+            .text.contains(QStringLiteral("typed on the eighteenth"));
+    }));
+    const QString link318 = QString(noteLink).replace(QStringLiteral("_s43.3.17"), QStringLiteral("_s43.3.18"));
+    ASSERT_TRUE(waitFor([&] { return evaluate(page, link318).toList().size() == 2; })) << "the page shows no Note link";
+    const QPoint at318 = settledPoint(page, link318);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(at318)));
+    EXPECT_TRUE(waitFor([&] {
+        return study->subpaneViewController() == notes && shownNote(notes).title == QStringLiteral("John 3:18") &&
+            shownNote(notes).text.contains(QStringLiteral("typed on the eighteenth"));
+    })) << "the study pane shows "
+        << study->paneView()->selectedTab() << ", the note pane " << shownNote(notes).title.toStdString();
+    reader_test::programNotes().remove(john318);
+    reader_test::programNotes().remove(john317);
+}
+
+// The links of a page are reached and followed by the keys alone: the keyboard menu lists the links
+// of the verse (or entry) it acts on, and Return on one follows it as a click does. A Strong's number
+// opens its dictionary entry, a Note link its note, a footnote marker its footnote, a reference of
+// Nave's its verse.
+TEST_F(PageWindow, EachKindOfLinkIsFollowedByTheKeys)
+{
+    // Strong's numbers shown and footnotes collapsed behind their markers (a test before may have
+    // changed either).
+    UserDefaults::standardUserDefaults().set(SettingsKeys::StrongsNumbers, true);
+    UserDefaults::standardUserDefaults().set(SettingsKeys::FootnoteStyle, QStringLiteral("Collapse"));
+    BookPageView* page = kjvPageShowing(QStringLiteral("Genesis 1:6"), QStringLiteral("_s1.1.7"));
+    ASSERT_NE(page, nullptr);
+    const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
+    QuillsteadWindowController* window = m_controller->mainWindowController();
+    // The keys in the current pane's page, and the keyboard menu's Links item chosen by its first words.
+    const auto followByKeys = [&](const QString& item) {
+        BookPageView* shown = currentPage();
+        if (shown == nullptr || !waitFor([&] { return pageSettled(shown); }))
+            return false;
+        window->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window->window()))
+            return false;
+        shown->setFocus(Qt::OtherFocusReason);
+        if (!waitFor([&] { return shown->isAncestorOf(QApplication::focusWidget()); }))
+            return false;
+        const bool chosen = TestSupport::choosePopupMenuItem(
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier); },
+            {QStringLiteral("Links"), item});
+        if (!chosen)
+            ADD_FAILURE() << "the keyboard menu: "
+                          << TestSupport::readPopupMenu(
+                                 [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier); })
+                                 .titles.join('|')
+                                 .toStdString();
+        return chosen;
+    };
+    const auto paneShowing = [&](const std::function<bool(LayoutBookPane*)>& test) {
+        return waitFor([&] {
+            for (int region = 0; region < panes()->goToPanes().regionCount(); ++region)
+                if (LayoutBookPane* pane = panes()->goToPanes().bookPaneAt(region); pane != nullptr && test(pane))
+                    return true;
+            return false;
+        });
+    };
+
+    // A Strong's number of Genesis 1:6: its entry opens in the Hebrew dictionary.
+    ASSERT_TRUE(waitFor([&] { return reader_test::keyAtTopOf(page) == ((1u << 16) | (1u << 8) | 6u); }));
+    const QString number = evaluate(page,
+        QStringLiteral("(function(){var v=document.getElementById('_s1.1.6');var all=document.querySelectorAll("
+                       "'span._stheb a');for(var i=0;i<all.length;i++)if(v.compareDocumentPosition(all[i])&"
+                       "Node.DOCUMENT_POSITION_FOLLOWING)return all[i].textContent.replace(/\\D/g,'');return '';})()"))
+                               .toString();
+    ASSERT_FALSE(number.isEmpty()) << "Genesis 1:6 shows no Strong's number";
+    ASSERT_TRUE(followByKeys(QStringLiteral("Strong's Number"))) << "the keyboard menu lists no Strong's number";
+    EXPECT_TRUE(paneShowing([&](LayoutBookPane* pane) {
+        const SourceTuple::Ptr book = pane->currentSourceTuple();
+        auto* controller = dynamic_cast<BookPaneViewController*>(pane);
+        return book != nullptr && !book->isEqual(*kjv) && controller != nullptr &&
+            controller->titleBar()->text().contains(number);
+    })) << "no pane shows the entry of "
+        << number.toStdString();
+
+    // The Note link of John 3:17: the study pane shows its note.
+    const NoteLocation john317 = NoteLocation::bible((43u << 16) | (3u << 8) | 17u);
+    ASSERT_TRUE(reader_test::programNotes().save(john317, QStringLiteral("<p>reached by the keys</p>")));
+    goTo(kjv, kjv->locations().sectionForSyncString(QStringLiteral("John 3:17")));
+    ASSERT_TRUE(waitFor([&] {
+        return reader_test::keyAtTopOf(currentPage()) == john317.key &&
+            evaluate(currentPage(), QStringLiteral("!!document.querySelector('a[href*=\"note:\"]')")).toBool();
+    }));
+    ASSERT_TRUE(followByKeys(QStringLiteral("Note")));
+    StudyPaneNoteViewEditViewController* notes = studyPane()->studyPaneNoteViewEditViewController();
+    EXPECT_TRUE(waitFor([&] {
+        return studyPane()->subpaneViewController() == notes &&
+            shownNote(notes).text.contains(QStringLiteral("reached by the keys"));
+    }));
+    reader_test::programNotes().remove(john317);
+
+    // A footnote marker of the World English Bible: its footnote opens on the page.
+    const SourceTuple::Ptr web = bookNamed(QStringLiteral("WEB"));
+    ASSERT_TRUE(web);
+    goTo(web, web->locations().sectionForSyncString(QStringLiteral("Genesis 1:1")));
+    BookPageView* webPage = nullptr;
+    const QString footnoted = QStringLiteral(
+        "(function(){var a=document.querySelector('a.footnotetoggle');if(!a)return '';var all=document."
+        "querySelectorAll('span[id^=\"_s\"]'),v='';for(var i=0;i<all.length;i++)if(/^_s\\d+\\.\\d+\\.\\d+$/.test("
+        "all[i].id)&&(all[i].compareDocumentPosition(a)&Node.DOCUMENT_POSITION_FOLLOWING))v=all[i].id;return v;})()");
+    QString verse;
+    ASSERT_TRUE(waitFor([&] {
+        webPage = currentPage();
+        return webPage != nullptr && panes()->activeSourceTuple() == web &&
+            !(verse = evaluate(webPage, footnoted).toString()).isEmpty();
+    })) << "the World English Bible shows no footnote marker";
+    const quint32 key = BookPageHtml::bibleKeyFromDataVerseSpan(verse);
+    goTo(web, web->locations().sectionForBibleKey(key));
+    ASSERT_TRUE(waitFor([&] { return reader_test::keyAtTopOf(webPage) == key; }));
+    const QString display = QStringLiteral(
+        "(function(){var v=document.getElementById('%1'),a=null,all=document.querySelectorAll('a.footnotetoggle');"
+        "for(var "
+        "i=0;i<all.length&&!a;i++)if(v.compareDocumentPosition(all[i])&Node.DOCUMENT_POSITION_FOLLOWING)a=all[i];"
+        "var m=/'(_fn\\d+)'/.exec(a.getAttribute('href'));return "
+        "getComputedStyle(document.getElementById(m[1])).display;})()")
+                                .arg(verse);
+    ASSERT_TRUE(waitFor([&] { return evaluate(webPage, display).toString() == QStringLiteral("none"); }));
+    ASSERT_TRUE(followByKeys(QStringLiteral("Footnote")));
+    EXPECT_TRUE(waitFor([&] { return evaluate(webPage, display).toString() == QStringLiteral("inline"); }));
+
+    // A reference of Nave's on Akrabbim (Numbers 34:4 first): a Bible turns to the verse.
+    SourceTuple::Ptr nave;
+    for (const auto& t : SourceManager::singleton().allSources()->array())
+        if (t->record().name.contains(QStringLiteral("Nave"), Qt::CaseInsensitive))
+            nave = t;
+    ASSERT_TRUE(nave);
+    goTo(nave, nave->locations().sectionForSyncString(QStringLiteral("AKRABBIM")));
+    ASSERT_TRUE(waitFor([&] {
+        return currentPage() != nullptr && panes()->activeSourceTuple() == nave &&
+            evaluate(currentPage(), QStringLiteral("document.body.innerText.indexOf('AKRABBIM') >= 0")).toBool();
+    }));
+    ASSERT_TRUE(followByKeys(QStringLiteral("Link"))) << "the keyboard menu lists no reference of the entry";
+    const quint32 numbers344 = (4u << 16) | (34u << 8) | 4u;
+    EXPECT_TRUE(paneShowing([&](LayoutBookPane* pane) {
+        auto* controller = dynamic_cast<BookPaneViewController*>(pane);
+        return controller != nullptr && controller->page() != nullptr && pane->currentSourceTuple() != nullptr &&
+            pane->currentSourceTuple()->isABible() && reader_test::keyAtTopOf(controller->page()) == numbers344;
+    })) << "no Bible turned to Numbers 34:4";
 }

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -68,9 +69,7 @@ const std::map<std::string, const char*>& notRun()
         {CommandNames::StopSpeaking.name, "enabled only while the reader speaks (Start Speaking, named here too)"},
         {CommandNames::StartSpeaking.name,
             "speaks aloud through the desktop's voices, which this machine may not have"},
-        {CommandNames::CopyPassageNow.name, "enabled only with verses selected, which the keys alone do not select"},
         {CommandNames::SyncToActiveBible.name, "shown only with Bible and commentary sync off"},
-        {CommandNames::Copy.name, "enabled only with text selected, which the page's keys do not select"},
         {CommandNames::CheckForUpdates.name, "reaches the update service; the update checker's tests run it"},
         {CommandNames::MyOffers.name, "enabled only for an account with offers"},
         {CommandNames::NextBook.name, "enabled only in a pane with two books, which this screen does not have"},
@@ -391,6 +390,31 @@ TEST_F(EveryCommandByKeys, TheKeysAreWhereEachCommandShowsItsResult)
         ASSERT_TRUE(waitFor([&] { return topOf(kjvPage()) == keyOf("Romans 8:28"); }, 10000));
         EXPECT_TRUE(studyPaneHasTheKeys(combo));
         EXPECT_TRUE(pageHasTheKeys());
+    }
+
+    // Copy and Copy Passage Now: the keyboard menu selects the verse it acts on (at the top of the
+    // view), Escape closes it, and each copies that verse; the keys stay in the page.
+    for (const CommandId& copies : {CommandNames::Copy, CommandNames::CopyPassageNow}) {
+        SCOPED_TRACE(copies.name);
+        const TestSupport::ShownPopupMenu menu = TestSupport::readPopupMenu(
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier); });
+        ASSERT_FALSE(menu.titles.isEmpty()) << "Shift+F10 opened no menu; the keys are in " << keysAreIn();
+        const QString verse = menu.titles.filter(QStringLiteral("Highlight ")).value(0).mid(10);
+        EXPECT_TRUE(verse.startsWith(QStringLiteral("Romans 8:"))) << menu.titles.join('|').toStdString();
+        ASSERT_TRUE(waitFor([&] {
+            actions.updateStates();
+            return command(copies)->isEnabled();
+        })) << copies.name
+            << " stays disabled with " << verse.toStdString() << " selected";
+        QApplication::clipboard()->setText(QStringLiteral("held"));
+        expect(copies, Shows::Page);
+        EXPECT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }))
+            << "nothing copied";
+        if (copies.name == CommandNames::CopyPassageNow.name) {
+            EXPECT_TRUE(QApplication::clipboard()->text().startsWith(
+                QStringLiteral("(Ro %1)").arg(verse.mid(QStringLiteral("Romans ").size()))))
+                << QApplication::clipboard()->text().toStdString();
+        }
     }
 
     // Back and Forward: the keys in the page now showing the place.
