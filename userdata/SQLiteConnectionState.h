@@ -68,6 +68,15 @@ extern thread_local bool t_holdsTransaction;
 // This thread's statement waits no longer than the window thread's (SQLiteWaiting.cpp).
 extern thread_local bool t_shortWait;
 
+// The user-data lock this thread holds (cUserDataLockHeld), by name; null when none.
+extern thread_local const char* t_userLockHeld;
+// This thread opens or closes the connection (or sets a test fault): it may take the statement lock
+// without a bound, even as the window thread.
+extern thread_local bool t_takesWithoutBound;
+// In debug and test builds, stops the program with a message when this thread holds a user-data lock
+// and starts a statement (`sql`) that can wait for another program's lock.
+void checkMayWait(const char* sql);
+
 // Notes a statement's failure as this thread's last.
 void noteFailure(int rc, bool movedFile = false);
 
@@ -79,6 +88,8 @@ constexpr int kOutsideWaitStepMs = 20;
 bool isWindowThread();
 // SQLite's busy handler of the connection.
 int waitForLock(void*, int attempt);
+// A statement of this thread went through: the window thread's spell of not waiting ends.
+void statementAnswered();
 // A statement failed for want of the lock: the change serial moves and lockFailures counts it.
 void countLockFailure();
 // Takes the statement lock (cSQLiteDbBase::takeStatementLock, without noting a failure).
