@@ -193,9 +193,8 @@ TEST_F(WindowThreadBesideWorkers, WindowReadsAnswerBesideAWorkerRunningStatement
     int failed = 0;
     for (int i = 0; i < 100; ++i) {
         cSQLRows rows;
-        int rc = 0;
-        if (!m_raw.exec("SELECT backcolor FROM VerseHighlights WHERE recid = ?", {i + 1}, &rows, false, &rc) || rows.size() != 1)
-            ++failed, fprintf(stderr, "read %d rc %d rows %zu\n", i, rc, rows.size());
+        if (!m_raw.exec("SELECT backcolor FROM VerseHighlights WHERE recid = ?", {i + 1}, &rows) || rows.size() != 1)
+            ++failed;
         std::uint16_t fore = 0, back = 0;
         if (!m_doc->getHighlight(cBibleRef(makeBibleKey(1, 1 + (i + 1) / 50, (i + 1) % 50 + 1)), fore, back) ||
             back != 2)
