@@ -43,6 +43,9 @@ struct Connection {
     // A statement failed for want of the lock since changeSerial last looked: what was read then
     // may be missing rows (under the statement lock).
     std::atomic<bool> lockFailed {false};
+    // A statement failed because the file is damaged (not a database, or malformed) since the
+    // connection last opened a file.
+    std::atomic<bool> damaged {false};
     // The tables the stores checked, made again in a new file at the path (under the statement lock).
     std::vector<cSQLiteDbBase::TableSchema> schemas;
     std::mutex openCloseLock;
@@ -88,8 +91,6 @@ constexpr int kOutsideWaitStepMs = 20;
 bool isWindowThread();
 // SQLite's busy handler of the connection.
 int waitForLock(void*, int attempt);
-// A statement of this thread went through: the window thread's spell of not waiting ends.
-void statementAnswered();
 // A statement failed for want of the lock: the change serial moves and lockFailures counts it.
 void countLockFailure();
 // Takes the statement lock (cSQLiteDbBase::takeStatementLock, without noting a failure).

@@ -73,6 +73,11 @@ bool SQLiteFailure::lastWasDiskFull()
     return t_lastFailure == SQLITE_FULL;
 }
 
+bool SQLiteFailure::databaseDamaged()
+{
+    return connection().damaged.load();
+}
+
 bool SQLiteFailure::lastWasAnotherProgram()
 {
     return t_lastFailure == SQLITE_BUSY || t_lastFailure == SQLITE_LOCKED || t_movedFile;

@@ -105,12 +105,6 @@ int waitForLock(void*, int attempt)
     return 1;
 }
 
-void statementAnswered()
-{
-    // The database answers the window again: its next wait is a whole one.
-    t_gaveUpAt = std::chrono::steady_clock::time_point {};
-}
-
 void countLockFailure()
 {
     connection().lockFailed = true;
@@ -253,6 +247,7 @@ bool cSQLiteDbBase::takeStatementLock(std::unique_lock<cSQLiteStatementLock>& he
 void cSQLiteDbBase::setWindowThread(std::thread::id id)
 {
     g_windowThread.store(id);
+    t_gaveUpAt = std::chrono::steady_clock::time_point {};  // the calling thread's spell of not waiting
 }
 
 int cSQLiteDbBase::longestWindowWaitMs()

@@ -39,6 +39,8 @@ void noteFailure(int rc, bool movedFile)
     t_movedFile = movedFile;
     t_lastFailure = rc & 0xff;
     ++t_failures;
+    if (t_lastFailure == SQLITE_CORRUPT || t_lastFailure == SQLITE_NOTADB)
+        connection().damaged = true;
     if (t_lastFailure == SQLITE_FULL)
         t_diskFullSinceClear = true;
 }
@@ -145,6 +147,7 @@ bool cSQLiteDbBase::open(const cLString16& path, int* rcOut)
         t_takesWithoutBound = false;
         c.handle = handle;
         ++c.openings;
+        c.damaged = false;
         c.dataVersionRead = false;
     }
     c.path.assign(path);
@@ -195,7 +198,8 @@ bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile)
         bool busy = false;
         if (markOnce(mark, lookAtFile, waitOutside, busy))
             return true;
-        if (!busy || !waitOutside || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
+        if (!busy || !waitOutside ||
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kOutsideWaitStepMs));
     }
@@ -237,8 +241,6 @@ bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool brie
     mark.fileVersion = fileVersion;
     mark.opening = c.openings;
     mark.ownChanges = sqlite3_total_changes64(c.handle);
-    if (lookAtFile)
-        statementAnswered();
     return true;
 }
 
@@ -385,9 +387,7 @@ bool cSQLiteDbBase::exec(
     }
     if (rcOut)
         *rcOut = rc;
-    if (rc == SQLITE_OK)
-        statementAnswered();
-    else
+    if (rc != SQLITE_OK)
         noteFailure(rc, moved);
     if (rc != SQLITE_OK && report)
         reportError(rc);

@@ -197,6 +197,7 @@ public:
     // The calling thread draws the window: its statements wait only a few milliseconds for another
     // program's lock (other threads up to five seconds), then fail with SQLITE_BUSY, so the window
     // never freezes; the serial moves after such a failure, so what was read then is read again.
+    // The calling thread starts without a spell of not waiting.
     static void setWindowThread(std::thread::id id = std::this_thread::get_id());
     // The longest the window thread waited for a lock in one attempt since the last reset (ms, the
     // waits added up).

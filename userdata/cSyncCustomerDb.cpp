@@ -113,7 +113,8 @@ void cSyncCustomerDb::setCustomerId(std::int32_t id)
         return;
     forgetId();
     runInTransaction([&] {
-        return exec("DELETE FROM SyncCustomerID ") && exec("INSERT INTO SyncCustomerID ( customerid ) VALUES (?) ", {id});
+        return exec("DELETE FROM SyncCustomerID ") &&
+            exec("INSERT INTO SyncCustomerID ( customerid ) VALUES (?) ", {id});
     });
     forgetId();  // the next look reads what the table holds, whichever write came last
 }

@@ -85,8 +85,8 @@ std::size_t cVerseChapterCache::keptChapters() const
 
 namespace {
 
-bool firstPresent(const cVerseChapterCache::Chapter& verses, std::uint32_t from, std::uint32_t to,
-    std::uint32_t& verse, std::uint32_t& value)
+bool firstPresent(const cVerseChapterCache::Chapter& verses, std::uint32_t from, std::uint32_t to, std::uint32_t& verse,
+    std::uint32_t& value)
 {
     for (std::uint32_t v = from; v <= to; ++v) {
         if (verses.present.test(v)) {
@@ -149,8 +149,8 @@ bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chap
     return found;
 }
 
-bool cVerseChapterCache::firstInRange(const Lookup& lookup, std::uint32_t first, std::uint32_t last,
-    const Loader& load, std::uint32_t& key, std::uint32_t& value, bool& failed)
+bool cVerseChapterCache::firstInRange(const Lookup& lookup, std::uint32_t first, std::uint32_t last, const Loader& load,
+    std::uint32_t& key, std::uint32_t& value, bool& failed)
 {
     failed = false;
     if (last < first)

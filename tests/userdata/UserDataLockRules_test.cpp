@@ -177,7 +177,8 @@ TEST_F(WindowThreadBesideWorkers, WindowReadsAnswerBesideAWorkerRunningStatement
         for (int i = 0; !stop.load(); ++i) {
             cSQLRows rows;
             if (i % 20 == 0)
-                db.runInTransaction([&] { return db.exec("UPDATE VerseHighlights SET forecolor = ? WHERE recid = 1", {i}); });
+                db.runInTransaction(
+                    [&] { return db.exec("UPDATE VerseHighlights SET forecolor = ? WHERE recid = 1", {i}); });
             else
                 db.exec("SELECT COUNT(*) FROM VerseHighlights WHERE backcolor = 2", {}, &rows);
             ++workerStatements;
