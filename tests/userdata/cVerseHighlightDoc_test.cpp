@@ -605,7 +605,7 @@ TEST_F(HighlightTest, TwoReaderThreadsReadTheChapterCachesAtOnce)
 }
 
 // A search cache that looks highlights up again while it is told of a change, as the colour cache
-// does: the writer must have let the highlight lock go by then.
+// does: the writer must have ended its highlight operation by then.
 class LookingCache : public CallRecorder {
 public:
     void invalidateUserDataSearchCacheForBook(std::int32_t, const cBibleRef& reference, std::int32_t) override
