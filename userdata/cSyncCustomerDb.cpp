@@ -28,6 +28,7 @@ CustomerCache& cache()
 void forgetId()
 {
     std::lock_guard<cPlatformMutex> guard(cache().lock);
+    const cUserDataLockHeld held("the sync customer id");
     cache().id = -1;
     ++cache().generation;
 }
@@ -85,6 +86,7 @@ std::int32_t cSyncCustomerDb::customerId()
     std::uint64_t generation = 0;
     {
         std::lock_guard<cPlatformMutex> guard(cache().lock);
+        const cUserDataLockHeld held("the sync customer id");
         if (cache().id >= 0)
             return cache().id;
         generation = cache().generation;
@@ -97,6 +99,7 @@ std::int32_t cSyncCustomerDb::customerId()
         id = rows.empty() || rows[0].empty() ? 0 : rows[0][0].toInt32();
     }
     std::lock_guard<cPlatformMutex> guard(cache().lock);
+    const cUserDataLockHeld held("the sync customer id");
     if (cache().generation == generation)
         cache().id = id;
     return id;
@@ -106,6 +109,7 @@ void cSyncCustomerDb::setCustomerId(std::int32_t id)
 {
     {
         std::lock_guard<cPlatformMutex> guard(cache().lock);
+        const cUserDataLockHeld held("the sync customer id");
         if (id == cache().id)
             return;
     }
