@@ -26,9 +26,9 @@
 // - Other threads wait up to five seconds for another program's lock. Outside a transaction (its
 //   BEGIN included) and any hold of the statement lock, they wait between tries of their statement
 //   (and of the change mark's read) without the statement lock; inside one they wait holding it.
-// - No user-data lock of a store's own (cUserDataLockHeld: the chapter caches, the sync customer id, the highlight
-//   document's shares) is held while a statement runs that can wait for another program's lock:
-//   such locks guard what is kept in memory only. Debug and test builds stop with a message when a
+// - No user-data lock of a store's own (cUserDataLockHeld: the chapter caches, the sync customer id,
+//   the highlight document's shares) is held while a statement runs that can wait for another
+//   program's lock: such locks guard what is kept in memory only. Debug and test builds stop with a message when a
 //   thread breaks this, or when the window thread takes the statement lock without a bound.
 // - A read that failed is not a read that found nothing: callers tell them apart (SQLiteFailure::Watch,
 //   the result code), and the change serial moves after a failure for want of the lock, so what was
