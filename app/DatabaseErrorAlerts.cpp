@@ -4,6 +4,7 @@
 
 #include "library/EngineStrings.h"
 #include "platform/Alerts.h"
+#include "userdata/SQLiteFailure.h"
 
 void DatabaseErrorAlerts::databaseError(const cLString16& text)
 {
@@ -11,7 +12,7 @@ void DatabaseErrorAlerts::databaseError(const cLString16& text)
         return;
     Alert alert;
     alert.messageText = messageText();
-    alert.informativeText = informativeText(EngineStrings::fromUtf16(text));
+    alert.informativeText = informativeText(EngineStrings::fromUtf16(text), SQLiteFailure::databaseDamaged());
     alert.style = AlertStyle::Critical;
     // Never inline (the report may come from inside a database call holding its locks), and never in
     // a modal alert that would take the keys of a user typing: said with the other problems.
@@ -45,13 +46,19 @@ QString DatabaseErrorAlerts::messageText()
     return QStringLiteral("Quillstead could not read or save your notes, highlights and other data.");
 }
 
-QString DatabaseErrorAlerts::informativeText(const QString& report)
+QString DatabaseErrorAlerts::informativeText(const QString& report, bool damaged)
 {
     QString details = report;
     details.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r'));
     details = details.trimmed();
-    const QString advice = QStringLiteral(
-        "Changes may not be kept until this is fixed: check that the disk has free space and that the data folder "
-        "can be written. Further database errors in this session are written to the log only.");
+    // A damaged file is not mended by room on the disk nor by trying again.
+    const QString advice = damaged
+        ? QStringLiteral("The database file is damaged: trying again does not mend it, and Quillstead writes nothing "
+                         "over it. Quit Quillstead and put back a copy of the file from a backup, or move the file "
+                         "aside to start with an empty database. Further database errors in this session are "
+                         "written to the log only.")
+        : QStringLiteral("Changes may not be kept until this is fixed: check that the disk has free space and that "
+                         "the data folder can be written. Further database errors in this session are written to the "
+                         "log only.");
     return details.isEmpty() ? advice : details + QStringLiteral("\n\n") + advice;
 }

@@ -31,7 +31,8 @@ public:
 
     // The alert's texts for one report.
     static QString messageText();
-    static QString informativeText(const QString& report);
+    // `damaged`: the file cannot be read because it is damaged (SQLiteFailure::databaseDamaged).
+    static QString informativeText(const QString& report, bool damaged = false);
     static QString refusedLinkMessageText();
 
 private:

@@ -94,7 +94,15 @@ void StudyPaneNoteHeader::showStatus(const Status& status)
         return;
     }
     m_deleteButton->setVisible(!(status.isEmpty && !status.isEdited) && !status.unreadable);
-    if (status.unreadable) {
+    if (status.unreadable && status.damaged) {
+        m_localStatus->setText(QStringLiteral("Local Storage: Database damaged"));
+        m_localStatus->setToolTip(
+            ContentTextDocument::plainToolTip(QStringLiteral("The notes database \"") + status.databasePath +
+                QStringLiteral("\" is damaged, so this note cannot be read; no other program is holding it, and "
+                               "trying again does not mend it. Quillstead writes nothing over it. Quit Quillstead and "
+                               "put back a copy of the file from a backup, or move the file aside to start with an "
+                               "empty database.")));
+    } else if (status.unreadable) {
         m_localStatus->setText(QStringLiteral("Local Storage: Waiting for the database"));
         m_localStatus->setToolTip(QStringLiteral(
             "Another program holds the notes database, so this note could not be read yet. It is shown, and can "

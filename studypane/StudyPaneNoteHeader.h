@@ -31,6 +31,8 @@ public:
         bool deletedElsewhere = false;  // another program or device deleted it while it was shown
         bool broughtBack = false;       // and the user's typing stored it again
         bool unreadable = false;        // the database could not be read for it yet (tried again)
+        bool damaged = false;           // and it is damaged (not tried again)
+        QString databasePath;           // the database's file, for the words about a damaged one
     };
 
     using QObject::QObject;

@@ -29,6 +29,7 @@
 #include "studypane/StudyPaneViewController.h"
 #include "userdata/NoteText.h"
 #include "userdata/SyncLineLimit.h"
+#include "userdata/cSQLiteDbBase.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -448,7 +449,10 @@ void StudyPaneNoteViewEditViewController::populateViewWebView()
         return;
     const quint64 serial = ++m_nextSerial;
     // A note that could not be read is not shown as empty.
-    const QString shown = m_unreadable
+    const QString shown = m_damaged
+        ? QStringLiteral("<p><i>This note cannot be read: the notes database is damaged. The status line below "
+                         "says what to do.</i></p>")
+        : m_unreadable
         ? QStringLiteral("<p><i>This note could not be read yet: another program holds the notes database. It is "
                          "shown as soon as the database can be read again.</i></p>")
         : m_webViewString;
@@ -689,6 +693,7 @@ void StudyPaneNoteViewEditViewController::clearState()
     m_stored = false;
     m_deletion = Deletion::None;
     m_unreadable = false;
+    m_damaged = false;
     m_editWhenRead = m_editIfEmptyWhenRead = m_refreshOwed = false;
     m_readAgainTimer.stop();
     m_editor->clearSaveFailure();
@@ -711,6 +716,9 @@ void StudyPaneNoteViewEditViewController::updateStatusPane()
     status.deletedElsewhere = m_deletion == Deletion::Elsewhere;
     status.broughtBack = m_deletion == Deletion::BroughtBack;
     status.unreadable = m_unreadable;
+    status.damaged = m_damaged;
+    if (m_damaged)
+        status.databasePath = EngineStrings::fromUtf16(cSQLiteDbBase().databasePath());
     // The text as the editor holds it now (pushed as it is typed), else as stored.
     const QString* text = &m_webViewString;
     if (m_selectedTab != ViewTab) {

@@ -179,6 +179,7 @@ private:
     Deletion m_deletion = Deletion::None;
     bool m_typedSinceDeletion = false;   // the reader typed into the note since its deletion was noticed
     bool m_unreadable = false;           // the shown note could not be read (tried again by m_readAgainTimer)
+    bool m_damaged = false;              // because the database is damaged (not tried again)
     bool m_editWhenRead = false;         // and the reader asked for its editor
     bool m_editIfEmptyWhenRead = false;  // or for it if the note is empty
     bool m_refreshOwed = false;          // a change to the notes came while they could not be read

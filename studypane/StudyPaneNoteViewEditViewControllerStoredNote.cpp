@@ -36,8 +36,10 @@ bool StudyPaneNoteViewEditViewController::loadNote(const NoteLocation& requested
     }
     m_stored = note.found;
     m_unreadable = note.unreadable;
+    m_damaged = note.unreadable && note.damaged;
     setLocation(l);
-    if (m_unreadable)
+    // A damaged database is not read again and again: that does not mend it.
+    if (m_unreadable && !m_damaged)
         m_readAgainTimer.start();
     return !m_unreadable;
 }
@@ -107,7 +109,8 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
     // Notes that cannot be read say nothing of the shown one: it stays as shown, and is read again.
     if (m_unreadable || NoteStore(m_env.notes).read(location()).unreadable) {
         m_refreshOwed = !m_unreadable;
-        m_readAgainTimer.start();
+        if (!m_damaged)
+            m_readAgainTimer.start();
         updateStatusPane();
         return;
     }

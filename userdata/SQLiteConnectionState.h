@@ -43,6 +43,9 @@ struct Connection {
     // A statement failed for want of the lock since changeSerial last looked: what was read then
     // may be missing rows (under the statement lock).
     std::atomic<bool> lockFailed {false};
+    // A statement failed because the file is damaged (not a database, or malformed) since the
+    // connection last opened a file.
+    std::atomic<bool> damaged {false};
     // The tables the stores checked, made again in a new file at the path (under the statement lock).
     std::vector<cSQLiteDbBase::TableSchema> schemas;
     std::mutex openCloseLock;
@@ -67,6 +70,15 @@ extern thread_local int t_transactionDepth;
 extern thread_local bool t_holdsTransaction;
 // This thread's statement waits no longer than the window thread's (SQLiteWaiting.cpp).
 extern thread_local bool t_shortWait;
+
+// The user-data lock this thread holds (cUserDataLockHeld), by name; null when none.
+extern thread_local const char* t_userLockHeld;
+// This thread opens or closes the connection (or sets a test fault): it may take the statement lock
+// without a bound, even as the window thread.
+extern thread_local bool t_takesWithoutBound;
+// In debug and test builds, stops the program with a message when this thread holds a user-data lock
+// and starts a statement (`sql`) that can wait for another program's lock.
+void checkMayWait(const char* sql);
 
 // Notes a statement's failure as this thread's last.
 void noteFailure(int rc, bool movedFile = false);

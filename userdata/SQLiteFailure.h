@@ -15,6 +15,10 @@ bool lastWasDiskFull();
 // The last failure was another program's doing: it holds the lock (SQLITE_BUSY or SQLITE_LOCKED), or
 // it moved, replaced or deleted the file (opened again at its path, so the next try may succeed).
 bool lastWasAnotherProgram();
+// A statement failed because the database file is damaged (SQLITE_CORRUPT: malformed; SQLITE_NOTADB:
+// no database at all) since the connection last opened a file, on any thread. Trying again does not
+// mend it: the user must restore or move the file.
+bool databaseDamaged();
 // A failure since `clear` was for want of room, whatever failed after it (a full disk makes the
 // statements after the first fail in other ways too).
 bool diskFullSinceClear();

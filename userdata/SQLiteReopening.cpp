@@ -151,6 +151,7 @@ bool cSQLiteDbBase::reopenMovedFile()
     sqlite3_close_v2(c.handle);
     c.handle = fresh;
     ++c.openings;
+    c.damaged = false;
     c.dataVersionRead = false;
     // A file made anew has none of the tables: the stores' tables are made again. The failure that
     // led here stays this thread's last.

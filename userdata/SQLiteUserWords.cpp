@@ -73,6 +73,11 @@ bool SQLiteFailure::lastWasDiskFull()
     return t_lastFailure == SQLITE_FULL;
 }
 
+bool SQLiteFailure::databaseDamaged()
+{
+    return connection().damaged.load();
+}
+
 bool SQLiteFailure::lastWasAnotherProgram()
 {
     return t_lastFailure == SQLITE_BUSY || t_lastFailure == SQLITE_LOCKED || t_movedFile;
@@ -88,9 +93,12 @@ const char* cSQLiteDbBase::messageForCode(int code)
 cLString16 cSQLiteDbBase::composeErrorReport(int code)
 {
     Connection& c = connection();
-    std::lock_guard<cSQLiteStatementLock> guard(c.statementLock);
-    if (code == 0 && c.handle)
-        code = sqlite3_errcode(c.handle);
+    // The window thread waits for the lock no longer than for a statement; without it the report
+    // goes without SQLite's own words.
+    std::unique_lock<cSQLiteStatementLock> guard;
+    sqlite3* handle = takeStatements(guard) ? c.handle : nullptr;
+    if (code == 0 && handle)
+        code = sqlite3_errcode(handle);
     if (code == 0)
         return cLString16();
     cLString8 text("Error ");
@@ -99,7 +107,7 @@ cLString16 cSQLiteDbBase::composeErrorReport(int code)
     text.append(cLString8(c.path));
     text.appendCStr("\"\r\n\r\n");
     text.appendCStr(messageForCode(code));
-    const char* sqliteMessage = c.handle ? sqlite3_errmsg(c.handle) : nullptr;
+    const char* sqliteMessage = handle ? sqlite3_errmsg(handle) : nullptr;
     if (sqliteMessage && std::strcmp(sqliteMessage, "not an error") != 0) {
         text.appendCStr("\r\n\r\n");
         text.appendCStr(sqliteMessage);

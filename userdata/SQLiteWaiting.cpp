@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -36,6 +38,13 @@ thread_local std::chrono::steady_clock::time_point t_gaveUpAt {};
 // How deep this thread holds the statement lock.
 thread_local int t_statementDepth = 0;
 
+// Statements waiting inside SQLite for another program's lock (each holds the statement lock).
+std::atomic<int> g_waitingForAnotherProgram {0};
+// The window thread waits this much longer for the statement lock while its holder is not waiting
+// for another program, only running: a worker's statement slowed down by a busy machine is no other
+// program's lock.
+constexpr int kWindowWaitBehindWorkerMs = 40;
+
 }  // namespace
 
 // Another thread that holds the statement lock only for its own statement, outside a transaction,
@@ -43,6 +52,20 @@ thread_local int t_statementDepth = 0;
 // its tries, so the window thread never waits behind it for long.
 thread_local bool t_shortWait = false;
 std::atomic<bool> g_busySaid {false};
+thread_local const char* t_userLockHeld = nullptr;
+thread_local bool t_takesWithoutBound = false;
+
+void checkMayWait(const char* sql)
+{
+    // The window thread's statements wait a moment at most; others up to kOtherWaitMs.
+    if (t_userLockHeld == nullptr || isWindowThread() || !cUserDataLockHeld::checked())
+        return;
+    std::fprintf(stderr,
+        "Quillstead: a thread holding the user-data lock \"%s\" starts a statement that can wait for another "
+        "program's lock (\"%.80s\"); let the lock go before the statement.\n",
+        t_userLockHeld, sql ? sql : "");
+    std::abort();
+}
 
 std::function<bool(const char*)>& lockFault()
 {
@@ -73,7 +96,9 @@ int waitForLock(void*, int attempt)
         return 0;
     }
     const int step = std::min({1 << std::min(attempt, 5), shortWait ? 2 : 25, limit - t_waitedMs});
+    ++g_waitingForAnotherProgram;
     std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    --g_waitingForAnotherProgram;
     t_waitedMs += step;
     if (window) {
         g_totalWindowWaitMs += step;
@@ -104,7 +129,9 @@ bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held)
     const bool giveUpAtOnce =
         t_gaveUpAt != std::chrono::steady_clock::time_point {} && now - t_gaveUpAt < kWindowGiveUpSpell;
     std::unique_lock<cSQLiteStatementLock> attempt(c.statementLock, std::defer_lock);
-    if (!attempt.try_lock_for(std::chrono::milliseconds(giveUpAtOnce ? 0 : kWindowWaitMs))) {
+    if (!attempt.try_lock_for(std::chrono::milliseconds(giveUpAtOnce ? 0 : kWindowWaitMs)) &&
+        (giveUpAtOnce || g_waitingForAnotherProgram.load() > 0 ||
+            !attempt.try_lock_for(std::chrono::milliseconds(kWindowWaitBehindWorkerMs)))) {
         if (!giveUpAtOnce)
             t_gaveUpAt = now;
         countLockFailure();
@@ -118,36 +145,101 @@ bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held)
 
 using namespace qs_sqlite;
 
+bool cSQLiteStatementLock::take(bool bounded, std::chrono::milliseconds wait)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> state(m_state);
+    if (m_owner == me) {
+        ++m_depth;
+        ++t_statementDepth;
+        return true;
+    }
+    const std::uint64_t ticket = m_nextTicket++;
+    // The window thread is next; the others queue in turn.
+    if (me == g_windowThread.load())
+        m_queue.push_front(ticket);
+    else
+        m_queue.push_back(ticket);
+    const auto myTurn = [&] { return m_owner == std::thread::id() && m_queue.front() == ticket; };
+    if (!bounded) {
+        m_turn.wait(state, myTurn);
+    } else {
+        // Waits against the system clock (pthread_cond_timedwait, which the thread checker sees) and
+        // measures the bound with the steady one.
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!myTurn()) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                m_queue.erase(std::find(m_queue.begin(), m_queue.end(), ticket));
+                state.unlock();
+                m_turn.notify_all();  // the thread behind may be first now
+                return false;
+            }
+            m_turn.wait_until(state, std::chrono::system_clock::now() + left);
+        }
+    }
+    m_queue.pop_front();
+    m_owner = me;
+    m_depth = 1;
+    ++t_statementDepth;
+    return true;
+}
+
 void cSQLiteStatementLock::lock()
 {
-    m_mutex.lock();
-    ++t_statementDepth;
+    // The window thread never waits for the statement lock without a bound (takeStatementLock),
+    // other than to open and close the connection.
+    if (cUserDataLockHeld::checked() && isWindowThread() && !heldHere() && !t_takesWithoutBound) {
+        std::fprintf(stderr,
+            "Quillstead: the window thread takes the user-data statement lock without a bound; it must take it "
+            "with cSQLiteDbBase::takeStatementLock.\n");
+        std::abort();
+    }
+    take(false, std::chrono::milliseconds(0));
 }
 
 void cSQLiteStatementLock::unlock()
 {
-    --t_statementDepth;
-    m_mutex.unlock();
+    bool free = false;
+    {
+        std::lock_guard<std::mutex> state(m_state);
+        --t_statementDepth;
+        if (--m_depth == 0) {
+            m_owner = std::thread::id();
+            free = true;
+        }
+    }
+    if (free)
+        m_turn.notify_all();
 }
 
 bool cSQLiteStatementLock::try_lock_for(std::chrono::milliseconds wait)
 {
-    // Tries in short steps rather than through the mutex's own timed lock: that one goes through
-    // pthread_mutex_clocklock, which the thread checker does not see, so that it takes the unlock that
-    // follows for the unlock of a mutex nobody holds.
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (!m_mutex.try_lock()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ++t_statementDepth;
-    return true;
+    return take(true, wait);
 }
 
 bool cSQLiteStatementLock::heldHere()
 {
     return t_statementDepth > 0;
+}
+
+cUserDataLockHeld::cUserDataLockHeld(const char* name) : m_outer(t_userLockHeld)
+{
+    t_userLockHeld = name;
+}
+
+cUserDataLockHeld::~cUserDataLockHeld()
+{
+    t_userLockHeld = m_outer;
+}
+
+bool cUserDataLockHeld::checked()
+{
+#if defined(QS_CHECK_LOCK_RULES) || !defined(NDEBUG)
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool cSQLiteDbBase::takeStatementLock(std::unique_lock<cSQLiteStatementLock>& held)
@@ -161,6 +253,7 @@ bool cSQLiteDbBase::takeStatementLock(std::unique_lock<cSQLiteStatementLock>& he
 void cSQLiteDbBase::setWindowThread(std::thread::id id)
 {
     g_windowThread.store(id);
+    t_gaveUpAt = std::chrono::steady_clock::time_point {};  // the calling thread's spell of not waiting
 }
 
 int cSQLiteDbBase::longestWindowWaitMs()
@@ -198,6 +291,8 @@ int cSQLiteDbBase::totalWindowWaitMs()
 
 void cSQLiteDbBase::setLockFaultForTests(std::function<bool(const char* sql)> locked)
 {
+    t_takesWithoutBound = true;
     std::lock_guard<cSQLiteStatementLock> guard(connection().statementLock);
+    t_takesWithoutBound = false;
     lockFault() = std::move(locked);
 }

@@ -109,10 +109,8 @@ void cNoteDoc::GetTitleW(cLString16& out, bool /*abbreviated*/)
 
 std::uint32_t cNoteDoc::noteVerseInReference(const cBibleRef& reference)
 {
-    std::unique_lock<cSQLiteStatementLock> statements;
-    if (!cSQLiteDbBase::takeStatementLock(statements))
-        return 0;  // a failed read: the caller's watch (SQLiteFailure::Watch) sees it
-    if (!m_noteVerses.begin())
+    cVerseChapterCache::Lookup lookup;
+    if (!m_noteVerses.begin(lookup))
         return noteVerseFromTable(reference);
     const auto load = [this](std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter) {
         return m_bibleNoteStore.readChapterNotes(chapterKey, chapter);
@@ -121,7 +119,7 @@ std::uint32_t cNoteDoc::noteVerseInReference(const cBibleRef& reference)
     std::uint32_t value = 0;
     bool failed = false;
     const bool hit = cVerseChapterCache::visitKeyRanges(reference, [&](std::uint32_t first, std::uint32_t last) {
-        return m_noteVerses.firstInRange(first, rangeEnd(first, last), load, found, value, failed) || failed;
+        return m_noteVerses.firstInRange(lookup, first, rangeEnd(first, last), load, found, value, failed) || failed;
     });
     if (failed)
         return noteVerseFromTable(reference);

@@ -101,7 +101,7 @@ private:
     // cache reads): a statement per range of keys.
     std::uint32_t noteVerseFromTable(const cBibleRef& reference);
 
-    cVerseChapterCache m_noteVerses;  // under cSQLiteDbBase::statementLock
+    cVerseChapterCache m_noteVerses;
     std::int32_t m_openCount = 0;
     std::atomic<bool> m_open {false};
     mutable std::mutex m_lifecycle;  // guards m_openCount and the stores' opening and closing

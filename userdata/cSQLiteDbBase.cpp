@@ -39,6 +39,8 @@ void noteFailure(int rc, bool movedFile)
     t_movedFile = movedFile;
     t_lastFailure = rc & 0xff;
     ++t_failures;
+    if (t_lastFailure == SQLITE_CORRUPT || t_lastFailure == SQLITE_NOTADB)
+        connection().damaged = true;
     if (t_lastFailure == SQLITE_FULL)
         t_diskFullSinceClear = true;
 }
@@ -140,9 +142,12 @@ bool cSQLiteDbBase::open(const cLString16& path, int* rcOut)
     // moment; wait for it, as long as the thread may wait.
     sqlite3_busy_handler(handle, &waitForLock, nullptr);
     {
+        t_takesWithoutBound = true;  // no statement runs on a connection not open yet
         std::lock_guard<cSQLiteStatementLock> statements(c.statementLock);
+        t_takesWithoutBound = false;
         c.handle = handle;
         ++c.openings;
+        c.damaged = false;
         c.dataVersionRead = false;
     }
     c.path.assign(path);
@@ -159,7 +164,9 @@ void cSQLiteDbBase::close()
         return;
     m_opened = false;
     if (c.openCount > 0 && --c.openCount == 0) {
+        t_takesWithoutBound = true;  // the last share: no store runs statements on it any more
         std::lock_guard<cSQLiteStatementLock> statements(c.statementLock);
+        t_takesWithoutBound = false;
         sqlite3_finalize(c.dataVersion);
         c.dataVersion = nullptr;
         sqlite3_close(c.handle);
@@ -182,6 +189,24 @@ cSQLiteStatementLock& cSQLiteDbBase::statementLock()
 
 bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile)
 {
+    checkMayWait("PRAGMA data_version");
+    // As exec: a thread other than the window's, outside any transaction and any hold of the statement
+    // lock, waits for another program's lock between tries, without the statement lock.
+    const bool waitOutside = !isWindowThread() && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        bool busy = false;
+        if (markOnce(mark, lookAtFile, waitOutside, busy))
+            return true;
+        if (!busy || !waitOutside ||
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOutsideWaitStepMs));
+    }
+}
+
+bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool briefly, bool& busy)
+{
     Connection& c = connection();
     std::unique_lock<cSQLiteStatementLock> guard;
     if (!takeStatements(guard))
@@ -198,7 +223,11 @@ bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile)
         }
         // The statement starts a read, which is when SQLite looks whether another connection has
         // committed; the file's own version below is only current after that.
-        const bool read = sqlite3_step(c.dataVersion) == SQLITE_ROW;
+        t_shortWait = briefly;
+        const int step = sqlite3_step(c.dataVersion);
+        t_shortWait = false;
+        const bool read = step == SQLITE_ROW;
+        busy = (step & 0xff) == SQLITE_BUSY || (step & 0xff) == SQLITE_LOCKED;
         c.lastDataVersion = read ? sqlite3_column_int64(c.dataVersion, 0) : 0;
         sqlite3_reset(c.dataVersion);
         c.dataVersionRead = read;
@@ -306,6 +335,7 @@ void cSQLiteDbBase::pauseBetweenPages()
 bool cSQLiteDbBase::exec(
     const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut)
 {
+    checkMayWait(sql);
     Connection& c = connection();
     int rc = SQLITE_OK;
     bool moved = false;
@@ -373,31 +403,76 @@ bool cSQLiteDbBase::exec(
 
 bool cSQLiteDbBase::runInTransaction(const std::function<bool()>& work, bool report)
 {
+    checkMayWait("BEGIN IMMEDIATE");
     Connection& c = connection();
-    std::unique_lock<cSQLiteStatementLock> guard;
-    if (!takeStatements(guard)) {
-        noteFailure(SQLITE_BUSY);
-        if (report)
-            reportError(SQLITE_BUSY);
+    // A thread other than the window's that starts the outermost transaction waits for another
+    // program's lock between tries of its BEGIN, without the statement lock, as exec does: the window
+    // thread's statements run meanwhile.
+    const bool beginOutside = !isWindowThread() && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        std::unique_lock<cSQLiteStatementLock> guard;
+        if (!takeStatements(guard)) {
+            noteFailure(SQLITE_BUSY);
+            if (report)
+                reportError(SQLITE_BUSY);
+            return false;
+        }
+        bool begun = false;
+        if (beginOutside) {
+            const int rc = beginBriefly();
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+                guard.unlock();
+                if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kOtherWaitMs)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kOutsideWaitStepMs));
+                    continue;
+                }
+                countLockFailure();
+                noteFailure(rc);
+                if (report)
+                    reportError(rc);
+                return false;
+            }
+            // Any other failure is met again, and reported, by the BEGIN of the transaction itself.
+            begun = rc == SQLITE_OK;
+        }
+        if (runTransactionOnce(work, report, begun))
+            return true;
+        // A transaction that met a file moved under the connection failed: the file at the path is
+        // opened once it has ended.
+        if (c.moved && t_transactionDepth == 0)
+            reopenMovedFile();
         return false;
     }
-    if (runTransactionOnce(work, report))
-        return true;
-    // A transaction that met a file moved under the connection failed: the file at the path is
-    // opened once it has ended.
-    if (c.moved && t_transactionDepth == 0)
-        reopenMovedFile();
-    return false;
 }
 
-bool cSQLiteDbBase::runTransactionOnce(const std::function<bool()>& work, bool report)
+int cSQLiteDbBase::beginBriefly()
+{
+    Connection& c = connection();
+    if (c.moved)
+        reopenMovedFile();
+    if (c.handle == nullptr)
+        return SQLITE_MISUSE;
+    t_shortWait = true;
+    int rc = SQLITE_BUSY;
+    if (lockFault() && lockFault()("BEGIN IMMEDIATE")) {
+        for (int attempt = 0; waitForLock(nullptr, attempt) != 0; ++attempt) { }
+    } else {
+        int completed = 0;
+        rc = runStatements(c.handle, "BEGIN IMMEDIATE", {}, nullptr, nullptr, completed);
+    }
+    t_shortWait = false;
+    return rc;
+}
+
+bool cSQLiteDbBase::runTransactionOnce(const std::function<bool()>& work, bool report, bool begun)
 {
     Connection& c = connection();
     std::lock_guard<cSQLiteStatementLock> guard(c.statementLock);
     const bool nested = t_transactionDepth > 0;
     // A nested one is a savepoint: when it fails, its own changes are undone and the outer
     // transaction goes on without them.
-    if (!exec(nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE", {}, nullptr, report))
+    if (!begun && !exec(nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE", {}, nullptr, report))
         return false;
     ++t_transactionDepth;
     bool ok = false;
@@ -607,7 +682,14 @@ bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report)
     // Probe and creation form one step: two threads checking a missing table at once must not both
     // try to create it (the second would fail with "table already exists").
     Connection& c = connection();
-    std::lock_guard<cSQLiteStatementLock> guard(c.statementLock);
+    // The window thread takes the lock as it takes it for a statement: a moment at most.
+    std::unique_lock<cSQLiteStatementLock> guard;
+    if (!takeStatements(guard)) {
+        noteFailure(SQLITE_BUSY);
+        if (report)
+            reportError(SQLITE_BUSY);
+        return false;
+    }
     if (std::none_of(c.schemas.begin(), c.schemas.end(),
             [&](const TableSchema& known) { return std::strcmp(known.name, table.name) == 0; }))
         c.schemas.push_back(table);

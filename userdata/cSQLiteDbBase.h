@@ -15,13 +15,21 @@
 // Threads. Any thread may use a store; all share the one connection and its rules:
 // - Every statement runs under the statement lock (cSQLiteStatementLock, recursive); a transaction
 //   holds it from its BEGIN to its end, so no other thread's statement joins it. Opening and closing
-//   take the open/close lock first and the statement lock inside it, never the other way round.
+//   take the open/close lock first and the statement lock inside it, never the other way round. The
+//   lock is handed over in turn, the window thread first: threads running statements back to back
+//   never keep it out.
 // - The window thread (setWindowThread) never waits more than a moment: for another program's lock
 //   it waits a few milliseconds, then its statement fails with SQLITE_BUSY and, for half a second
 //   after, its statements fail at once instead of waiting again; it takes the statement lock itself
-//   with the same short wait (takeStatementLock), so a worker that holds it never freezes the window.
-// - Other threads wait up to five seconds for another program's lock. Outside a transaction they wait
-//   between tries of their statement without the statement lock; inside one they wait holding it.
+//   with the same short wait (takeStatementLock, and every take inside this class), so a worker that
+//   holds it never freezes the window.
+// - Other threads wait up to five seconds for another program's lock. Outside a transaction (its
+//   BEGIN included) and any hold of the statement lock, they wait between tries of their statement
+//   (and of the change mark's read) without the statement lock; inside one they wait holding it.
+// - No user-data lock of a store's own (cUserDataLockHeld: the chapter caches, the sync customer id,
+//   the highlight document's shares) is held while a statement runs that can wait for another
+//   program's lock: such locks guard what is kept in memory only. Debug and test builds stop with a message when a
+//   thread breaks this, or when the window thread takes the statement lock without a bound.
 // - A read that failed is not a read that found nothing: callers tell them apart (SQLiteFailure::Watch,
 //   the result code), and the change serial moves after a failure for want of the lock, so what was
 //   read meanwhile is read again once the database answers (lockFailures, databaseAnswers).
@@ -30,9 +38,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -46,7 +57,9 @@
 class cDBRecord;
 
 // The lock every statement on the shared connection runs under. Recursive: a transaction holds it
-// across its statements. It knows whether the calling thread holds it.
+// across its statements. It knows whether the calling thread holds it. It is handed over in turn:
+// threads waiting for it get it in the order they asked, except the window thread, which gets it
+// next (so a worker running statements back to back never keeps the window out).
 class cSQLiteStatementLock {
 public:
     void lock();
@@ -56,7 +69,31 @@ public:
     static bool heldHere();
 
 private:
-    std::recursive_timed_mutex m_mutex;
+    bool take(bool bounded, std::chrono::milliseconds wait);
+
+    std::mutex m_state;
+    std::condition_variable m_turn;
+    std::thread::id m_owner;
+    int m_depth = 0;
+    // The threads waiting, in the order they get it (by ticket).
+    std::deque<std::uint64_t> m_queue;
+    std::uint64_t m_nextTicket = 0;
+};
+
+// The calling thread holds a user-data lock of its own (a store's mutex, named by `name`) while the
+// object lives. No statement that can wait for another program's lock may start meanwhile: in debug
+// and test builds such a statement stops the program with a message naming the lock.
+class cUserDataLockHeld {
+public:
+    explicit cUserDataLockHeld(const char* name);
+    ~cUserDataLockHeld();
+    cUserDataLockHeld(const cUserDataLockHeld&) = delete;
+    cUserDataLockHeld& operator=(const cUserDataLockHeld&) = delete;
+    // Whether the rules are checked in this build.
+    static bool checked();
+
+private:
+    const char* m_outer;
 };
 
 // One value bound to a "?" of a statement.
@@ -168,6 +205,7 @@ public:
     // The calling thread draws the window: its statements wait only a few milliseconds for another
     // program's lock (other threads up to five seconds), then fail with SQLITE_BUSY, so the window
     // never freezes; the serial moves after such a failure, so what was read then is read again.
+    // The calling thread starts without a spell of not waiting.
     static void setWindowThread(std::thread::id id = std::this_thread::get_id());
     // The longest the window thread waited for a lock in one attempt since the last reset (ms, the
     // waits added up).
@@ -305,9 +343,16 @@ public:
     bool openOnDemand(bool& openedHere);
 
 private:
-    bool runTransactionOnce(const std::function<bool()>& work, bool report);
+    // Runs `work` in a transaction (or a savepoint of this thread's); `begun`: its BEGIN ran already.
+    bool runTransactionOnce(const std::function<bool()>& work, bool report, bool begun);
+    // BEGIN IMMEDIATE, waiting for another program's lock no longer than the window thread does; the
+    // SQLite result. Under the statement lock.
+    int beginBriefly();
+    // One try of changeMark; `busy` tells that another program's lock stood in the way. `briefly`:
+    // that lock is waited for no longer than the window thread waits for it.
+    static bool markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool briefly, bool& busy);
 
-    bool m_opened = false;
+    std::atomic<bool> m_opened {false};
 };
 
 // Closes an on-demand share when it goes out of scope.

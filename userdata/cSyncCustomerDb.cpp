@@ -6,10 +6,13 @@
 
 namespace {
 
-// Lives until exit: stores may be used while other statics are torn down.
+// Lives until exit: stores may be used while other statics are torn down. The lock is held only while
+// the kept id is looked at or changed, never while a statement runs; `generation` moves with every
+// change of the table, so an id read before a change is not kept after it.
 struct CustomerCache {
     cPlatformMutex lock;
     std::int32_t id = -1;
+    std::uint64_t generation = 0;
 };
 
 CustomerCache& cache()
@@ -21,6 +24,15 @@ CustomerCache& cache()
 // Created before main so that its first use never races.
 [[maybe_unused]] const CustomerCache& gEarly = cache();
 
+// Forgets the kept id: the table is about to change, or has.
+void forgetId()
+{
+    std::lock_guard<cPlatformMutex> guard(cache().lock);
+    const cUserDataLockHeld held("the sync customer id");
+    cache().id = -1;
+    ++cache().generation;
+}
+
 }  // namespace
 
 cSyncCustomerDb::~cSyncCustomerDb()
@@ -31,16 +43,18 @@ cSyncCustomerDb::~cSyncCustomerDb()
 
 bool cSyncCustomerDb::deleteAllRows(const char* table)
 {
-    std::lock_guard<cPlatformMutex> guard(cache().lock);
-    cache().id = -1;
-    return cSQLiteDbBase::deleteAllRows(table);
+    forgetId();
+    const bool ok = cSQLiteDbBase::deleteAllRows(table);
+    forgetId();
+    return ok;
 }
 
 bool cSyncCustomerDb::deleteRowsWhereNonZero(const char* table, const char* column)
 {
-    std::lock_guard<cPlatformMutex> guard(cache().lock);
-    cache().id = -1;
-    return cSQLiteDbBase::deleteRowsWhereNonZero(table, column);
+    forgetId();
+    const bool ok = cSQLiteDbBase::deleteRowsWhereNonZero(table, column);
+    forgetId();
+    return ok;
 }
 
 bool cSyncCustomerDb::create()
@@ -69,9 +83,14 @@ bool cSyncCustomerDb::create()
 
 std::int32_t cSyncCustomerDb::customerId()
 {
-    std::lock_guard<cPlatformMutex> guard(cache().lock);
-    if (cache().id >= 0)
-        return cache().id;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<cPlatformMutex> guard(cache().lock);
+        const cUserDataLockHeld held("the sync customer id");
+        if (cache().id >= 0)
+            return cache().id;
+        generation = cache().generation;
+    }
     if (!create())
         return -1;
     cSQLRows rows;
@@ -79,15 +98,27 @@ std::int32_t cSyncCustomerDb::customerId()
     if (exec("SELECT customerid FROM SyncCustomerID LIMIT 1 ", {}, &rows)) {
         id = rows.empty() || rows[0].empty() ? 0 : rows[0][0].toInt32();
     }
-    cache().id = id;
+    std::lock_guard<cPlatformMutex> guard(cache().lock);
+    const cUserDataLockHeld held("the sync customer id");
+    if (cache().generation == generation)
+        cache().id = id;
     return id;
 }
 
 void cSyncCustomerDb::setCustomerId(std::int32_t id)
 {
-    std::lock_guard<cPlatformMutex> guard(cache().lock);
-    if (id == cache().id || !create())
+    {
+        std::lock_guard<cPlatformMutex> guard(cache().lock);
+        const cUserDataLockHeld held("the sync customer id");
+        if (id == cache().id)
+            return;
+    }
+    if (!create())
         return;
-    if (exec("DELETE FROM SyncCustomerID ") && exec("INSERT INTO SyncCustomerID ( customerid ) VALUES (?) ", {id}))
-        cache().id = id;
+    forgetId();
+    runInTransaction([&] {
+        return exec("DELETE FROM SyncCustomerID ") &&
+            exec("INSERT INTO SyncCustomerID ( customerid ) VALUES (?) ", {id});
+    });
+    forgetId();  // the next look reads what the table holds, whichever write came last
 }

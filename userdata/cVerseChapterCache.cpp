@@ -1,5 +1,8 @@
 #include "userdata/cVerseChapterCache.h"
 
+#include <memory>
+#include <mutex>
+
 #include "engine/foundation/cLIntArray.h"
 #include "engine/references/cBibleRef.h"
 
@@ -41,19 +44,22 @@ void cVerseChapterCache::endBatch()
         --tBatchDepth;
 }
 
-bool cVerseChapterCache::begin()
+bool cVerseChapterCache::begin(Lookup& lookup)
 {
-    cSQLiteChangeMark now;
     const bool lookAtFile = tBatchDepth == 0 || !tBatchLookedAtFile;
-    if (!cSQLiteDbBase::changeMark(now, lookAtFile)) {
-        clear();
+    // The mark is taken without the cache's lock: it is a statement, which may wait.
+    const bool marked = cSQLiteDbBase::changeMark(lookup.mark, lookAtFile);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const cUserDataLockHeld held("the verse chapter cache");
+    if (!marked) {
+        clearHeld();
         return false;
     }
     if (tBatchDepth > 0)
         tBatchLookedAtFile = true;
-    if (!m_marked || !(now == m_mark)) {
-        clear();
-        m_mark = now;
+    if (!m_marked || !(lookup.mark == m_mark)) {
+        clearHeld();
+        m_mark = lookup.mark;
         m_marked = true;
     }
     return true;
@@ -61,21 +67,69 @@ bool cVerseChapterCache::begin()
 
 void cVerseChapterCache::clear()
 {
+    std::lock_guard<std::mutex> guard(m_lock);
+    clearHeld();
+}
+
+void cVerseChapterCache::clearHeld()
+{
     m_entries.clear();
     m_marked = false;
 }
 
-const cVerseChapterCache::Chapter* cVerseChapterCache::chapter(std::uint32_t chapterKey, const Loader& load)
+std::size_t cVerseChapterCache::keptChapters() const
 {
-    for (Entry& entry : m_entries) {
-        if (entry.chapterKey == chapterKey) {
-            entry.used = ++m_tick;
-            return &entry.chapter;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_entries.size();
+}
+
+namespace {
+
+bool firstPresent(const cVerseChapterCache::Chapter& verses, std::uint32_t from, std::uint32_t to, std::uint32_t& verse,
+    std::uint32_t& value)
+{
+    for (std::uint32_t v = from; v <= to; ++v) {
+        if (verses.present.test(v)) {
+            verse = v;
+            value = verses.values[v];
+            return true;
         }
     }
-    Chapter read;
-    if (!load(chapterKey, read))
-        return nullptr;
+    return false;
+}
+
+}  // namespace
+
+bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chapterKey, std::uint32_t from,
+    std::uint32_t to, const Loader& load, std::uint32_t& verse, std::uint32_t& value, bool& failed)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_marked && lookup.mark == m_mark) {
+            for (Entry& entry : m_entries) {
+                if (entry.chapterKey == chapterKey) {
+                    entry.used = ++m_tick;
+                    return firstPresent(entry.chapter, from, to, verse, value);
+                }
+            }
+        }
+    }
+    // The chapter is read without the cache's lock.
+    auto read = std::make_unique<Chapter>();
+    if (!load(chapterKey, *read)) {
+        failed = true;
+        return false;
+    }
+    const bool found = firstPresent(*read, from, to, verse, value);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const cUserDataLockHeld held("the verse chapter cache");
+    // Read under the lookup's mark: kept only while that is still the cache's, and once.
+    if (!m_marked || !(lookup.mark == m_mark))
+        return found;
+    for (const Entry& entry : m_entries) {
+        if (entry.chapterKey == chapterKey)
+            return found;
+    }
     if (m_entries.size() < kChapters) {
         if (m_entries.capacity() == 0)
             m_entries.reserve(kChapters);
@@ -91,12 +145,12 @@ const cVerseChapterCache::Chapter* cVerseChapterCache::chapter(std::uint32_t cha
     Entry& entry = m_entries.back();
     entry.chapterKey = chapterKey;
     entry.used = ++m_tick;
-    entry.chapter = read;
-    return &entry.chapter;
+    entry.chapter = *read;
+    return found;
 }
 
-bool cVerseChapterCache::firstInRange(
-    std::uint32_t first, std::uint32_t last, const Loader& load, std::uint32_t& key, std::uint32_t& value, bool& failed)
+bool cVerseChapterCache::firstInRange(const Lookup& lookup, std::uint32_t first, std::uint32_t last, const Loader& load,
+    std::uint32_t& key, std::uint32_t& value, bool& failed)
 {
     failed = false;
     if (last < first)
@@ -108,20 +162,15 @@ bool cVerseChapterCache::firstInRange(
         return false;
     }
     for (std::uint64_t c = firstChapter; c <= lastChapter; ++c) {
-        const Chapter* verses = chapter(static_cast<std::uint32_t>(c & 0xFFFF), load);
-        if (verses == nullptr) {
-            failed = true;
-            return false;
-        }
         const std::uint32_t from = c == firstChapter ? (first & 0xFF) : 0;
         const std::uint32_t to = c == lastChapter ? (last & 0xFF) : 255;
-        for (std::uint32_t v = from; v <= to; ++v) {
-            if (verses->present.test(v)) {
-                key = static_cast<std::uint32_t>(c << 8) | v;
-                value = verses->values[v];
-                return true;
-            }
+        std::uint32_t verse = 0;
+        if (firstInChapter(lookup, static_cast<std::uint32_t>(c & 0xFFFF), from, to, load, verse, value, failed)) {
+            key = static_cast<std::uint32_t>(c << 8) | verse;
+            return true;
         }
+        if (failed)
+            return false;
     }
     return false;
 }

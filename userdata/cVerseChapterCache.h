@@ -7,8 +7,9 @@
 // statement, at most one row per verse number).
 //
 // The cache never answers around a write: every lookup starts with begin(), which takes the
-// connection's change mark and empties the cache when it differs from the mark the kept chapters
-// were read under. The mark moves with every row this connection changes and every commit to the
+// connection's change mark (kept in the lookup) and empties the cache when it differs from the mark
+// the kept chapters were read under. A chapter read for a lookup is kept only while the cache's mark
+// is still the lookup's: one read before a later write never stands for the rows after it. The mark moves with every row this connection changes and every commit to the
 // file by another connection or process, and with every new opening of the connection; a lookup
 // inside a transaction is answered by the owner without the cache. At most kChapters chapters are
 // kept; the one used longest ago goes first.
@@ -18,13 +19,16 @@
 // compare this connection's own changes and openings, so a commit by another connection or process
 // while a batch runs is seen from the next batch on.
 //
-// Not thread-safe: the owner calls it under its own lock.
+// Thread-safe. Its own lock is held only while it looks at or changes what it keeps, never while the
+// owner's query runs, so a thread whose query waits for another program's lock keeps no other thread
+// (the window's) waiting.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "userdata/cSQLiteDbBase.h"
@@ -59,17 +63,21 @@ public:
     // Reads the chapter's verses into the (empty) chapter; false when the statement fails.
     using Loader = std::function<bool(std::uint32_t chapterKey, Chapter& chapter)>;
 
+    // One lookup: the change mark taken at its start.
+    struct Lookup {
+        cSQLiteChangeMark mark;
+    };
     // Starts a lookup: false when the database gives no change mark (closed, or inside a
     // transaction), and the owner answers from the tables. The kept chapters are dropped then too.
-    bool begin();
+    bool begin(Lookup& lookup);
     // The first key from `first` to `last` (both taken as book << 16 | chapter << 8 | verse; the
     // book's bits above 8 are ignored) that has a value in the cache's chapters, read with `load`
     // where missing. False when none does, or with `failed` set when a read failed or the range spans
     // more than kChaptersPerRange chapters (the owner's tables answer then).
-    bool firstInRange(std::uint32_t first, std::uint32_t last, const Loader& load, std::uint32_t& key,
-        std::uint32_t& value, bool& failed);
+    bool firstInRange(const Lookup& lookup, std::uint32_t first, std::uint32_t last, const Loader& load,
+        std::uint32_t& key, std::uint32_t& value, bool& failed);
     void clear();
-    std::size_t keptChapters() const { return m_entries.size(); }
+    std::size_t keptChapters() const;
 
     // A batch of lookups on this thread; batches may nest (the outermost one counts).
     static void beginBatch();
@@ -81,8 +89,14 @@ private:
         std::uint64_t used = 0;
         Chapter chapter;
     };
-    const Chapter* chapter(std::uint32_t chapterKey, const Loader& load);
+    // The first verse from `from` to `to` of the chapter that has a value, looked up in the kept
+    // chapters or read with `load` (kept when the lookup's mark is still the cache's). False with
+    // `failed` set when the read failed.
+    bool firstInChapter(const Lookup& lookup, std::uint32_t chapterKey, std::uint32_t from, std::uint32_t to,
+        const Loader& load, std::uint32_t& verse, std::uint32_t& value, bool& failed);
+    void clearHeld();
 
+    mutable std::mutex m_lock;  // guards what follows
     std::vector<Entry> m_entries;
     std::uint64_t m_tick = 0;
     cSQLiteChangeMark m_mark;

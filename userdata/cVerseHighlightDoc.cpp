@@ -9,8 +9,10 @@
 
 namespace {
 
-// Shares of the document not yet given back; changed only under the highlight lock.
+// Shares of the document not yet given back, under gLifecycle. The lock is never held while a
+// statement runs.
 std::int32_t gOpenCount = 0;
+std::mutex gLifecycle;
 
 // Owns the instance; at exit the last share is given back before the document is destroyed.
 struct InstanceHolder {
@@ -57,38 +59,47 @@ void cVerseHighlightDoc::close()
 
 std::int64_t cVerseHighlightDoc::highestServerId()
 {
-    HighlightLock lock;
     return m_docOpen ? cVerseHighlightStg::highestServerId() : -1;
 }
 
 bool cVerseHighlightDoc::openShared(const cLString16* path)
 {
-    HighlightLock lock;
-    ++gOpenCount;
-    if (isOpen() || cVerseHighlightStg::openOrCreate(path ? *path : databasePath(), true)) {
+    {
+        std::lock_guard<std::mutex> guard(gLifecycle);
+        const cUserDataLockHeld held("the highlight document's shares");
+        ++gOpenCount;
+        if (m_docOpen)
+            return true;
+    }
+    // The store opens (and checks its table) without the lock: those statements may wait.
+    const bool opened = isOpen() || cVerseHighlightStg::openOrCreate(path ? *path : databasePath(), true);
+    std::lock_guard<std::mutex> guard(gLifecycle);
+    if (opened) {
         m_docOpen = true;
         return true;
     }
     // A failed open takes no share, so the count stays matched with closeShared calls.
-    --gOpenCount;
+    if (gOpenCount > 0)
+        --gOpenCount;
     return false;
 }
 
 void cVerseHighlightDoc::closeShared()
 {
-    HighlightLock lock;
+    std::lock_guard<std::mutex> guard(gLifecycle);
+    const cUserDataLockHeld held("the highlight document's shares");
     if (!m_docOpen)
         return;
     if (gOpenCount-- <= 1) {
         m_docOpen = false;
-        cVerseHighlightStg::close();
+        cVerseHighlightStg::close();  // no statement
         gOpenCount = 0;
+        m_verses.clear();
     }
 }
 
 bool cVerseHighlightDoc::isDocOpen() const
 {
-    HighlightLock lock;
     return m_docOpen;
 }
 
@@ -122,8 +133,9 @@ bool cVerseHighlightDoc::getHighlight(const cBibleRef& reference, std::uint16_t&
     std::uint32_t colours = 0;
     bool failed = true;
     bool found = false;
-    if (m_verses.begin())
-        found = highlightFromChapters(reference, colours, failed);
+    cVerseChapterCache::Lookup lookup;
+    if (m_verses.begin(lookup))
+        found = highlightFromChapters(lookup, reference, colours, failed);
     if (failed) {
         // Inside a transaction, or a chapter could not be read: the rows themselves answer.
         cVerseHighlightRecord record;
@@ -137,7 +149,8 @@ bool cVerseHighlightDoc::getHighlight(const cBibleRef& reference, std::uint16_t&
     return true;
 }
 
-bool cVerseHighlightDoc::highlightFromChapters(const cBibleRef& reference, std::uint32_t& colours, bool& failed)
+bool cVerseHighlightDoc::highlightFromChapters(
+    const cVerseChapterCache::Lookup& lookup, const cBibleRef& reference, std::uint32_t& colours, bool& failed)
 {
     const auto load = [this](std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter) {
         return readChapterHighlights(chapterKey, chapter);
@@ -147,7 +160,7 @@ bool cVerseHighlightDoc::highlightFromChapters(const cBibleRef& reference, std::
     const bool hit = cVerseChapterCache::visitKeyRanges(reference, [&](std::uint32_t first, std::uint32_t last) {
         first &= 0xFFFFFF;
         last &= 0xFFFFFF;
-        return first <= last && (m_verses.firstInRange(first, last, load, found, colours, failed) || failed);
+        return first <= last && (m_verses.firstInRange(lookup, first, last, load, found, colours, failed) || failed);
     });
     return hit && !failed;
 }
@@ -158,24 +171,29 @@ bool cVerseHighlightDoc::setHighlight(const cBibleRef& reference, std::uint16_t 
     HighlightLock lock;
     if (!m_docOpen)
         return false;
-    cVerseHighlightRecord record;
-    const SQLiteFailure::Watch watch;
-    const bool found = findHighlightInReference(reference, record);
-    if (!found && watch.failed())
-        return false;  // what stands at the verse could not be read: nothing is written over it
-    if (found) {
-        record.forecolor = fore;
-        record.backcolor = back;
-        record.serverid = 0;
-    } else {
-        record.setVerse(reference, fore, back);
-    }
-    const bool keepTimestamp = useTimestamp && timestamp != nullptr;
-    if (keepTimestamp)
-        record.setTimestamp(*timestamp);
-    if (record.recid != 0)
-        return updateHighlight(record, true, keepTimestamp);
-    return addHighlight(record, false, true, keepTimestamp);
+    // The verse's row is read and written in one transaction: no other write comes between.
+    return runInTransaction(
+        [&] {
+            cVerseHighlightRecord record;
+            const SQLiteFailure::Watch watch;
+            const bool found = findHighlightInReference(reference, record);
+            if (!found && watch.failed())
+                return false;  // what stands at the verse could not be read: nothing is written over it
+            if (found) {
+                record.forecolor = fore;
+                record.backcolor = back;
+                record.serverid = 0;
+            } else {
+                record.setVerse(reference, fore, back);
+            }
+            const bool keepTimestamp = useTimestamp && timestamp != nullptr;
+            if (keepTimestamp)
+                record.setTimestamp(*timestamp);
+            if (record.recid != 0)
+                return updateHighlight(record, true, keepTimestamp);
+            return addHighlight(record, false, true, keepTimestamp);
+        },
+        true);
 }
 
 bool cVerseHighlightDoc::removeHighlight(const cBibleRef& reference)
@@ -183,22 +201,25 @@ bool cVerseHighlightDoc::removeHighlight(const cBibleRef& reference)
     HighlightLock lock;
     if (!m_docOpen)
         return false;
-    cVerseHighlightRecord record;
-    const SQLiteFailure::Watch watch;
-    if (!findHighlightInReference(reference, record))
-        return !watch.failed();  // none there, unless it could not be read
-    return markHighlightDeleted(record, false, true, false);
+    return runInTransaction(
+        [&] {
+            cVerseHighlightRecord record;
+            const SQLiteFailure::Watch watch;
+            if (!findHighlightInReference(reference, record))
+                return !watch.failed();  // none there, unless it could not be read
+            return markHighlightDeleted(record, false, true, false);
+        },
+        true);
 }
 
 bool cVerseHighlightDoc::firstHighlight(cVerseHighlightRecord& record, const cLIntArray* colours, bool)
 {
-    lockHighlights();  // held until endHighlightWalk
+    lockHighlights();  // the operation ends with endHighlightWalk
     return m_docOpen && firstHighlightOfColors(record, colours);
 }
 
 bool cVerseHighlightDoc::nextHighlight(cVerseHighlightRecord& record, const cLIntArray* colours)
 {
-    HighlightLock lock;
     return m_docOpen && nextHighlightOfColors(record, colours);
 }
 

@@ -1,16 +1,18 @@
 // cVerseHighlightDoc: the one process-wide highlight store that the renderer, the documents and the
 // study pane share, fronted by a cache of the highlights of the chapters read lately.
 //
-// Every document operation runs under the highlight lock (cVerseHighlightStg.h), so they are
-// serialised across threads. A walk over the highlights (firstHighlight, any number of nextHighlight,
-// endHighlightWalk) holds the lock from its start to its end, on one thread; that thread may look up
-// verses meanwhile. The lock may be taken again by the thread that holds it, so the `lockHeld`
-// arguments only document the caller's situation: a walk's firstHighlight and endHighlightWalk must
-// still be paired.
+// Any thread may use it. No lock is held while a statement runs: a look-up answers from the chapter
+// cache (thread-safe, cVerseChapterCache) or from the rows; a change reads and writes its verse in one
+// transaction. A walk over the highlights (firstHighlight, any number of nextHighlight,
+// endHighlightWalk) goes by recid and holds nothing between its steps, so writes made meanwhile are
+// seen or not by where they land; it is one highlight operation (cVerseHighlightStg.h) of its thread,
+// from its start to its end. The `lockHeld` arguments only document the caller's situation: a walk's
+// firstHighlight and endHighlightWalk must still be paired.
 //
 // The sync engine uses the store operations of the same instance directly.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "userdata/cVerseHighlightStg.h"
@@ -42,7 +44,7 @@ public:
     // The colours of the reference's first verse, or of an equivalent verse under another
     // versification (0 and 0 when none). False when there is no live highlight or the document is
     // closed. Answered from the highlights of the chapters read lately (cVerseChapterCache, kept under
-    // the highlight lock), one statement per chapter.
+    // the cache's own lock), one statement per chapter.
     bool getHighlight(const cBibleRef& reference, std::uint16_t& fore, std::uint16_t& back, bool lockHeld = false);
     // The live row of the reference's first verse, else of the first equivalent verse that has one.
     bool findHighlightInReference(const cBibleRef& reference, cVerseHighlightRecord& record);
@@ -56,7 +58,7 @@ public:
     bool removeHighlight(const cBibleRef& reference);
 
     // A walk over the live highlights by recid (only back colours in `colours`, when given). The walk
-    // holds the highlight lock from firstHighlight (also when it answers false) to endHighlightWalk.
+    // is one highlight operation from firstHighlight (also when it answers false) to endHighlightWalk.
     bool firstHighlight(cVerseHighlightRecord& record, const cLIntArray* colours, bool lockHeld = false);
     bool nextHighlight(cVerseHighlightRecord& record, const cLIntArray* colours);
     void endHighlightWalk(bool lockHeld = false);
@@ -68,8 +70,9 @@ public:
 
 private:
     // getHighlight from the chapter cache; false with `failed` set when a chapter could not be read.
-    bool highlightFromChapters(const cBibleRef& reference, std::uint32_t& colours, bool& failed);
+    bool highlightFromChapters(
+        const cVerseChapterCache::Lookup& lookup, const cBibleRef& reference, std::uint32_t& colours, bool& failed);
 
-    bool m_docOpen = false;
-    cVerseChapterCache m_verses;  // under the highlight lock
+    std::atomic<bool> m_docOpen {false};
+    cVerseChapterCache m_verses;
 };

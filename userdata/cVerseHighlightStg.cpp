@@ -1,7 +1,6 @@
 #include "userdata/cVerseHighlightStg.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -25,19 +24,8 @@ constexpr const char* kColumns =
 // index, whose order would have to be sorted again by recid at every step.
 constexpr const char* kLiveByRecid = "WHERE +deleted = 0 ";
 
-// Process-wide: the highlight lock. Never destroyed, so stores closed during exit still find it.
-struct HighlightState {
-    std::recursive_mutex mutex;
-};
-
-HighlightState& state()
-{
-    static HighlightState* instance = new HighlightState();
-    return *instance;
-}
-
-// How often this thread holds the highlight lock, and the calls waiting for it to let go. Both are
-// trivially destructible, so a store closed during exit still finds them.
+// How deep this thread is in highlight operations, and the calls waiting for the outermost to end.
+// Both are trivially destructible, so a store closed during exit still finds them.
 thread_local int tLockDepth = 0;
 thread_local std::vector<std::function<void()>>* tAfterUnlock = nullptr;
 
@@ -72,7 +60,6 @@ void afterWrite(std::uint32_t bcv)
 
 void cVerseHighlightStg::lockHighlights()
 {
-    state().mutex.lock();
     ++tLockDepth;
 }
 
@@ -82,13 +69,11 @@ void cVerseHighlightStg::unlockHighlights()
         return;
     if (tLockDepth > 1) {
         --tLockDepth;
-        state().mutex.unlock();
         return;
     }
     const std::unique_ptr<std::vector<std::function<void()>>> pending(tAfterUnlock);
     tAfterUnlock = nullptr;
     tLockDepth = 0;
-    state().mutex.unlock();
     if (pending) {
         for (const auto& call : *pending)
             call();

@@ -7,17 +7,18 @@
 // verse is brought up to date and a highlight sync is requested with now = 1; readers that find a row
 // request it with now = 0.
 //
-// The highlight lock: one process-wide lock guards every change of the table made through a store and
-// the document's chapters kept for lookups, so that a lookup never answers with colours a writer is
-// replacing. It may be taken again by the thread that holds it. It
-// is taken before the connection's statement lock, never inside it: do not call a highlight writer
-// inside cSQLiteDbBase::runInTransaction. The search-cache and sync calls of reads and writes are
-// made once the calling thread has let the highlight lock go.
-//
+// A highlight operation (lockHighlights .. unlockHighlights, HighlightLock) is a scope of the calling
+// thread, not a lock between threads: the search-cache and sync calls of the reads and writes made in
+// it wait until its outermost end. Writes are kept apart by their transactions (the connection's
+// statement lock); nothing is held while a statement waits for another program's lock, so no other
+// thread (the window's) waits behind one that does. Scopes may nest, and may be opened inside a
+// transaction.
+
 // Any thread may use a store object it owns; the store must be open (openOrCreate) for every
 // operation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,7 +74,7 @@ public:
     // 0 or 1). 0 when the statement fails.
     std::int64_t countHighlights(std::int32_t deletedFilter, const cLIntArray* colours);
 
-    // The highlight lock (see above). unlockHighlights on a thread that does not hold it does nothing.
+    // A highlight operation (see above). unlockHighlights outside one does nothing.
     static void lockHighlights();
     static void unlockHighlights();
     class HighlightLock {
@@ -85,7 +86,7 @@ public:
     };
 
 protected:
-    // Runs `call` once this thread no longer holds the highlight lock (at once when it does not).
+    // Runs `call` once this thread's outermost highlight operation has ended (at once outside one).
     static void afterHighlightUnlock(std::function<void()> call);
     // The range query behind equivalent-verse look-ups: the first live row with a key in first..last.
     bool findLiveHighlightInRange(std::uint32_t first, std::uint32_t last, cVerseHighlightRecord& record);
@@ -98,5 +99,5 @@ private:
     bool readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report = false);
     bool writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
 
-    bool m_ready = false;
+    std::atomic<bool> m_ready {false};
 };

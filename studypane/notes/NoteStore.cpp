@@ -164,6 +164,7 @@ StoredNote NoteStore::read(const NoteLocation& location) const
         // is there is not known.
         StoredNote unknown;
         unknown.unreadable = true;
+        unknown.damaged = SQLiteFailure::databaseDamaged();
         return unknown;
     }
     const SQLiteFailure::Watch watch;
@@ -179,8 +180,10 @@ StoredNote NoteStore::read(const NoteLocation& location) const
             const bool live = readBookRecord(notes, location, record) && record.deleted == 0;
             return live ? storedNoteOf(record) : StoredNote();
         });
-    if (!note.found && watch.failed())
+    if (!note.found && watch.failed()) {
         note.unreadable = true;
+        note.damaged = SQLiteFailure::databaseDamaged();
+    }
     return note;
 }
 

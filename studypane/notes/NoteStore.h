@@ -46,10 +46,12 @@ struct NoteLocation {
 
 // A read answers three ways: the live note (found), none there (neither flag), or the database could
 // not be read just now (unreadable: another program holds it, or it failed), which says nothing of
-// whether a note is there.
+// whether a note is there. An unreadable note whose database is damaged (damaged) is not read again
+// until the file is mended: trying does not mend it.
 struct StoredNote {
     bool found = false;
     bool unreadable = false;
+    bool damaged = false;
     QString text;
     qint64 serverID = 0;
     qint64 recordID = 0;

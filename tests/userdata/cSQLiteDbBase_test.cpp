@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "engine/foundation/cMsgBox.h"
@@ -524,10 +525,10 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadWaitsOnlyAMomentWhileAnotherProgramHolds
     db.close();
 }
 
-// The reader's own worker threads wait for another program's lock too: one waiting inside a
-// transaction holds the statement lock meanwhile, another waits between tries of a statement. The
-// window thread's own statements, transactions and change serials come back within a moment
-// whatever they hold (failing as for a lock), and the workers' writes land once the lock goes.
+// The reader's own worker threads wait for another program's lock too: one for its transaction's
+// start, another for its statement, each between tries without the statement lock. The window
+// thread's own statements, transactions and change serials come back within a moment whatever they
+// hold (failing as for a lock), and the workers' writes land once the lock goes.
 TEST_F(SQLiteDbBaseTest, TheWindowThreadDoesNotWaitBehindAWorkerThatWaitsForTheLock)
 {
     cSQLiteDbBase db;
@@ -542,13 +543,20 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadDoesNotWaitBehindAWorkerThatWaitsForTheL
     std::thread holder(
         [&] { inTransaction = db.runInTransaction([&] { return db.exec("INSERT INTO T VALUES (1)"); }); });
     std::thread single([&] { alone = db.exec("INSERT INTO T VALUES (2)"); });
-    // The holder is in its transaction's wait once the statement lock is taken.
-    for (int i = 0; i < 2000; ++i) {
-        if (!cSQLiteDbBase::statementLock().try_lock_for(std::chrono::milliseconds(0)))
-            break;
-        cSQLiteDbBase::statementLock().unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Both workers are in their waits once each has tried its first statement.
+    static std::atomic<int> tried;
+    tried = 0;
+    sqlite3_trace_v2(
+        cSQLiteDbBase::connectionHandle(), SQLITE_TRACE_STMT,
+        [](unsigned, void*, void*, void* sql) {
+            const std::string text = static_cast<const char*>(sql);
+            tried |= text == "BEGIN IMMEDIATE" ? 1 : text == "INSERT INTO T VALUES (2)" ? 2 : 0;
+            return 0;
+        },
+        nullptr);
+    while (tried.load() != 3)
+        std::this_thread::yield();
+    sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), 0, nullptr, nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     int failed = 0;
