@@ -492,7 +492,7 @@ TEST(BookPane, CopyAndContextMenu)
     pane->commands().setSelectionOverride(QString(), QString());
     pane->commands().setSelectedBlocksOrKeys({});
     menu.reset(
-        pane->commands().contextMenu({QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString()}, {}, nullptr));
+        pane->commands().contextMenu({QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString(), {}}, {}, nullptr));
     const QStringList strongs = titles(menu.get());
     EXPECT_TRUE(strongs.contains(QStringLiteral("Copy Passage"))) << strongs.join('|').toStdString();
     EXPECT_TRUE(strongs.contains(QStringLiteral("Autostudy Word")));
@@ -503,11 +503,11 @@ TEST(BookPane, CopyAndContextMenu)
     EXPECT_FALSE(strongs.contains(QStringLiteral("Add Note to %1").arg(first)));
     // A link to a passage, whatever its own text (here a verse number), is named by the passage.
     menu.reset(pane->commands().contextMenu(
-        {QStringLiteral("javascript:href('bible:John 3:16');"), QStringLiteral("16"), QString()}, {}, nullptr));
+        {QStringLiteral("javascript:href('bible:John 3:16');"), QStringLiteral("16"), QString(), {}}, {}, nullptr));
     EXPECT_TRUE(titles(menu.get()).contains(QStringLiteral("Speak Linked-To Text (John 3:16)")))
         << titles(menu.get()).join('|').toStdString();
     menu.reset(
-        pane->commands().contextMenu({QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString()}, {}, nullptr));
+        pane->commands().contextMenu({QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString(), {}}, {}, nullptr));
 
     // Choosing a window command runs the window's action; Location Sync... asks the pane's owner.
     int locationSync = 0;
