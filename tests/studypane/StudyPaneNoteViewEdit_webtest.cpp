@@ -1226,13 +1226,15 @@ TEST_F(NoteEditor, QuittingAfterARefusedSaveOffersTheTextForAFile)
     ASSERT_TRUE(waitFor([this] { return editor->webViewHasBeenEdited(); }));
     const QString target = dir.filePath(QStringLiteral("kept.html"));
     m_saveTo = {QString(), target};
+    m_alerts->queueAnswer(AlertSecondButtonReturn);  // Save to File..., cancelled
+    m_alerts->queueAnswer(AlertSecondButtonReturn);
     pane->exitIsImminent();
     // The failed save is left to the quit's own words on failed saves; the editor offers the text.
     ASSERT_EQ(m_alerts->shown().size(), 2);
-    const Alert& offer = m_alerts->shown()[0];
+    const Alert offer = m_alerts->shown()[0];
     EXPECT_EQ(offer.messageText, QStringLiteral("The note \"John 3:16\" could not be saved."));
-    EXPECT_EQ(offer.buttons,
-        (QStringList {QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Discard")}));
+    EXPECT_EQ(offer.buttons, (QStringList {QStringLiteral("Try Again"), QStringLiteral("Save to File..."),
+                                 QStringLiteral("Copy"), QStringLiteral("Quit")}));
     EXPECT_TRUE(offer.informativeText.contains(QStringLiteral("readonly"))) << offer.informativeText.toStdString();
     EXPECT_EQ(m_alerts->shown()[1], offer);  // asked again after the cancelled dialog
     EXPECT_EQ(m_suggestedNames, (QStringList {QStringLiteral("John 3_16.html"), QStringLiteral("John 3_16.html")}));
@@ -1252,7 +1254,7 @@ TEST_F(NoteEditor, QuittingAfterARefusedSaveCanCopyTheText)
         type(QStringLiteral("copied <b>before</b> quitting"));
         ASSERT_TRUE(waitFor([this] { return editor->webViewHasBeenEdited(); }));
         QGuiApplication::clipboard()->setText(QStringLiteral("older clipboard"));
-        m_alerts->queueAnswer(AlertSecondButtonReturn);
+        m_alerts->queueAnswer(AlertThirdButtonReturn);
         pane->exitIsImminent();
     }
     ASSERT_EQ(m_alerts->shown().size(), 1);
