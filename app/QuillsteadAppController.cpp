@@ -20,8 +20,6 @@
 #include "app/Toast.h"
 #include "app/UpdateAvailableWindowController.h"
 #include "app/UserDataRetry.h"
-#include "studypane/StudyPaneKeptNotes.h"
-#include "userdata/cNoteDoc.h"
 #include "app/ViewCommands.h"
 #include "app/WindowNotice.h"
 #include "app/preferences/AppNotifications.h"
@@ -66,8 +64,8 @@
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
+#include "studypane/StudyPaneKeptNotes.h"
 
-#include <QTimer>
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
@@ -84,6 +82,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -322,7 +321,7 @@ void QuillsteadAppController::applicationDidFinishLaunching(const LaunchResets& 
 
 void QuillsteadAppController::storeKeptNotes(bool first)
 {
-    const StudyPaneKeptNotes::Outcome outcome = StudyPaneKeptNotes::storeKept(noteDocInstance());
+    const StudyPaneKeptNotes::Outcome outcome = StudyPaneKeptNotes::storeKept(m_environment.notes());
     if (outcome.changed())
         m_environment.notifications().postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this);
     const QString said = StudyPaneKeptNotes::report(outcome);

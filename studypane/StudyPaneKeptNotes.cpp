@@ -21,8 +21,9 @@ QJsonObject encode(const StudyPaneKeptNotes::Entry& e)
     o.insert(QStringLiteral("section"), double(e.location.section));
     if (e.location.source) {
         const SourceTupleID& id = *e.location.source;
-        o.insert(QStringLiteral("source"), QJsonArray {double(id.pubID()), double(id.bookID()),
-                                               double(id.editionNumber()), double(id.revisionNumber())});
+        o.insert(QStringLiteral("source"),
+            QJsonArray {
+                double(id.pubID()), double(id.bookID()), double(id.editionNumber()), double(id.revisionNumber())});
     }
     if (e.location.journalTitle)
         o.insert(QStringLiteral("journalTitle"), *e.location.journalTitle);
@@ -56,8 +57,8 @@ std::optional<StudyPaneKeptNotes::Entry> decode(const QJsonValue& value)
         const QJsonArray n = source.toArray();
         if (n.size() != 4 || !std::all_of(n.begin(), n.end(), [](const QJsonValue& v) { return wholeNumber(v, 1e9); }))
             return std::nullopt;
-        e.location.source = SourceTupleID(qint64(n[0].toDouble()), qint64(n[1].toDouble()), qint64(n[2].toDouble()),
-            qint64(n[3].toDouble()));
+        e.location.source = SourceTupleID(
+            qint64(n[0].toDouble()), qint64(n[1].toDouble()), qint64(n[2].toDouble()), qint64(n[3].toDouble()));
     }
     if (o.value(QStringLiteral("journalTitle")).isString())
         e.location.journalTitle = o.value(QStringLiteral("journalTitle")).toString();
@@ -83,8 +84,8 @@ bool write(const QList<StudyPaneKeptNotes::Entry>& entries, QString* why)
     QJsonArray list;
     for (const StudyPaneKeptNotes::Entry& e : entries)
         list.append(encode(e));
-    return FileSave::writeFile(path, QJsonDocument(QJsonObject {{QStringLiteral("notes"), list}}).toJson(),
-        QString(), why, FileSave::Reporting::CallerTells);
+    return FileSave::writeFile(path, QJsonDocument(QJsonObject {{QStringLiteral("notes"), list}}).toJson(), QString(),
+        why, FileSave::Reporting::CallerTells);
 }
 
 // An HTML file beside the kept file for the words of a note deleted since; its path, or empty.
@@ -108,7 +109,8 @@ QString writeAside(const StudyPaneKeptNotes::Entry& e)
 
 QString StudyPaneKeptNotes::filePath()
 {
-    return QDir(EngineStrings::fromUtf16(cSQLiteDbBase::engineDataFolder())).filePath(QStringLiteral("Unsaved Notes.json"));
+    return QDir(EngineStrings::fromUtf16(cSQLiteDbBase::engineDataFolder()))
+        .filePath(QStringLiteral("Unsaved Notes.json"));
 }
 
 QList<StudyPaneKeptNotes::Entry> StudyPaneKeptNotes::kept()
@@ -117,7 +119,8 @@ QList<StudyPaneKeptNotes::Entry> StudyPaneKeptNotes::kept()
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return out;
-    const QJsonArray list = QJsonDocument::fromJson(file.read(kMaxFileBytes)).object().value(QStringLiteral("notes")).toArray();
+    const QJsonArray list =
+        QJsonDocument::fromJson(file.read(kMaxFileBytes)).object().value(QStringLiteral("notes")).toArray();
     for (const QJsonValue& v : list) {
         if (out.size() >= kMaxEntries)
             break;

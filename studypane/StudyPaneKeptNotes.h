@@ -42,9 +42,9 @@ public:
     static QList<Entry> kept();
 
     struct Outcome {
-        QStringList stored;     // the notes whose kept words were stored
-        QStringList files;      // HTML files holding the words of notes deleted since
-        QStringList waiting;    // the notes whose words stay kept (the database could not be read or written)
+        QStringList stored;   // the notes whose kept words were stored
+        QStringList files;    // HTML files holding the words of notes deleted since
+        QStringList waiting;  // the notes whose words stay kept (the database could not be read or written)
         bool changed() const { return !stored.isEmpty(); }
     };
     // Stores what is kept into the notes (at start, and again while some could not be stored).

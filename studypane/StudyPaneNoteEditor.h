@@ -84,8 +84,7 @@ public:
 
     // --- pages and pushes ---
     // A page was loaded in an editor view with that serial, its content made from the stored text `base`.
-    void addPage(
-        quint64 serial, const NoteLocation& location, NoteHtml::Source source, bool live, const QString& base);
+    void addPage(quint64 serial, const NoteLocation& location, NoteHtml::Source source, bool live, const QString& base);
     // The kept page of that serial (null when it is not kept).
     Page* page(quint64 serial);
     // The page the view shows (null when it shows none of the kept pages), and the same when it is live.
@@ -136,8 +135,8 @@ public:
     // The text of a note the database refused at quit (titled `title`, kept for the next start in the
     // file `keptIn`, or nowhere when that is empty) is offered: Try Again (`tryAgain` saves, and
     // answers whether it did), Save to File..., Copy, Quit. True when Try Again saved it.
-    bool offerUnsavedText(const QString& text, const QString& title, const QString& keptIn,
-        const std::function<bool()>& tryAgain);
+    bool offerUnsavedText(
+        const QString& text, const QString& title, const QString& keptIn, const std::function<bool()>& tryAgain);
 
     // --- formatting ---
     void onTagBar(int tag);

@@ -18,9 +18,9 @@
 #include "platform/UserDefaults.h"
 #include "render/CSSManager.h"
 #include "search/execution/SearchResultsAggregator.h"
+#include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteEditorKeys.h"
-#include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/StudyPaneNoteHeader.h"
 #include "studypane/StudyPaneNoteLinks.h"
 #include "studypane/StudyPaneNoteRecovery.h"
@@ -828,7 +828,8 @@ void StudyPaneNoteViewEditViewController::exitIsImminent()
         kept.changedAt = page != nullptr && page->latestChange > 0 ? page->latestAt : QDateTime();
         const bool keptForNextStart = StudyPaneKeptNotes::keep(kept);
         if (m_editor->offerUnsavedText(m_webViewString, title,
-                keptForNextStart ? StudyPaneKeptNotes::filePath() : QString(), [this] { return saveEditedText(false); }))
+                keptForNextStart ? StudyPaneKeptNotes::filePath() : QString(),
+                [this] { return saveEditedText(false); }))
             StudyPaneKeptNotes::forget(kept);
     }
     m_editor->retireLivePages();

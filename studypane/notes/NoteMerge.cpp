@@ -66,15 +66,17 @@ QString NoteMerge::merge(const QString& base, const QString& mine, const QString
         // Two insertions at one place stay two words.
         const bool join = between.isEmpty() && !first.text.isEmpty() && !second.text.isEmpty() &&
             !endsWord(first.text.back()) && !endsWord(second.text.front());
-        return base.left(first.start) + first.text + (join ? QStringLiteral(" ") : QString()) + between +
-            second.text + base.mid(second.end);
+        return base.left(first.start) + first.text + (join ? QStringLiteral(" ") : QString()) + between + second.text +
+            base.mid(second.end);
     }
     // The same words changed by both: both versions of the run they share, the stored one first.
     const qsizetype start = std::min(m.start, t.start);
     const qsizetype end = std::max(m.end, t.end);
-    const auto version = [&](const Change& c) { return base.mid(start, c.start - start) + c.text + base.mid(c.end, end - c.end); };
+    const auto version = [&](const Change& c) {
+        return base.mid(start, c.start - start) + c.text + base.mid(c.end, end - c.end);
+    };
     const QString stored = version(t);
     const QString typed = version(m);
-    return base.left(start) + stored + (stored.isEmpty() || typed.isEmpty() ? QString() : QStringLiteral(" ")) +
-        typed + base.mid(end);
+    return base.left(start) + stored + (stored.isEmpty() || typed.isEmpty() ? QString() : QStringLiteral(" ")) + typed +
+        base.mid(end);
 }

@@ -3,7 +3,8 @@
 // (types words, the autosave, the View tab and back, Delete, another program holding the database for
 // a while, quitting under its lock or without it) on the real note panes and stores. After each step,
 // no word once stored has gone without a deletion since (no save stores older text over newer), and a
-// deleted note is not there again until words are typed into it after the deletion. After the quit
+// deleted note is not there again until words are typed into it after the deletion, and no pane says
+// a note nobody deleted was deleted elsewhere. After the quit
 // and the next start, every word typed since the last deletion is stored. Also: the quit under a lock
 // keeps the words in the profile, whatever the user chose, and the next start stores them.
 
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -181,7 +183,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             const StudyPaneNoteEditor::Page* p = editor->noteEditor()->livePage(v);
             return p != nullptr && p->latest.contains(text.trimmed());
-        })) << "the editor did not push " << text.toStdString();
+        })) << "the editor did not push "
+            << text.toStdString();
     }
     void clickTab(Side& side, Editor::Tab tab)
     {
@@ -204,6 +207,7 @@ struct Model {
     QSet<QString> typed;
     QSet<QString> storedOnce;
     bool deleted = false;
+    bool everDeleted = false;
 };
 
 }  // namespace
@@ -211,7 +215,7 @@ struct Model {
 TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
 {
     ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
-    for (const quint32 seed : {11u, 23u, 47u}) {
+    for (const quint32 seed : {11u, 23u, 47u, 5u, 90u}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         deleteAllNotes();
         QFile::remove(StudyPaneKeptNotes::filePath());
@@ -232,10 +236,23 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                                         << now.text.toStdString();
             }
             for (const QString& w : model.storedOnce)
-                EXPECT_TRUE(held.contains(w)) << w.toStdString() << " was stored and is gone; steps: "
-                                              << steps.join(QStringLiteral(", ")).toStdString() << "\n"
-                                              << now.text.toStdString();
+                EXPECT_TRUE(held.contains(w))
+                    << w.toStdString()
+                    << " was stored and is gone; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                    << now.text.toStdString();
             model.storedOnce |= held;
+            // What the panes say: a note nobody deleted is not said to be deleted (a lock is no deletion).
+            for (const Side& side : sides) {
+                const auto* status =
+                    side.editor->view()->findChild<QLabel*>(QStringLiteral("localStorageStatusTextField"));
+                ASSERT_NE(status, nullptr);
+                if (!model.everDeleted) {
+                    EXPECT_FALSE(status->text() == QStringLiteral("Local Storage: Deleted elsewhere") ||
+                        status->text() == QStringLiteral("Local Storage: Saved again"))
+                        << status->text().toStdString()
+                        << "; steps: " << steps.join(QStringLiteral(", ")).toStdString();
+                }
+            }
         };
         for (int step = 0; step < 24 && !HasFailure(); ++step) {
             const int who = int(random.bounded(2));
@@ -267,7 +284,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                 m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes
                 editor->onDeleteNoteButton();
                 if (!storedNote().found) {
-                    model.deleted = true;
+                    model.deleted = model.everDeleted = true;
                     model.typed.clear();
                     model.storedOnce.clear();
                 }
@@ -305,9 +322,10 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         check();
         const QSet<QString> held = typedWordsOf(storedNote().text);
         for (const QString& w : model.typed)
-            EXPECT_TRUE(held.contains(w)) << w.toStdString() << " was typed and is not stored; steps: "
-                                          << steps.join(QStringLiteral(", ")).toStdString() << "\n"
-                                          << storedNote().text.toStdString();
+            EXPECT_TRUE(held.contains(w))
+                << w.toStdString()
+                << " was typed and is not stored; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << storedNote().text.toStdString();
         if (HasFailure())
             return;
         // The next seed starts with fresh panes.
@@ -337,8 +355,9 @@ TEST_F(NoteViews, AQuitUnderALockKeepsTheWordsForTheNextStartWhateverIsChosen)
     }
     ASSERT_EQ(m_alerts.shown().size(), 1);
     const Alert asked = m_alerts.shown()[0];
-    EXPECT_EQ(asked.buttons, (QStringList {QStringLiteral("Try Again"), QStringLiteral("Save to File..."),
-                                 QStringLiteral("Copy"), QStringLiteral("Quit")}));
+    EXPECT_EQ(asked.buttons,
+        (QStringList {QStringLiteral("Try Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+            QStringLiteral("Quit")}));
     EXPECT_TRUE(asked.informativeText.contains(StudyPaneKeptNotes::filePath())) << asked.informativeText.toStdString();
     EXPECT_FALSE(asked.informativeText.contains(QStringLiteral("once the database is free")));
     EXPECT_EQ(storedNote().text, QStringLiteral("<p>The note saved</p>\n"));

@@ -1120,8 +1120,8 @@ TEST(BookPageView, ACommentarysNoteLinkComesAndGoesWithItsNote)
     RenderedAgainPage page(std::make_shared<WrappedBookPageSource>(openBook(QStringLiteral("Scofield.tvk"))));
     page.goToSection(100);
     const quint32 block = page.source->blockForSection(100);
-    const QString markup = js(page.view, QStringLiteral("qsBlockSources.get(document.getElementById('_b%1'))").arg(block))
-                               .toString();
+    const QString markup =
+        js(page.view, QStringLiteral("qsBlockSources.get(document.getElementById('_b%1'))").arg(block)).toString();
     ASSERT_FALSE(markup.isEmpty());
     ASSERT_FALSE(markup.contains(QLatin1String(">Note</a>"))) << markup.toStdString();
     const QString linkCount =

@@ -56,8 +56,7 @@ TEST(NoteMerge, KeepsEveryWordEitherWriterAddedAndMakesChangesApartExactly)
             base << QStringLiteral("b%1").arg(i);
         const Edit mine = randomEdit(random, size, QStringLiteral("m"), next);
         const Edit theirs = randomEdit(random, size, QStringLiteral("t"), next);
-        const QString merged =
-            NoteMerge::merge(text(base), text(applied(base, mine)), text(applied(base, theirs)));
+        const QString merged = NoteMerge::merge(text(base), text(applied(base, mine)), text(applied(base, theirs)));
         const QStringList out = merged.mid(3, merged.size() - 8).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const auto trace = [&] {
             return (QStringLiteral("base ") + text(base) + QStringLiteral(" mine ") + text(applied(base, mine)) +
@@ -68,8 +67,8 @@ TEST(NoteMerge, KeepsEveryWordEitherWriterAddedAndMakesChangesApartExactly)
         for (const QString& w : mine.added + theirs.added)
             ASSERT_EQ(out.count(w), 1) << w.toStdString() << ": " << trace();
         for (int i = 0; i < size; ++i) {
-            const bool touched = (i >= mine.at && i < mine.at + mine.removed) ||
-                (i >= theirs.at && i < theirs.at + theirs.removed);
+            const bool touched =
+                (i >= mine.at && i < mine.at + mine.removed) || (i >= theirs.at && i < theirs.at + theirs.removed);
             if (!touched) {
                 ASSERT_EQ(out.count(base[i]), 1) << base[i].toStdString() << ": " << trace();
             }
