@@ -64,6 +64,7 @@
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
+#include "studypane/StudyPaneKeptNotes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -92,6 +94,7 @@ constexpr qint64 kFirstBible = 101;
 // The kinds of problem the notice line lists besides the files and the database.
 const QString kSyncLeftOutProblem = QStringLiteral("sync: records left out");
 const QString kRendererEndedProblem = QStringLiteral("pages: renderer ended");
+const QString kKeptNotesProblem = QStringLiteral("notes: kept at the last quit");
 
 QString& bundledFolder()
 {
@@ -317,8 +320,24 @@ void QuillsteadAppController::applicationDidFinishLaunching(const LaunchResets& 
             if (m_problems)
                 m_problems->put(kRendererEndedProblem, message, informative);
         });
+    // Words of notes that could not be saved at the last quit are saved now, or as soon as they can be.
+    storeKeptNotes(true);
     // The automatic update check, when one is due; it also downloads what the update window asks for.
     m_updateChecker->conditionallyCheckForUpdates(false);
+}
+
+void QuillsteadAppController::storeKeptNotes(bool first)
+{
+    const StudyPaneKeptNotes::Outcome outcome = StudyPaneKeptNotes::storeKept(m_environment.notes());
+    if (outcome.changed())
+        m_environment.notifications().postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this);
+    const QString said = StudyPaneKeptNotes::report(outcome);
+    // What still waits is said once, at the start.
+    if (!said.isEmpty() && m_problems && (first || outcome.changed() || !outcome.files.isEmpty()))
+        m_problems->put(kKeptNotesProblem, QStringLiteral("Notes kept when Quillstead last quit"), said);
+    // Still held by another program: tried again a little later, for as long as the reader runs.
+    if (!outcome.waiting.isEmpty())
+        QTimer::singleShot(5000, this, [this] { storeKeptNotes(false); });
 }
 
 void QuillsteadAppController::initializeSharedCode()

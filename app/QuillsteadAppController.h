@@ -63,6 +63,8 @@ public:
     void applicationDidFinishLaunching(const LaunchResets& resets);
     void applicationWillTerminate() override;
     void initializeSharedCode();
+    // Stores the words of notes kept at the last quit, and says what became of them.
+    void storeKeptNotes(bool first);
 
     // Books that come with the application.
     void installBundledBooks(bool force, bool forceAll);

@@ -3,8 +3,11 @@
 #include "library/EngineStrings.h"
 #include "platform/NotificationCenter.h"
 #include "studypane/StudyPaneNotifications.h"
+#include "userdata/SQLiteFailure.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -318,8 +321,17 @@ bool BookmarkStore::bookmarkBlock(
 
 bool BookmarkStore::add(cBookmark& bookmark)
 {
-    const bool ok =
-        withBookmarksOpen([&](cBookmarkMgr& store) { return store.addBookmark(bookmark, false, false, false); });
+    // A bookmark that could not be stored is said, as a highlight's is: the menu's silence would
+    // read as done. Another program holding the database is said once until it takes writes again.
+    cBookmarkMgr store;
+    const SQLiteFailure::Watch watch;
+    bool ok = store.openDatabase(nullptr, true, true);
+    if (ok) {
+        ok = store.addBookmark(bookmark, false, true, false);
+        if (!ok && watch.failed() && SQLiteFailure::lastWasAnotherProgram())
+            store.reportError(SQLITE_BUSY);
+        store.close();
+    }
     // The bookmarks sub-pane shows the category just used.
     post(StudyPaneNotifications::qsBookmarksHaveChangedNotification,
         ok ? QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}} : QVariantMap());

@@ -13,11 +13,13 @@
 #include "platform/SaveFailureAlerts.h"
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
+#include "studypane/notes/NoteMerge.h"
 #include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -128,14 +130,22 @@ void StudyPaneNoteEditor::registerAsFormatTarget(bool on)
 
 // --- pages and pushes ---
 
-void StudyPaneNoteEditor::addPage(quint64 serial, const NoteLocation& location, NoteHtml::Source source, bool live)
+void StudyPaneNoteEditor::addPage(
+    quint64 serial, const NoteLocation& location, NoteHtml::Source source, bool live, const QString& base)
 {
     Page page;
     page.location = location;
     page.source = source;
     page.live = live;
+    page.base = base;
     m_pages[serial] = page;
     prunePages();
+}
+
+StudyPaneNoteEditor::Page* StudyPaneNoteEditor::page(quint64 serial)
+{
+    const auto it = m_pages.find(serial);
+    return it != m_pages.end() ? &it->second : nullptr;
 }
 
 // Forgets the oldest editor pages beyond the few kept, never a page an editor still shows: its
@@ -279,13 +289,16 @@ void StudyPaneNoteEditor::saveLatePush(Page& page)
         return;
     const quint64 saved = page.savedChange;
     page.savedChange = page.latestChange;
-    if (!store(page.location, NoteHtml::savedText(page.latest, page.source, NoteHtml::SaveKind::Final), nullptr,
-            NoteLocation(), page.latestAt))
+    const QString text = NoteHtml::savedText(page.latest, page.source, NoteHtml::SaveKind::Final);
+    const QString base = page.base;
+    if (store(page.location, text, nullptr, NoteLocation(), page.latestAt, nullptr, &base))
+        page.base = text;  // what its next pushes change
+    else
         page.savedChange = saved;
 }
 
-bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& text, QString* journalTitleOut,
-    const NoteLocation& replaced, const QDateTime& changedAt, bool* written)
+bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QString* journalTitleOut,
+    const NoteLocation& replaced, const QDateTime& changedAt, bool* written, const QString* basedOn, QString* storedOut)
 {
     NoteStore::Save how;
     how.changedAt = changedAt;
@@ -293,6 +306,25 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& text, QStr
     QString reason;
     if (written != nullptr)
         *written = false;
+    QString text = typed;
+    if (basedOn != nullptr) {
+        // Written since by another view or program: the writer's changes go into what stands now.
+        const StoredNote now = NoteStore(m_env.notes).read(l);
+        if (now.unreadable) {
+            storeFailedUnread(l);
+            return false;
+        }
+        if (!now.found && !basedOn->isEmpty() && typed == *basedOn) {
+            // Deleted since, and nothing typed into it: it stays deleted.
+            if (storedOut != nullptr)
+                storedOut->clear();
+            return true;
+        }
+        if (now.found || basedOn->isEmpty())
+            text = NoteMerge::merge(*basedOn, typed, now.found ? now.text : QString());
+    }
+    if (storedOut != nullptr)
+        *storedOut = text;
     {
         // The user hears of this failure from the note sub-pane, with the database's reason: one message.
         cDatabaseErrorCapture capture;
@@ -413,47 +445,69 @@ QString StudyPaneNoteEditor::noteWords(const NoteLocation& location) const
     return QStringLiteral("your note");
 }
 
-void StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& title)
+bool StudyPaneNoteEditor::offerUnsavedText(
+    const QString& text, const QString& title, const QString& keptIn, const std::function<bool()>& tryAgain)
 {
     if (text.trimmed().isEmpty())
-        return;
+        return false;
     Alert alert;
     alert.style = AlertStyle::Critical;
     alert.messageText = QStringLiteral("The note \"%1\" could not be saved.").arg(title);
-    const QString advice = QStringLiteral(
-        "Save its text to a file or copy it before Quillstead quits; otherwise what you typed since the last save is "
-        "lost.");
-    const QString reason = m_saveFailureReason.trimmed();
+    const QString kept = !keptIn.isEmpty()
+        ? QStringLiteral("What you typed since the last save is kept in the file \"%1\" and saved to the note when "
+                         "Quillstead next starts, whichever you choose.")
+              .arg(QDir::toNativeSeparators(keptIn))
+        : QStringLiteral("What you typed since the last save could not be kept for the next start either: save it "
+                         "to a file or copy it, or it is lost when Quillstead quits.");
+    const QString advice = kept +
+        QStringLiteral("\n\nTry Again saves it now, if the database can be written. Save to File... writes it to a "
+                       "file you choose. Copy puts it on the clipboard, which keeps it after Quillstead quits only "
+                       "where a clipboard manager runs. Quit ends Quillstead now.");
+    // Held by another program: the database's own words speak of a later save, which a quit does not make.
+    const auto reasonNow = [this] {
+        return SQLiteFailure::lastWasAnotherProgram()
+            ? QStringLiteral("Another program holds the notes database, so Quillstead cannot write it now.")
+            : m_saveFailureReason.trimmed();
+    };
+    const QString reason = reasonNow();
     alert.informativeText = reason.isEmpty() ? advice : reason + QStringLiteral("\n\n") + advice;
-    alert.buttons = {QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Discard")};
+    alert.buttons = {
+        QStringLiteral("Try Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Quit")};
     QString suggested = title;
     suggested.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
     if (suggested.isEmpty())
         suggested = QStringLiteral("Note");
     suggested += QStringLiteral(".html");
-    // Each refused file or cancelled choice asks again; the bound keeps a dialog that never answers
-    // from holding the quit for ever.
+    // Each refused file, failed try or cancelled choice asks again; the bound keeps a dialog that
+    // never answers from holding the quit for ever.
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int answer = m_env.ask(alert);
         if (answer == AlertFirstButtonReturn) {
+            if (tryAgain && tryAgain())
+                return true;
+            const QString now = reasonNow();
+            alert.informativeText = QStringLiteral("It could not be saved this time either%1\n\n%2")
+                                        .arg(now.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + now, advice);
+        } else if (answer == AlertSecondButtonReturn) {
             const QString path = m_env.askForSaveFile(suggested);
             if (path.isEmpty())
                 continue;
             QString why;
             const QByteArray bytes = QByteArrayLiteral("<!DOCTYPE html>\n<meta charset=\"utf-8\">\n") + text.toUtf8();
             if (FileSave::writeFile(path, bytes, QString(), &why, FileSave::Reporting::CallerTells))
-                return;
+                return false;
             alert.informativeText = QStringLiteral("It could not be written to %1: %2\n\n%3").arg(path, why, advice);
-        } else if (answer == AlertSecondButtonReturn) {
+        } else if (answer == AlertThirdButtonReturn) {
             auto* data = new QMimeData;
             data->setHtml(text);
             data->setText(ContentTextDocument::plainText(text));
             QGuiApplication::clipboard()->setMimeData(data);
-            return;
+            return false;
         } else {
-            return;
+            return false;
         }
     }
+    return false;
 }
 
 QJsonValue StudyPaneNoteEditor::pastedHtml(const QJsonArray& args)

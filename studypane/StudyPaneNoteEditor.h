@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <map>
 
 class NoteWebView;
@@ -57,7 +58,9 @@ public:
         quint64 latestChange = 0;  // the newest change pushed
         QString latest;            // its content
         QDateTime latestAt;        // when it came: the time of the user's last change
-        bool live = false;         // the page's tab is selected and its note shown
+        // The stored text (its saved form) the page's content was made from: what its pushes changed.
+        QString base;
+        bool live = false;  // the page's tab is selected and its note shown
         // Pieces of a push being put together.
         quint64 pendingChange = 0;
         QStringList pieces;
@@ -80,8 +83,10 @@ public:
     void registerAsFormatTarget(bool on);
 
     // --- pages and pushes ---
-    // A page was loaded in an editor view with that serial.
-    void addPage(quint64 serial, const NoteLocation& location, NoteHtml::Source source, bool live);
+    // A page was loaded in an editor view with that serial, its content made from the stored text `base`.
+    void addPage(quint64 serial, const NoteLocation& location, NoteHtml::Source source, bool live, const QString& base);
+    // The kept page of that serial (null when it is not kept).
+    Page* page(quint64 serial);
     // The page the view shows (null when it shows none of the kept pages), and the same when it is live.
     Page* pageShownBy(const NoteWebView* view);
     const Page* pageShownBy(const NoteWebView* view) const;
@@ -109,9 +114,14 @@ public:
     // former title) is removed once the text is stored. An empty text deletes the note, and the change
     // is posted with "deletedNote". The text the note holds already is not written again, and no
     // change is posted for it; `written` tells which it was.
+    // `basedOn`: the stored text the writer's text was made from. When the note holds another text
+    // now (another view or program stored it since), the writer's changes are made in that text
+    // (NoteMerge) and that is stored; `storedOut` gets what was stored (or stands there). A note no
+    // longer there is stored again from the text (the caller decides whether it may be). A note that
+    // cannot be read is written over by nothing: a failure like a refused store.
     bool store(const NoteLocation& location, const QString& text, QString* journalTitleOut = nullptr,
         const NoteLocation& replaced = NoteLocation(), const QDateTime& changedAt = QDateTime(),
-        bool* written = nullptr);
+        bool* written = nullptr, const QString* basedOn = nullptr, QString* storedOut = nullptr);
 
     // The last store failed, and why; the user is told once until a store succeeds again, with the
     // other failed saves (SaveFailureAlerts), never in an alert under the typing.
@@ -122,9 +132,11 @@ public:
     void storeFailedUnread(const NoteLocation& location);
     // Forgets a failure (another note is shown).
     void clearSaveFailure();
-    // The text of a note the database refused at quit (titled `title`) is offered for saving to a file
-    // or copying, until the user has kept it or chosen to let it go.
-    void offerUnsavedText(const QString& text, const QString& title);
+    // The text of a note the database refused at quit (titled `title`, kept for the next start in the
+    // file `keptIn`, or nowhere when that is empty) is offered: Try Again (`tryAgain` saves, and
+    // answers whether it did), Save to File..., Copy, Quit. True when Try Again saved it.
+    bool offerUnsavedText(
+        const QString& text, const QString& title, const QString& keptIn, const std::function<bool()>& tryAgain);
 
     // --- formatting ---
     void onTagBar(int tag);

@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "render/CSSManager.h"
 #include "search/execution/SearchResultsAggregator.h"
+#include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteEditorKeys.h"
 #include "studypane/StudyPaneNoteHeader.h"
@@ -467,7 +468,7 @@ void StudyPaneNoteViewEditViewController::populateRichEditWebView(bool reload)
         return;
     if (reload) {
         const quint64 serial = ++m_nextSerial;
-        m_editor->addPage(serial, location(), NoteHtml::Source::RichEdit, m_selectedTab == RichEditTab);
+        m_editor->addPage(serial, location(), NoteHtml::Source::RichEdit, m_selectedTab == RichEditTab, m_base);
         v->loadPage(serial, NoteHtml::richEditorPage(m_webViewString, m_cssString), m_script);
     } else if (!v->isPageReady()) {
         populateRichEditWebView(true);
@@ -475,12 +476,7 @@ void StudyPaneNoteViewEditViewController::populateRichEditWebView(bool reload)
     } else {
         // The stored form replaces the editor's content, keeping the caret, unless the user typed
         // since the copy that was stored.
-        const StudyPaneNoteEditor::Page* shown = m_editor->pageShownBy(v);
-        const quint64 expected = shown != nullptr ? shown->latestChange : 0;
-        const QString content = NoteHtml::richEditorContent(m_webViewString);
-        v->page()->runJavaScript(QStringLiteral("qsReplaceEditorContent(%1, %2)")
-                                     .arg(StudyPaneNoteEditor::scriptString(content))
-                                     .arg(expected));
+        replaceEditorContent(v, NoteHtml::richEditorContent(m_webViewString));
     }
     m_webViewHasBeenEdited = false;
 }
@@ -495,16 +491,37 @@ void StudyPaneNoteViewEditViewController::populateTextEditWebView(bool reload)
         // A copy from elsewhere replaces the source in place, keeping the caret, unless the user typed
         // since the reader's copy: keys still on their way to a page being replaced would be lost,
         // and typing wins over a copy from elsewhere until it is saved.
-        v->page()->runJavaScript(QStringLiteral("qsReplaceEditorContent(%1, %2)")
-                                     .arg(StudyPaneNoteEditor::scriptString(m_webViewString))
-                                     .arg(shown->latestChange));
+        replaceEditorContent(v, m_webViewString);
         m_webViewHasBeenEdited = false;
         return;
     }
     const quint64 serial = ++m_nextSerial;
-    m_editor->addPage(serial, location(), NoteHtml::Source::TextEdit, m_selectedTab == TextEditTab);
+    m_editor->addPage(serial, location(), NoteHtml::Source::TextEdit, m_selectedTab == TextEditTab, m_base);
     v->loadPage(serial, NoteHtml::textEditorPage(m_webViewString), m_script);
     m_webViewHasBeenEdited = false;
+}
+
+void StudyPaneNoteViewEditViewController::replaceEditorContent(NoteWebView* v, const QString& content)
+{
+    const StudyPaneNoteEditor::Page* shown = m_editor->pageShownBy(v);
+    const quint64 expected = shown != nullptr ? shown->latestChange : 0;
+    const quint64 serial = v->serial();
+    // Once the page holds the new text, its pushes change that text, not the one it was made from:
+    // the page's copy and its base follow (a later push is made from the new text too).
+    const auto replaced = [self = QPointer(this), serial, expected, content, base = m_webViewString](
+                              const QVariant& done) {
+        if (self == nullptr || !done.toBool())
+            return;
+        StudyPaneNoteEditor::Page* page = self->m_editor->page(serial);
+        if (page == nullptr)
+            return;
+        page->base = base;
+        if (page->latestChange == expected)
+            page->latest = content;
+    };
+    v->page()->runJavaScript(
+        QStringLiteral("qsReplaceEditorContent(%1, %2)").arg(StudyPaneNoteEditor::scriptString(content)).arg(expected),
+        replaced);
 }
 
 void StudyPaneNoteViewEditViewController::restoreTab(Tab tab)
@@ -535,9 +552,13 @@ void StudyPaneNoteViewEditViewController::restoreTab(Tab tab)
         return;
     }
     m_editor->retireLivePages();
-    if (confirmed)
-        m_webViewString = *confirmed;
     const quint64 endedPage = v->serial();
+    if (confirmed) {
+        m_webViewString = *confirmed;
+        // The new page changes what the ended one was made from, or last stored.
+        if (const StudyPaneNoteEditor::Page* p = m_editor->page(endedPage))
+            m_base = p->base;
+    }
     populateTab(tab, true);
     m_recovery->restoring(v, endedPage);
     if (!saved) {
@@ -639,6 +660,11 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     const NoteHtml::Source source =
         m_selectedTab == RichEditTab ? NoteHtml::Source::RichEdit : NoteHtml::Source::TextEdit;
     const QString stored = NoteHtml::savedText(m_webViewString, source, NoteHtml::SaveKind::Final);
+    // What the text was made from: a save never stores over a text stored since (by another view or
+    // program) without the words in it. Typing into a note deleted elsewhere stores it again whole;
+    // a renamed journal note is stored under its new title as it is.
+    const QString base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->base : m_base);
+    const bool checked = !titleRetyped && !replaced.hasSomethingToDisplay();
     // A rename whose save failed still owes the removal of the former title.
     if (!replaced.hasSomethingToDisplay() && m_owedJournalRemoval.hasSomethingToDisplay() &&
         !(m_owedJournalRemoval == l))
@@ -647,8 +673,25 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     const qint64 serverID = m_currentServerID;
     m_currentServerID = 0;
     bool written = false;
-    if (m_editor->store(l, stored, nullptr, replaced, changedAt, &written)) {
-        m_stored = !NoteText::showsNothing(stored.toStdU16String());
+    QString storedNow = stored;
+    if (m_editor->store(l, stored, nullptr, replaced, changedAt, &written, checked ? &base : nullptr, &storedNow)) {
+        if (checked && storedNow.isEmpty() && !stored.isEmpty()) {
+            // Deleted elsewhere, with nothing typed into it since it was stored: it stays deleted.
+            noticeDeletionElsewhere();
+            return true;
+        }
+        m_stored = !NoteText::showsNothing(storedNow.toStdU16String());
+        // The editor's pushes from here on change the text it sent.
+        m_base = stored;
+        if (page != nullptr)
+            page->base = stored;
+        if (checked && storedNow != stored) {
+            // Words stored elsewhere since were joined with these: every view shows them.
+            m_webViewString = storedNow;
+            m_base = storedNow;
+            if (loadedView() && m_selectedTab != ViewTab)
+                populateTab(m_selectedTab, false);
+        }
         if (m_deletion == Deletion::Elsewhere && written) {
             m_deletion = Deletion::BroughtBack;
             updateStatusPane();
@@ -687,6 +730,7 @@ void StudyPaneNoteViewEditViewController::clearState()
     m_header->setTitles(QStringLiteral("---"), QStringLiteral("No Note to View"));
     setLocation(NoteLocation());
     m_webViewString.clear();
+    m_base.clear();
     m_webViewHasBeenEdited = false;
     m_webViewNeedsFinalSave = false;
     m_currentServerID = 0;
@@ -779,7 +823,22 @@ void StudyPaneNoteViewEditViewController::exitIsImminent()
         QString title = m_header->typedNoteTitle().trimmed();
         if (title.isEmpty())
             title = m_header->noteTitle();
-        m_editor->offerUnsavedText(m_webViewString, title);
+        // The words are kept for the next start whatever the user chooses now; a choice that keeps
+        // them elsewhere (a file, the clipboard) only adds a copy.
+        const StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
+        StudyPaneKeptNotes::Entry kept;
+        kept.location = location();
+        kept.title = title;
+        kept.text = NoteHtml::savedText(m_webViewString,
+            m_selectedTab == TextEditTab ? NoteHtml::Source::TextEdit : NoteHtml::Source::RichEdit,
+            NoteHtml::SaveKind::Final);
+        kept.base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->base : m_base);
+        kept.changedAt = page != nullptr && page->latestChange > 0 ? page->latestAt : QDateTime();
+        const bool keptForNextStart = StudyPaneKeptNotes::keep(kept);
+        if (m_editor->offerUnsavedText(m_webViewString, title,
+                keptForNextStart ? StudyPaneKeptNotes::filePath() : QString(),
+                [this] { return saveEditedText(false); }))
+            StudyPaneKeptNotes::forget(kept);
     }
     m_editor->retireLivePages();
     for (NoteWebView* w : m_webViews)

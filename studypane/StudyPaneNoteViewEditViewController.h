@@ -18,11 +18,21 @@
 // (StudyPaneNoteRecovery). A save the database refuses
 // (read-only, disk full) keeps the text in the editor, which then stays on its note and tab; the user
 // is told once, with the database's reason, and the status line says "Not saved" until a later save
-// succeeds. Quitting with such a text offers it for saving to a file or copying before the reader ends. The view page's links and their previews are StudyPaneNoteLinks'.
+// succeeds. Quitting with such a text keeps it in the profile for the next start (StudyPaneKeptNotes)
+// and offers Try Again, saving to a file or copying before the reader ends. The view page's links and
+// their previews are StudyPaneNoteLinks'.
+// One note may be shown in the note panes of several layouts and windows. Every save says what its
+// text was made from (the stored text the editor page was filled with, or last stored): when the note
+// holds another text now, stored from another pane or program, the words typed here are joined with
+// it (NoteMerge) and every pane shows the joined text; a save never stores older text over newer. A
+// copy stored elsewhere replaces an editor's content in place when no key was typed since its last
+// push, and the save it owed for the text it replaced is owed no more.
 // A note deleted elsewhere (another program, a sync) while it is shown is never written back by a
 // save the reader did not type for: it is shown as deleted, with its text, until the reader types
 // into it, which stores it again and says so; words typed since the last save count as typed into
-// it. A note that is there again (a sync brought it back) is shown as it is.
+// it, unless the deletion was posted after them (another layout's Delete, a sync): those stay shown
+// and bring the note back only with the next word typed. A note that is there again (a sync brought
+// it back) is shown as it is.
 // A note that could not be read (another program holds the database) is never shown as empty nor
 // opened in an editor: the status line says so and the note is read again every little while, and
 // shown (in the editor, when that was asked for) once it can be. A read that fails never counts as
@@ -134,6 +144,9 @@ private:
     // reload: a new page; otherwise the shown source is replaced in place when its page is ready.
     void populateTextEditWebView(bool reload);
     void populateTab(Tab tab, bool reloadEditor);
+    // Replaces the content of the editor page the view shows, keeping its caret, unless the page took
+    // a key since its last push (its pushes would then be made from the older text).
+    void replaceEditorContent(NoteWebView* v, const QString& content);
     // Draws the tab's page again after its renderer ended, an editor with the text the reader holds.
     void restoreTab(Tab tab);
     // takeFocus: the tab's page takes the keys (a tab the reader chose, a note the reader opened).
@@ -150,7 +163,9 @@ private:
     // Whether the shown note, live when this pane last read or stored it, was deleted elsewhere (by
     // another program or device), noticed now or before: the pane then shows it as deleted, keeps its
     // text, and stores it again only once the reader types into it (and says so).
-    bool noticeDeletionElsewhere();
+    // typingIsOlder: the deletion is noticed as it is posted, so words typed before count as typed
+    // before it (they stay shown, and store nothing until the reader types again).
+    bool noticeDeletionElsewhere(bool typingIsOlder = false);
     void displayPreferencesChanged();
     void focusOnRichEditor();
     QList<NoteHtml::SearchItem> searchWordsForShownNote() const;
@@ -165,6 +180,7 @@ private:
     Tab m_selectedTab = ViewTab;
 
     QString m_webViewString;
+    QString m_base;  // the stored text (saved form) the shown text was read from or last stored as
     QString m_cssString;
     QString m_script;
     bool m_webViewHasBeenEdited = false;

@@ -34,6 +34,7 @@ bool StudyPaneNoteViewEditViewController::loadNote(const NoteLocation& requested
         m_webViewString = note.text;
         m_currentServerID = note.serverID;
     }
+    m_base = m_webViewString;
     m_stored = note.found;
     m_unreadable = note.unreadable;
     m_damaged = note.unreadable && note.damaged;
@@ -73,7 +74,7 @@ void StudyPaneNoteViewEditViewController::readAgain()
     updateStatusPane();
 }
 
-bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere()
+bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsOlder)
 {
     if (m_deletion == Deletion::Elsewhere || !m_stored || !hasSomethingToDisplay())
         return m_deletion == Deletion::Elsewhere;
@@ -82,9 +83,10 @@ bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere()
     if (now.found || now.unreadable || NoteStore(m_env.notes).openDocument() == nullptr)
         return false;
     m_deletion = Deletion::Elsewhere;
-    // Words typed since the last save are the reader's newest: they store the note again. Only a save
-    // owed for text stored already is dropped.
-    m_typedSinceDeletion = m_webViewHasBeenEdited;
+    // Words typed since the last save are the reader's newest: they store the note again, unless the
+    // deletion was posted after them (another layout's Delete, a sync). A save owed for text stored
+    // already is dropped.
+    m_typedSinceDeletion = !typingIsOlder && m_webViewHasBeenEdited;
     m_currentServerID = 0;
     if (!m_typedSinceDeletion) {
         m_webViewNeedsFinalSave = false;
@@ -103,6 +105,14 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
     // Typing since the last save is not thrown away for a copy from elsewhere: the next save writes it.
     // A note deleted elsewhere stays shown as deleted until it is stored again.
     if (m_webViewHasBeenEdited || (m_deletion == Deletion::Elsewhere && !NoteStore(m_env.notes).exists(location()))) {
+        // A deletion posted now was made after the words typed so far: they do not bring the note back.
+        // A note this pane had not seen stored (it was opened empty) and another stored since counts
+        // as stored here from now on.
+        if (m_webViewHasBeenEdited && n.object != this) {
+            if (!m_stored && m_deletion == Deletion::None && NoteStore(m_env.notes).read(location()).found)
+                m_stored = true;
+            noticeDeletionElsewhere(true);
+        }
         updateStatusPane();
         return;
     }
@@ -130,6 +140,9 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
         updateStatusPane();
         return;
     }
+    // The copy from elsewhere is what is stored: no save is owed for the text it replaced.
+    if (n.object != this)
+        m_webViewNeedsFinalSave = false;
     if (!m_webViewString.isEmpty()) {
         // What the user is typing stays as typed until they leave the editor: this editor's own save
         // stored the final form of it (paragraphs one a line, trailing breaks trimmed, a lone "<"

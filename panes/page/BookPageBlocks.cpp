@@ -109,9 +109,16 @@ QJsonValue BookPageBlocks::renderBlock(
     const QString html = book->htmlTextForBlock(b, options);
     if (html.contains(QLatin1String("<img"), Qt::CaseInsensitive))
         marks.images = true;
-    // The renderer's verse anchors: where it looked up the verse's highlight and note.
+    // The renderer's verse anchors: where it looked up the verse's highlight and note. A section's
+    // first block of any other book carries the link to the user's note on the section when there is
+    // one, so it shows user data whether or not a note is there now.
     if (html.contains(QLatin1String("<span id='_s")))
         marks.userData = true;
+    if (!book->isABible() && !options.omitUserNoteLinks) {
+        const quint32 section = book->sectionForBlock(b);
+        if (section != 0 && book->blockForSection(section) == b)
+            marks.userData = true;
+    }
     return header + html;
 }
 

@@ -85,7 +85,8 @@ public:
     // that shows no user data.
     bool pageShowsCurrentUserData() const;
     // A block rendered for the page since its first screen shows verses, which carry the user's
-    // highlights and note links; other books' blocks look the same whatever the user's data.
+    // highlights and note links, or starts a section of a book that is not a Bible, which carries the
+    // link to the user's note on the section; other blocks look the same whatever the user's data.
     bool pageShowsUserData() const { return m_page.userData; }
 
     double lastPaneWidth() const { return m_lastPaneWidth; }
@@ -99,7 +100,8 @@ private:
     DisplayOptions m_display;
     double m_lastPaneWidth = qQNaN();
     double m_pageTextWidth = qQNaN();  // the text width the loaded page's first blocks were rendered for
-    // What the page's blocks hold: an image; verses, which carry the user's highlights and notes.
+    // What the page's blocks hold: an image; verses or sections' starts, which carry the user's
+    // highlights and notes.
     struct Marks {
         bool images = false;
         bool userData = false;

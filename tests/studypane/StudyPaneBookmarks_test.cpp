@@ -5,6 +5,7 @@
 // category after two confirmations.
 
 #include "SubpaneTestSupport.h"
+#include "engine/foundation/cMsgBox.h"
 #include "library/GoToLink.h"
 #include "library/LibraryNotifications.h"
 #include "studypane/BookmarkMenus.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <sqlite3.h>
 
 using namespace SubpaneTest;
 using Bookmarks = StudyPaneBookmarksViewController;
@@ -348,4 +351,39 @@ TEST_F(BookmarksTest, TheBookPanesCommandsGoThroughTheServices)
     EXPECT_TRUE(hooks.hasBookmarks(nave, block, false));
     hooks.removeBookmark(nave, block, false, {{"searchTitle", QStringLiteral("*")}, {"categoryID", 65535}});
     EXPECT_FALSE(hooks.hasBookmarks(nave, block, false));
+}
+
+// A bookmark whose row the database refuses (a full disk) is said, as a highlight's failure is, and
+// the reader is not told it was made; once the disk takes it, it is made and said.
+TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
+{
+    struct Said final : cDatabaseErrorReporter {
+        void databaseError(const cLString16& text) override { errors.append(EngineStrings::fromUtf16(text)); }
+        QStringList errors;
+    };
+    auto said = std::make_shared<Said>();
+    cDatabaseErrorReporter::install(said);
+    StudyPaneBookPaneHooks hooks(env);
+    const SourceTuple::Ptr kjv = world().kjv;
+    const quint32 verse = key(43, 3, 18);
+    const QVariantMap noCategory {{"searchTitle", QStringLiteral("No Category")}, {"categoryID", 0}};
+    // Every new bookmark row fails as on a full disk.
+    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(),
+                  "CREATE TEMP TRIGGER fullDisk BEFORE INSERT ON main.BibleBookmarks BEGIN "
+                  "SELECT RAISE(ABORT, 'database or disk is full'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    hooks.bookmark(kjv, verse, true, noCategory);
+    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "DROP TRIGGER temp.fullDisk", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(said->errors.size(), 1);
+    EXPECT_TRUE(said->errors[0].contains(QStringLiteral("database or disk is full"))) << said->errors[0].toStdString();
+
+    hooks.bookmark(kjv, verse, true, noCategory);
+    EXPECT_TRUE(hooks.hasBookmarks(kjv, verse, true));
+    EXPECT_EQ(toasts, QStringList {QStringLiteral("John 3:18 bookmarked in \"No Category\".")});
+    EXPECT_EQ(said->errors.size(), 1);
+    cDatabaseErrorReporter::install(nullptr);
 }

@@ -1050,8 +1050,9 @@ TEST_F(NoteEditor, AChangeFromElsewhereDoesNotThrowAwayUnsavedTyping)
     ASSERT_TRUE(StudyPaneTest::userNotes().save(NoteLocation::bible(kGen11), QStringLiteral("from elsewhere")));
     m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
     EXPECT_EQ(editorText(), QStringLiteral("my own words"));
+    // The save joins the words with the copy stored since: neither is lost.
     editor->selectTab(Editor::ViewTab);
-    EXPECT_EQ(stored(NoteLocation::bible(kGen11)), QStringLiteral("my own words"));
+    EXPECT_EQ(stored(NoteLocation::bible(kGen11)), QStringLiteral("from elsewhere my own words"));
     // Without unsaved typing the stored copy is shown.
     ASSERT_TRUE(StudyPaneTest::userNotes().save(NoteLocation::bible(kGen11), QStringLiteral("<p>from elsewhere</p>")));
     m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
@@ -1226,13 +1227,16 @@ TEST_F(NoteEditor, QuittingAfterARefusedSaveOffersTheTextForAFile)
     ASSERT_TRUE(waitFor([this] { return editor->webViewHasBeenEdited(); }));
     const QString target = dir.filePath(QStringLiteral("kept.html"));
     m_saveTo = {QString(), target};
+    m_alerts->queueAnswer(AlertSecondButtonReturn);  // Save to File..., cancelled
+    m_alerts->queueAnswer(AlertSecondButtonReturn);
     pane->exitIsImminent();
     // The failed save is left to the quit's own words on failed saves; the editor offers the text.
     ASSERT_EQ(m_alerts->shown().size(), 2);
-    const Alert& offer = m_alerts->shown()[0];
+    const Alert offer = m_alerts->shown()[0];
     EXPECT_EQ(offer.messageText, QStringLiteral("The note \"John 3:16\" could not be saved."));
     EXPECT_EQ(offer.buttons,
-        (QStringList {QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Discard")}));
+        (QStringList {QStringLiteral("Try Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+            QStringLiteral("Quit")}));
     EXPECT_TRUE(offer.informativeText.contains(QStringLiteral("readonly"))) << offer.informativeText.toStdString();
     EXPECT_EQ(m_alerts->shown()[1], offer);  // asked again after the cancelled dialog
     EXPECT_EQ(m_suggestedNames, (QStringList {QStringLiteral("John 3_16.html"), QStringLiteral("John 3_16.html")}));
@@ -1252,7 +1256,7 @@ TEST_F(NoteEditor, QuittingAfterARefusedSaveCanCopyTheText)
         type(QStringLiteral("copied <b>before</b> quitting"));
         ASSERT_TRUE(waitFor([this] { return editor->webViewHasBeenEdited(); }));
         QGuiApplication::clipboard()->setText(QStringLiteral("older clipboard"));
-        m_alerts->queueAnswer(AlertSecondButtonReturn);
+        m_alerts->queueAnswer(AlertThirdButtonReturn);
         pane->exitIsImminent();
     }
     ASSERT_EQ(m_alerts->shown().size(), 1);

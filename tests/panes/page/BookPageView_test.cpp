@@ -1111,6 +1111,37 @@ public:
     std::shared_ptr<WrappedBookPageSource> book;
 };
 
+// A commentary's section carries the link to the reader's note on it: the page follows the notes
+// as a Bible's verses do, the link coming with a note written on the section and going with it.
+TEST(BookPageView, ACommentarysNoteLinkComesAndGoesWithItsNote)
+{
+    REQUIRE_WEB_VIEW();
+    REQUIRE_LIBRARY();
+    RenderedAgainPage page(std::make_shared<WrappedBookPageSource>(openBook(QStringLiteral("Scofield.tvk"))));
+    page.goToSection(100);
+    const quint32 block = page.source->blockForSection(100);
+    const QString markup =
+        js(page.view, QStringLiteral("qsBlockSources.get(document.getElementById('_b%1'))").arg(block)).toString();
+    ASSERT_FALSE(markup.isEmpty());
+    ASSERT_FALSE(markup.contains(QLatin1String(">Note</a>"))) << markup.toStdString();
+    const QString linkCount =
+        QStringLiteral("document.getElementById('_b%1').querySelectorAll('a[href*=\"note:_\"]').length").arg(block);
+    const auto notesChanged = [&] {
+        QSignalSpy rendered(&page.view, &BookPageView::blocksRenderedAgain);
+        page.view.userDataChanged();
+        return waitFor([&] { return !rendered.isEmpty(); });
+    };
+    // The renderer's link, as it writes it once the note is stored.
+    page.book->replaced[block] =
+        QStringLiteral("<p><a href=\"javascript:href('note:_000010011000100000000100')\">Note</a></p>") + markup;
+    ASSERT_TRUE(notesChanged()) << "the page did not follow a note written on its section";
+    EXPECT_EQ(js(page.view, linkCount).toInt(), 1);
+    // Deleted: the link goes.
+    page.book->replaced.remove(block);
+    ASSERT_TRUE(notesChanged()) << "the page did not follow a note deleted on its section";
+    EXPECT_EQ(js(page.view, linkCount).toInt(), 0);
+}
+
 // A render of the page's blocks replaces only the blocks whose markup changed, and the reader's
 // selection keeps its words and its verses, also when its own verses are replaced: nothing the
 // reader holds changes under a highlight or note written elsewhere.

@@ -1,0 +1,403 @@
+// One note in the study panes of two layouts, in live web views, checked against a plain model in the
+// manner of a database's random-operation tests: random runs of what a user does in either pane
+// (types words, the autosave, the View tab and back, Delete, another program holding the database for
+// a while, quitting under its lock or without it) on the real note panes and stores. After each step,
+// no word once stored has gone without a deletion since (no save stores older text over newer), and a
+// deleted note is not there again until words are typed into it after the deletion, and no pane says
+// a note nobody deleted was deleted elsewhere. After the quit
+// and the next start, every word typed since the last deletion is stored. Also: the quit under a lock
+// keeps the words in the profile, whatever the user chose, and the next start stores them.
+
+#include <gtest/gtest.h>
+
+#include "StudyPaneSampleLibrary.h"
+#include "StudyPaneTestSupport.h"
+#include "library/GoToRequest.h"
+#include "library/LibraryNotifications.h"
+#include "library/SourceManager.h"
+#include "panes/layout/Layout.h"
+#include "platform/SaveFailureAlerts.h"
+#include "search/execution/SearchExecutor.h"
+#include "studypane/StudyPaneKeptNotes.h"
+#include "studypane/StudyPaneNoteEditor.h"
+#include "studypane/StudyPaneNoteViewEditViewController.h"
+#include "studypane/StudyPaneViewController.h"
+#include "studypane/notes/NoteStore.h"
+#include "support/RecordingAlerts.h"
+#include "support/TestSupport.h"
+#include "userdata/cNoteDoc.h"
+#include "userdata/cSQLiteDbBase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using namespace StudyPaneTest;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kWebEngineUsable = false;
+#else
+constexpr bool kWebEngineUsable = true;
+#endif
+
+const quint32 kJohn326 = makeBibleKey(43, 3, 26);
+const NoteLocation kNote = NoteLocation::bible(kJohn326);
+
+using Editor = StudyPaneNoteViewEditViewController;
+
+QVariant js(QWebEngineView* view, const QString& script)
+{
+    return TestSupport::runScript(view->page(), script, 10000).value_or(QVariant());
+}
+
+// The words "w<n>" of a text.
+QSet<QString> typedWordsOf(const QString& text)
+{
+    QSet<QString> out;
+    const QRegularExpression word(QStringLiteral("\\bw\\d+\\b"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
+
+// Another program's connection holding the notes database (BEGIN EXCLUSIVE) while it lives.
+struct OtherProgramsLock {
+    sqlite3* other = nullptr;
+    OtherProgramsLock()
+    {
+        cSQLiteDbBase::setWindowThread();
+        EXPECT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~OtherProgramsLock()
+    {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+};
+
+// A layout with a study pane, on the screen's layout manager.
+struct Side {
+    Layout* layout = nullptr;
+    StudyPaneViewController* pane = nullptr;
+    Editor* editor = nullptr;
+};
+
+class NoteViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_library = openSampleLibrary({"KJV.tvk"}); }
+    static void TearDownTestSuite()
+    {
+        SearchExecutor::shared().waitForDone();
+        delete s_library;
+        s_library = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!kWebEngineUsable)
+            GTEST_SKIP() << "no live web view under the sanitizers";
+        if (s_library == nullptr)
+            GTEST_SKIP() << "the sample library is not built";
+        deleteAllNotes();
+        QFile::remove(StudyPaneKeptNotes::filePath());
+        SaveFailureAlerts::reset();
+        SaveFailureAlerts::setSayer([](const QList<SaveFailureAlerts::Failure>&) {});
+        m_screen = std::make_unique<Screen>();
+        kjv = kjvAndScofield(*s_library).first;
+        ASSERT_TRUE(kjv);
+        for (int i = 0; i < 2; ++i) {
+            Side& side = sides[i];
+            if (i == 0) {
+                side.layout = m_screen->layout;
+            } else {
+                side.layout = m_screen->manager.addLayoutWithDescriptor(
+                    QStringLiteral("H2"), LayoutRect {0, 0, 1000, 700}, QString());
+                side.layout->addRegionWithDimension(290, 1, LayoutRegionContents::kStudyKind, false);
+            }
+            StudyPaneEnvironment env = m_screen->environment(s_library);
+            env.notes = noteDocInstance();
+            env.activeBook = [this] { return kjv; };
+            env.alerts = &m_alerts;
+            LayoutRegionContents* contents =
+                side.layout->contentsAt(side.layout->firstRegionIndexWithKind(LayoutRegionContents::kStudyKind));
+            auto controller = StudyPaneViewController::factory(std::move(env));
+            side.pane = controller.get();
+            contents->setViewController(std::move(controller));
+            side.pane->paneView()->resize(360, 500);
+            side.pane->paneView()->show();
+            side.pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kNoteViewEditSubpane);
+            side.editor = side.pane->studyPaneNoteViewEditViewController();
+            ASSERT_NE(side.editor, nullptr);
+        }
+    }
+    void TearDown() override
+    {
+        if (m_screen)
+            for (Side& side : sides)
+                side.pane->exitIsImminent();
+        m_screen.reset();
+        QCoreApplication::processEvents();
+        SaveFailureAlerts::setSayer({});
+        SaveFailureAlerts::reset();
+        QFile::remove(StudyPaneKeptNotes::filePath());
+    }
+
+    static bool waitForPage(Editor* editor, int tab)
+    {
+        NoteWebView* v = editor->webView(Editor::Tab(tab));
+        const bool ok = waitFor([v] { return v->isPageReady(); }, 20000);
+        return ok && waitFor([v] { return js(v, QStringLiteral("typeof qsPageSerial")).toString() == "number"; });
+    }
+    // Opens the note in the side's editor, as the book pane's Note command does in its layout.
+    void openInEditor(Side& side)
+    {
+        m_screen->manager.setCurrentLayout(side.layout);
+        m_screen->center.postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+            {{QStringLiteral("source"), bookVariant(kjv)}, {QStringLiteral("key"), kJohn326},
+                {QStringLiteral("section"), kjv->locations().sectionForBibleKey(kJohn326)},
+                {QStringLiteral("edit"), true}});
+        ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
+    }
+    // Types as the keyboard does at the end of the side's editor; waits until the page has pushed it.
+    void type(Side& side, const QString& text)
+    {
+        Editor* editor = side.editor;
+        NoteWebView* v = editor->webView(editor->selectedTab());
+        ASSERT_TRUE(waitForPage(editor, editor->selectedTab()));
+        v->window()->activateWindow();
+        v->setFocus();
+        js(v,
+            QStringLiteral("qsFocusEditor(); var e = qsEditorElement(); if (e.id === 'editor') { var r = "
+                           "document.createRange(); r.selectNodeContents(e); r.collapse(false); var s = "
+                           "getSelection(); s.removeAllRanges(); s.addRange(r); }"));
+        ASSERT_TRUE(waitFor([v] { return js(v, QStringLiteral("document.hasFocus()")).toBool(); }));
+        QWidget* target = v->focusProxy() != nullptr ? v->focusProxy() : v;
+        QTest::keyClicks(target, text);
+        ASSERT_TRUE(waitFor([&] {
+            const StudyPaneNoteEditor::Page* p = editor->noteEditor()->livePage(v);
+            return p != nullptr && p->latest.contains(text.trimmed());
+        })) << "the editor did not push "
+            << text.toStdString();
+    }
+    void clickTab(Side& side, Editor::Tab tab)
+    {
+        side.editor->selectTab(tab);
+        ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
+    }
+
+    static StoredNote storedNote() { return StudyPaneTest::userNotes().read(kNote); }
+
+    static inline SourceManager* s_library = nullptr;
+    RecordingAlerts m_alerts;
+    std::unique_ptr<Screen> m_screen;
+    SourceTuple::Ptr kjv;
+    std::array<Side, 2> sides;
+};
+
+// The plain model: the words typed since the note was last deleted; the words the note has held since;
+// and whether it was deleted with no word typed since.
+struct Model {
+    QSet<QString> typed;
+    QSet<QString> storedOnce;
+    bool deleted = false;
+    bool everDeleted = false;
+};
+
+}  // namespace
+
+TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
+{
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+    for (const quint32 seed : {11u, 23u, 47u, 5u, 90u}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        deleteAllNotes();
+        QFile::remove(StudyPaneKeptNotes::filePath());
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+        for (Side& side : sides)
+            openInEditor(side);
+        QRandomGenerator random(seed);
+        Model model;
+        int words = 0;
+        QStringList steps;
+        const auto check = [&] {
+            const StoredNote now = storedNote();
+            ASSERT_FALSE(now.unreadable);
+            const QSet<QString> held = typedWordsOf(now.text);
+            if (model.deleted) {
+                EXPECT_FALSE(now.found) << "a deleted note came back with no word typed since; steps: "
+                                        << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                                        << now.text.toStdString();
+            }
+            for (const QString& w : model.storedOnce)
+                EXPECT_TRUE(held.contains(w))
+                    << w.toStdString()
+                    << " was stored and is gone; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                    << now.text.toStdString();
+            model.storedOnce |= held;
+            // What the panes say: a note nobody deleted is not said to be deleted (a lock is no deletion).
+            for (const Side& side : sides) {
+                const auto* status =
+                    side.editor->view()->findChild<QLabel*>(QStringLiteral("localStorageStatusTextField"));
+                ASSERT_NE(status, nullptr);
+                if (!model.everDeleted) {
+                    EXPECT_FALSE(status->text() == QStringLiteral("Local Storage: Deleted elsewhere") ||
+                        status->text() == QStringLiteral("Local Storage: Saved again"))
+                        << status->text().toStdString()
+                        << "; steps: " << steps.join(QStringLiteral(", ")).toStdString();
+                }
+            }
+        };
+        for (int step = 0; step < 24 && !HasFailure(); ++step) {
+            const int who = int(random.bounded(2));
+            Side& side = sides[who];
+            Editor* editor = side.editor;
+            const int action = int(random.bounded(10));
+            const QString name = QStringLiteral("%1%2").arg(QLatin1Char(who == 0 ? 'A' : 'B'));
+            if (!editor->hasSomethingToDisplay()) {
+                // The note pane shows no note (deleted): the reader opens it again to write into it.
+                steps << name.arg(QStringLiteral(":open"));
+                openInEditor(side);
+            } else if (action < 4) {
+                if (editor->selectedTab() == Editor::ViewTab)
+                    clickTab(side, Editor::RichEditTab);
+                const QString w = QStringLiteral("w%1").arg(++words);
+                steps << name.arg(QStringLiteral(":type ") + w);
+                type(side, QStringLiteral(" ") + w);
+                model.typed.insert(w);
+                model.deleted = false;
+            } else if (action < 6) {
+                steps << name.arg(QStringLiteral(":autosave"));
+                editor->saveEditedText(true);
+            } else if (action < 8) {
+                steps << name.arg(QStringLiteral(":view and back"));
+                clickTab(side, Editor::ViewTab);
+                clickTab(side, Editor::RichEditTab);
+            } else if (action == 8) {
+                steps << name.arg(QStringLiteral(":delete"));
+                m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes
+                editor->onDeleteNoteButton();
+                if (!storedNote().found) {
+                    model.deleted = model.everDeleted = true;
+                    model.typed.clear();
+                    model.storedOnce.clear();
+                }
+            } else {
+                // Another program holds the database while the reader types and the autosave runs.
+                const QString w = QStringLiteral("w%1").arg(++words);
+                steps << name.arg(QStringLiteral(":type under a lock ") + w);
+                if (editor->selectedTab() == Editor::ViewTab)
+                    clickTab(side, Editor::RichEditTab);
+                {
+                    OtherProgramsLock lock;
+                    type(side, QStringLiteral(" ") + w);
+                    EXPECT_FALSE(editor->saveEditedText(true));
+                }
+                model.typed.insert(w);
+                model.deleted = false;
+            }
+            QCoreApplication::processEvents();
+            check();
+        }
+        // The quit, under another program's lock half the time, the user choosing Quit at every
+        // question; then the next start.
+        const bool locked = random.bounded(2) == 1;
+        steps << (locked ? QStringLiteral("quit under a lock") : QStringLiteral("quit"));
+        {
+            std::optional<OtherProgramsLock> lock;
+            if (locked)
+                lock.emplace();
+            for (int i = 0; i < 4; ++i)
+                m_alerts.queueAnswer(AlertFirstButtonReturn + 3);
+            for (Side& side : sides)
+                side.pane->exitIsImminent();
+        }
+        StudyPaneKeptNotes::storeKept(noteDocInstance());
+        check();
+        const QSet<QString> held = typedWordsOf(storedNote().text);
+        for (const QString& w : model.typed)
+            EXPECT_TRUE(held.contains(w))
+                << w.toStdString()
+                << " was typed and is not stored; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << storedNote().text.toStdString();
+        if (HasFailure())
+            return;
+        // The next seed starts with fresh panes.
+        m_screen.reset();
+        QCoreApplication::processEvents();
+        m_alerts.clear();
+        SetUp();
+    }
+}
+
+// The quit while another program holds the database: the words that could not be stored are kept in
+// the profile whatever the user chooses (here Copy, with no clipboard manager to keep the clipboard),
+// the question offers Try Again and says what each choice does, Try Again once the lock has gone
+// saves the words at once, and otherwise the next start stores them.
+TEST_F(NoteViews, AQuitUnderALockKeepsTheWordsForTheNextStartWhateverIsChosen)
+{
+    Side& side = sides[0];
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+    openInEditor(side);
+    type(side, QStringLiteral(" saved"));
+    ASSERT_TRUE(side.editor->saveEditedText(true));
+    {
+        OtherProgramsLock lock;
+        type(side, QStringLiteral(" held"));
+        m_alerts.queueAnswer(AlertThirdButtonReturn);  // Copy
+        side.pane->exitIsImminent();
+    }
+    ASSERT_EQ(m_alerts.shown().size(), 1);
+    const Alert asked = m_alerts.shown()[0];
+    EXPECT_EQ(asked.buttons,
+        (QStringList {QStringLiteral("Try Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+            QStringLiteral("Quit")}));
+    EXPECT_TRUE(asked.informativeText.contains(StudyPaneKeptNotes::filePath())) << asked.informativeText.toStdString();
+    EXPECT_FALSE(asked.informativeText.contains(QStringLiteral("once the database is free")));
+    EXPECT_EQ(storedNote().text, QStringLiteral("<p>The note saved</p>\n"));
+    const QList<StudyPaneKeptNotes::Entry> kept = StudyPaneKeptNotes::kept();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].text.contains(QStringLiteral("The note saved held"))) << kept[0].text.toStdString();
+
+    // Meanwhile another program adds to the note; the next start stores the kept words into it.
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>Before The note saved</p>\n")));
+    const StudyPaneKeptNotes::Outcome outcome = StudyPaneKeptNotes::storeKept(noteDocInstance());
+    EXPECT_EQ(outcome.stored, QStringList {QStringLiteral("John 3:26")});
+    EXPECT_EQ(storedNote().text, QStringLiteral("<p>Before The note saved held</p>\n"));
+    EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
+    EXPECT_TRUE(StudyPaneKeptNotes::report(outcome).contains(QStringLiteral("John 3:26")));
+}
+
+TEST_F(NoteViews, TryAgainAtTheQuitSavesTheWordsOnceTheLockHasGone)
+{
+    Side& side = sides[0];
+    openInEditor(side);
+    auto lock = std::make_unique<OtherProgramsLock>();
+    type(side, QStringLiteral("typed under a lock"));
+    m_alerts.queueAnswer(AlertFirstButtonReturn);  // Try Again, the lock still there
+    m_alerts.queueAnswer(AlertFirstButtonReturn);  // Try Again, the lock gone
+    int asked = 0;
+    m_alerts.setWhileShown([&](const Alert&) {
+        if (++asked == 2)
+            lock.reset();
+    });
+    side.pane->exitIsImminent();
+    EXPECT_EQ(m_alerts.shown().size(), 2);
+    EXPECT_EQ(storedNote().text, QStringLiteral("typed under a lock"));
+    EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TestSupport::startApplication("note-views-test");
+    TestSupport::usePrivateEngineData();
+    cNoteDocProvider::install(std::make_shared<cFixedNoteDocProvider>(noteDocInstance()));
+    return RUN_ALL_TESTS();
+}
