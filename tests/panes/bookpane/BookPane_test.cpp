@@ -491,8 +491,8 @@ TEST(BookPane, CopyAndContextMenu)
     // A Strong's link under the pointer, no selection.
     pane->commands().setSelectionOverride(QString(), QString());
     pane->commands().setSelectedBlocksOrKeys({});
-    menu.reset(
-        pane->commands().contextMenu({QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString(), {}}, {}, nullptr));
+    menu.reset(pane->commands().contextMenu(
+        {QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString(), {}}, {}, nullptr));
     const QStringList strongs = titles(menu.get());
     EXPECT_TRUE(strongs.contains(QStringLiteral("Copy Passage"))) << strongs.join('|').toStdString();
     EXPECT_TRUE(strongs.contains(QStringLiteral("Autostudy Word")));
@@ -506,8 +506,8 @@ TEST(BookPane, CopyAndContextMenu)
         {QStringLiteral("javascript:href('bible:John 3:16');"), QStringLiteral("16"), QString(), {}}, {}, nullptr));
     EXPECT_TRUE(titles(menu.get()).contains(QStringLiteral("Speak Linked-To Text (John 3:16)")))
         << titles(menu.get()).join('|').toStdString();
-    menu.reset(
-        pane->commands().contextMenu({QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString(), {}}, {}, nullptr));
+    menu.reset(pane->commands().contextMenu(
+        {QStringLiteral("strongs:G25"), QStringLiteral("G25"), QString(), {}}, {}, nullptr));
 
     // Choosing a window command runs the window's action; Location Sync... asks the pane's owner.
     int locationSync = 0;
