@@ -509,7 +509,7 @@ TEST_F(StudyPaneWindow, ARefusedNoteSaveIsSaidBesideTheTypingAndQuittingOffersIt
                .toStdString();
     EXPECT_TRUE(alerts->shown().isEmpty());
 
-    alerts->queueAnswer(AlertSecondButtonReturn);  // "Copy"
+    alerts->queueAnswer(AlertThirdButtonReturn);  // "Copy"
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     ASSERT_TRUE(reader_test::pressKeys(window, QKeySequence(QStringLiteral("Ctrl+Q"))));
     sqlite3_exec(cSQLiteDbBase::connectionHandle(), "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
