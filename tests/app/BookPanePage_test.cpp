@@ -1144,6 +1144,8 @@ TEST_F(PageWindow, TheKeyboardMenuActsOnAVerseInViewAndItsNoteDeletionNamesIt)
     EXPECT_EQ(defaultAnswer, QStringLiteral("No"));
     EXPECT_TRUE(reader_test::programNotes().exists(john318)) << "Return deleted the note";
     reader_test::programNotes().remove(john318);
+    // The question waits without a loop of its own: it has gone once the window takes keys again.
+    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the question stayed";
 
     // The menu key pressed while the page is loaded again (the display settings changed), as soon as
     // the new document has replaced the old one and before its script has placed the blocks, opens

@@ -192,7 +192,16 @@ protected:
         ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
     }
 
-    static StoredNote storedNote() { return StudyPaneTest::userNotes().read(kNote); }
+    // What is stored now, read again while a lock just let go still refuses the window's reads.
+    static StoredNote storedNote()
+    {
+        StoredNote now;
+        waitFor([&now] {
+            now = StudyPaneTest::userNotes().read(kNote);
+            return !now.unreadable;
+        });
+        return now;
+    }
 
     static inline SourceManager* s_library = nullptr;
     RecordingAlerts m_alerts;
