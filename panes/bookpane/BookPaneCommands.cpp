@@ -446,32 +446,23 @@ void BookPaneCommands::onRemoveNoteSelected()
     SourceTuple::Ptr book = m_pane.currentSourceTuple();
     if (m_selectedBlocksOrKeys.isEmpty() || !book)
         return;
-    // The note is shown first; the question names whose note goes, and Return keeps it. The question
-    // waits for its answer without an event loop of its own: the web engine loads no page inside
-    // one, and the note pane would go on showing the note before while the reader decides.
+    // The note is shown first; the question names whose note goes, and Return keeps it.
     const quint32 first = m_selectedBlocksOrKeys[0];
-    const bool bible = m_pane.isABible();
     onAddViewNoteSelected();
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(), noteDeletionQuestion(first), QMessageBox::NoButton,
-        m_pane.page() != nullptr ? m_pane.page()->window() : nullptr);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    PlainLabel::makePlain(box);
-    box->setInformativeText(
+    QMessageBox box(QMessageBox::Warning, QString(), noteDeletionQuestion(first));
+    PlainLabel::makePlain(&box);
+    box.setInformativeText(
         tr("If you answer 'Yes', you will permanently delete the note. This operation cannot be undone."));
-    QPushButton* yes = box->addButton(tr("Yes"), QMessageBox::AcceptRole);
-    QPushButton* no = box->addButton(tr("No"), QMessageBox::RejectRole);
-    box->setDefaultButton(no);
-    box->setEscapeButton(no);
-    // The hooks the deletion needs outlive the pane, which may close while the question shows.
-    const std::shared_ptr<BookPaneHooks> hooks = m_pane.environment().hooks;
-    connect(box, &QMessageBox::finished, box, [box, yes, hooks, book, first, bible] {
-        if (box->clickedButton() != static_cast<QAbstractButton*>(yes))
-            return;
-        const quint32 section =
-            bible ? book->locations().sectionForBibleKey(first) : book->locations().sectionForBlock(first);
-        hooks->deleteNote(book, bible ? first : 0, section, bible);
-    });
-    box->open();
+    QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(tr("No"), QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() != static_cast<QAbstractButton*>(yes))
+        return;
+    const quint32 section =
+        m_pane.isABible() ? book->locations().sectionForBibleKey(first) : book->locations().sectionForBlock(first);
+    m_pane.hooks().deleteNote(book, m_pane.isABible() ? first : 0, section, m_pane.isABible());
 }
 
 QString BookPaneCommands::noteDeletionQuestion(quint32 blockOrKey) const
