@@ -286,6 +286,39 @@ QString AutoStudyManager::stringWithBibliography(const SourceTupleArray& books)
     return out;
 }
 
+AutoStudyManager::PassageFault AutoStudyManager::readVersePassage(
+    const QString& typed, const SourceTuple::Ptr& bible, BibleRef* ref)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {QStringLiteral("Please enter a passage to study."),
+            QStringLiteral("Type a verse or a range of verses, such as 'John 3:16' or 'Psalm 23'.")};
+    BibleRef read;
+    if (bible)
+        read.setLanguage(int(quint16(bible->record().bookLanguage)));
+    if (!read.parse(text, bible ? bible->record().abbr : QString()) || !read.isValid())
+        return {QStringLiteral("%1 is not a valid verse reference").arg(text),
+            read.notUnderstood().isEmpty() ? QString()
+                                           : QStringLiteral("\"%1\" was not understood.").arg(read.notUnderstood())};
+    if (bible) {
+        const SourceTupleLocations::ReferenceFault fault = bible->locations().referenceFault(read);
+        if (!fault.isEmpty())
+            return {fault.description, fault.reason};
+    }
+    if (read.numRanges() >= 2)
+        return {QStringLiteral("Autostudy is limited to one verse or one range of verses."),
+            QStringLiteral("Autostudy works with ranges of the form 'John 3:16-18' or 'Psalm 23-24' but not "
+                           "'John 3:16,17,18' or 'Psalm 23,24'.")};
+    quint32 start = 0, end = 0;
+    if (bible && bible->locations().sectionRangeForVerse(read, &start, &end) && end >= start &&
+        end - start > maxVerseSpan)
+        return {QStringLiteral("%1 contains too many verses.").arg(text),
+            QStringLiteral("Verse Autostudies are limited to about 150-200 verses")};
+    if (ref)
+        *ref = read;
+    return {};
+}
+
 QList<SectionRange> AutoStudyManager::sectionRangesForVerse(
     const BibleRef& verse, const SourceTuple::Ptr& bible, const SourceTuple::Ptr& other, bool allowOverlap)
 {

@@ -75,6 +75,17 @@ public:
         const BibleRef& verse, const SourceTuple::Ptr& bible, const SourceTuple::Ptr& other, bool allowOverlap);
     static bool shouldLookupWord(const QString& word);
 
+    // The Verse report's reading of a typed passage in a Bible (in its translation and language): one
+    // verse or one range of at most maxVerseSpan sections past its first. Empty, with `ref` set, when
+    // it is studied; otherwise what the reader is told (a reference not understood, a place not in the
+    // Bible, more than one range, too many verses).
+    static constexpr quint32 maxVerseSpan = 175;
+    struct PassageFault {
+        QString description, reason;
+        bool isEmpty() const { return description.isEmpty(); }
+    };
+    static PassageFault readVersePassage(const QString& text, const SourceTuple::Ptr& bible, BibleRef* ref);
+
     // --- the reports (`limitToElement`: one element's id, or 0 for every element) ---
     QString resultsFileForAutoVerseStudyOn(const BibleRef& ref, const SourceTuple::Ptr& bible, int limitToElement);
     QString resultsFileForAutoWordStudyOn(const QString& word, const SourceTuple::Ptr& bible, int limitToElement);

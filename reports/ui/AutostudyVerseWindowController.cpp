@@ -100,43 +100,12 @@ void AutostudyVerseWindowController::onPerformAutostudy()
     QS_ASSERT_MAIN_THREAD();
     const QString text = refString().trimmed();
     const SourceTuple::Ptr bible = sourceTuple();
-    if (text.isEmpty()) {
-        alert(tr("Please enter a passage to study."),
-            tr("Type a verse or a range of verses, such as 'John 3:16' or 'Psalm 23'."));
-        m_passageTextField->setFocus();
-        return;
-    }
-    // The passage is read in the chosen Bible's translation and language.
     BibleRef ref;
-    if (bible)
-        ref.setLanguage(int(quint16(bible->record().bookLanguage)));
-    if (!ref.parse(text, bible ? bible->record().abbr : QString()) || !ref.isValid()) {
-        if (ref.notUnderstood().isEmpty())
-            alert(tr("%1 is not a valid verse reference").arg(text));
-        else
-            alert(tr("%1 is not a valid verse reference").arg(text),
-                tr("\"%1\" was not understood.").arg(ref.notUnderstood()));
-        return;
-    }
-    if (bible) {
-        const SourceTupleLocations::ReferenceFault fault = bible->locations().referenceFault(ref);
-        if (!fault.isEmpty()) {
-            alert(fault.description, fault.reason);
-            return;
-        }
-    }
-    if (ref.numRanges() >= 2) {
-        alert(tr("Autostudy is limited to one verse or one range of verses."),
-            tr("Autostudy works with ranges of the form 'John 3:16-18' or 'Psalm 23-24' but not 'John 3:16,17,18' or "
-               "'Psalm 23,24'."));
-        return;
-    }
-    quint32 start = 0;
-    quint32 end = 0;
-    if (bible && bible->locations().sectionRangeForVerse(ref, &start, &end) && end >= start &&
-        end - start > maxSectionSpan) {
-        alert(
-            tr("%1 contains too many verses.").arg(text), tr("Verse Autostudies are limited to about 150-200 verses"));
+    const AutoStudyManager::PassageFault fault = AutoStudyManager::readVersePassage(text, bible, &ref);
+    if (!fault.isEmpty()) {
+        alert(fault.description, fault.reason);
+        if (text.isEmpty())
+            m_passageTextField->setFocus();
         return;
     }
     // Without a Bible there is nothing to read the passage in: no results.

@@ -16,9 +16,6 @@ class QLineEdit;
 class AutostudyVerseWindowController : public AutostudyWindowController {
     Q_OBJECT
 public:
-    // Passages longer than this many sections past their first are refused.
-    static constexpr quint32 maxSectionSpan = 175;
-
     // Makes the dialog from a request's user info ("refString", "sourceTuple") and runs it modally. With
     // no book the Bible last used for copying is chosen; a book that is not a Bible (or none, with no
     // Bible used for copying) starts on the preferred Bible, or the library's first.

@@ -1,10 +1,11 @@
 // References of every form the reference grammar allows, generated over each sample Bible's own verse
-// table, each read by `tvktool verse`'s reader, the go-to reading of a typed place and Copy Passage,
-// against a plain answer: the module export's verses, in the export's order, from the range's first
-// verse to its last. Forms: a verse, verses within a chapter, across chapters and across books (both
-// orders), whole chapters and runs of chapters, a one-chapter book's lone verse at either end of a
-// range, chapters past a book's end; each book by its full name or its abbreviation, in English or
-// Spanish names, whichever the Bible's own language.
+// table, each read by `tvktool verse`'s reader, the custom search limit, the go-to reading of a typed
+// place, the Verse report's reading of its passage and Copy Passage, against a plain answer: the module
+// export's verses, in the export's order, from the range's first verse to its last. Forms: a verse,
+// verses within a chapter, across chapters and across books (both orders), whole chapters and runs of
+// chapters, a one-chapter book's lone verse at either end of a range, chapters past a book's end; each
+// book by its full name or its abbreviation, in English or Spanish names, whichever the Bible's own
+// language.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "library/SourceTuple.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/UserDefaults.h"
+#include "reports/AutoStudyManager.h"
 #include "reports/CopyPassageCopier.h"
 #include "search/core/BitVector.h"
 #include "tools/tvkbuild/import/TvkModuleImport.h"
@@ -607,6 +609,41 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
                 ADD_FAILURE() << "Go To '" << c.text << "': " << found << " typed " << typedPlace << " vs " << start
                               << " " << std::hex << bible->locations().keyForSection(start) << "-"
                               << bible->locations().keyForSection(end) << " expected " << keysText(expected);
+        }
+        // The Verse report's reading of the typed passage: the same verses as one range, at most
+        // maxVerseSpan sections past its first. It studies one range only: a passage read as more than
+        // one (a list, or Psalm 150 into Psalm 151 where the Bible holds Psalm 151 as a book of its
+        // own) is refused by that rule, and a longer range as too many verses.
+        {
+            BibleRef studied;
+            const AutoStudyManager::PassageFault fault =
+                AutoStudyManager::readVersePassage(QString::fromStdString(c.text), bible, &studied);
+            BibleRef read;
+            read.setLanguage(static_cast<int>(bible->record().bookLanguage));
+            read.parse(QString::fromStdString(c.text), bible->record().abbr);
+            const BibleRef& ranged = fault.isEmpty() ? studied : read;
+            quint32 s = 0, e = 0;
+            std::vector<std::uint32_t> inReport;
+            if (bible->locations().sectionRangeForVerse(ranged, &s, &e))
+                for (quint32 k = s; k <= e && k != 0; ++k)
+                    if ((bible->locations().keyForSection(k) & 0xFF) != 0)
+                        inReport.push_back(bible->locations().keyForSection(k));
+            const std::string said = fault.description.toStdString();
+            bool agrees;
+            if (c.refused)
+                agrees = !fault.isEmpty() && fault.description == bible->locations().referenceFault(read).description;
+            else if (c.spans.size() > 1)
+                agrees = said == "Autostudy is limited to one verse or one range of verses.";
+            else if (inReport != expected)
+                agrees = false;
+            else if (e - s > AutoStudyManager::maxVerseSpan)
+                agrees = said == c.text + " contains too many verses.";
+            else
+                agrees = fault.isEmpty();
+            if (!agrees)
+                ++failures,
+                    ADD_FAILURE() << "the Verse report '" << c.text << "': " << (said.empty() ? "read" : said) << " "
+                                  << keysText(inReport) << "\n  expected " << keysText(expected);
         }
         // Copy Passage, for every third case (it renders the passage): its verse numbers, and its own
         // heading read back as the same passage.
