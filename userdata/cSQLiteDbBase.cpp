@@ -412,8 +412,7 @@ bool cSQLiteDbBase::runInTransaction(const std::function<bool()>& work, bool rep
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         std::unique_lock<cSQLiteStatementLock> guard;
-        if (!takeStatements(guard)) {
-            noteFailure(SQLITE_BUSY);
+        if (!takeStatementLock(guard)) {
             if (report)
                 reportError(SQLITE_BUSY);
             return false;
@@ -498,8 +497,7 @@ bool cSQLiteDbBase::beginHeldTransaction(bool report)
     if (t_holdsTransaction || t_transactionDepth > 0)
         return false;
     std::unique_lock<cSQLiteStatementLock> held;
-    if (!takeStatements(held)) {
-        noteFailure(SQLITE_BUSY);
+    if (!takeStatementLock(held)) {
         if (report)
             reportError(SQLITE_BUSY);
         return false;
@@ -684,8 +682,7 @@ bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report)
     Connection& c = connection();
     // The window thread takes the lock as it takes it for a statement: a moment at most.
     std::unique_lock<cSQLiteStatementLock> guard;
-    if (!takeStatements(guard)) {
-        noteFailure(SQLITE_BUSY);
+    if (!takeStatementLock(guard)) {
         if (report)
             reportError(SQLITE_BUSY);
         return false;
