@@ -1872,6 +1872,28 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
     EXPECT_TRUE(noteShown()) << "one click in the pane that was not current opened no note: "
                              << shownNote(notes).title.toStdString();
 
+    // What the page saw of the clicks, and what stood where the click went, for a failure's message.
+    const QString noteClicks = QStringLiteral(
+        "(function(){if(!window.qsTestClicks){window.qsTestClicks=[];document.addEventListener('click',"
+        "function(e){var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;window.qsTestClicks.push("
+        "(a?a.getAttribute('href'):'(no link)')+' at '+e.clientX+','+e.clientY+' x'+e.detail);},true);}"
+        "return window.qsTestClicks.join('; ');})()");
+    const auto clickReport = [&](const QPoint& at) {
+        const QPoint now = settledPoint(page, noteLink);
+        return QStringLiteral("clicked at %1,%2, the link now at %3,%4; the page saw: [%5]; current pane %6 "
+                              "(the King James %7); the study pane shows \"%8\"; the selection \"%9\"")
+            .arg(at.x())
+            .arg(at.y())
+            .arg(now.x())
+            .arg(now.y())
+            .arg(evaluate(page, noteClicks).toString())
+            .arg(panes()->goToPanes().currentRegion())
+            .arg(kjvAt)
+            .arg(shownNote(notes).title)
+            .arg(engineSelection(page).left(80))
+            .toStdString();
+    };
+
     // Inside a selection that holds the link (from the end of 3:16 into 3:17), with each sub-pane shown.
     for (const auto slot : {StudyPaneViewController::kHighlightsSubpane, StudyPaneViewController::kBookmarksSubpane,
              StudyPaneViewController::kSearchSubpane, StudyPaneViewController::kNotesListSubpane,
@@ -1888,11 +1910,12 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
         drag(page, from, to + QPoint(6, 0));
         ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("Note")); }))
             << engineSelection(page).toStdString();
+        evaluate(page, noteClicks);
         const QPoint at = settledPoint(page, noteLink);
         // Through the window, as the system hands a reader's click on.
         QWindow* win = input(page)->window()->windowHandle();
         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, win->mapFromGlobal(input(page)->mapToGlobal(at)));
-        EXPECT_TRUE(noteShown()) << "the click on the selected link opened no note";
+        EXPECT_TRUE(noteShown()) << "the click on the selected link opened no note: " << clickReport(at);
     }
 
     // A note added from a double-clicked word and typed in the editor; Bookmarks, then Highlights,
