@@ -86,6 +86,7 @@ public:
     // long: a reader typing on passes over the places named on the way ("John 1" of "John 10:4"),
     // and Return (a moment after the last key) finds the place it names ready.
     static constexpr int kReadyAfterKeysMs = 150;
+    void setReadyAfterKeysMs(int ms) { m_readyTimer.setInterval(ms); }
     // How many times the field's completion has run.
     int completionsRun() const { return m_completions; }
 
