@@ -50,6 +50,18 @@ StudyPaneBibleGotoViewController::StudyPaneBibleGotoViewController(
     m_completeTimer.setSingleShot(true);
     m_completeTimer.setInterval(kCompleteAfterKeysMs);
     connect(&m_completeTimer, &QTimer::timeout, this, [this] { completeTyped(); });
+    m_readyTimer.setSingleShot(true);
+    m_readyTimer.setInterval(kReadyAfterKeysMs);
+    connect(&m_readyTimer, &QTimer::timeout, this, [this] {
+        if (m_combo == nullptr)
+            return;
+        // The text as Return would take it: completed first when its keys have not been yet.
+        if (m_completeTimer.isActive()) {
+            m_completeTimer.stop();
+            completeTyped();
+        }
+        readyGoTo(m_combo->lineEdit()->text());
+    });
     // The list is filled again once the go-to's page has been drawn, not in the frame that shows it.
     m_recentReload.setSingleShot(true);
     m_recentReload.setInterval(kRecentReloadDelayMs);
@@ -444,6 +456,7 @@ void StudyPaneBibleGotoViewController::onGoToBCVButton()
 void StudyPaneBibleGotoViewController::comboBoxAction()
 {
     m_completeTimer.stop();
+    m_readyTimer.stop();
     const QString text = m_combo != nullptr ? m_combo->currentText() : QString();
     if (text.isEmpty())
         onGoToBCVButton();
@@ -544,8 +557,9 @@ void StudyPaneBibleGotoViewController::textEdited(const QString&)
     m_typedForward = start > m_typedBefore;
     m_typedBefore = start;
     // The keys of a pasted or quickly typed reference come together: the list follows once they
-    // have all been taken.
+    // have all been taken, and the pane is readied once the reader stops typing.
     m_completeTimer.start();
+    m_readyTimer.start();
 }
 
 void StudyPaneBibleGotoViewController::completeTyped()
@@ -571,9 +585,6 @@ void StudyPaneBibleGotoViewController::completeTyped()
             m_updatingCombo = false;
         }
     }
-    // The reader is typing a reference (a pasted one with its Return has gone already): the pane the
-    // go-to will move is readied for the text as Return would take it.
-    readyGoTo(edit->text());
 }
 
 void StudyPaneBibleGotoViewController::controlTextDidChange(const QString& prefix)

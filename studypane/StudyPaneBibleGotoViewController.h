@@ -75,12 +75,18 @@ public:
     // Recent verses: choosing a row.
     void activateRecentRow(int row);
     void reloadRecentList();
-    // The list follows a go-to this long after it: the page gone to is drawn first.
-    static constexpr int kRecentReloadDelayMs = 120;
+    // The list follows a go-to this long after it: the page gone to is drawn first, on a loaded
+    // machine too (a list filled before the page's frame delays the frame by its work).
+    static constexpr int kRecentReloadDelayMs = 400;
 
     // The reference field's completion waits for a pause this long in the keys (a pasted reference
     // arrives as a burst of keys).
     static constexpr int kCompleteAfterKeysMs = 25;
+    // The pane the go-to will move renders the place named in the field once the keys pause this
+    // long: a reader typing on passes over the places named on the way ("John 1" of "John 10:4"),
+    // and Return (a moment after the last key) finds the place it names ready.
+    static constexpr int kReadyAfterKeysMs = 150;
+    void setReadyAfterKeysMs(int ms) { m_readyTimer.setInterval(ms); }
     // How many times the field's completion has run.
     int completionsRun() const { return m_completions; }
 
@@ -137,6 +143,7 @@ private:
     QElapsedTimer m_wokeGoToPane;                              // since the go-to's pane was last woken
     quint32 m_readiedSection = 0;                              // the place the pane was last readied for
     QTimer m_completeTimer;                                    // a pause in the keys completes the field
+    QTimer m_readyTimer;                                       // a longer pause readies the go-to's pane
     QTimer m_recentReload;                                     // the recent verses after a go-to
     QList<quint32> m_recentShown;                              // the verses of the list's rows
     QHash<quint32, std::pair<QString, QString>> m_recentRows;  // a verse's reference and markup, by key

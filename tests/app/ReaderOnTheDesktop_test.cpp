@@ -435,6 +435,8 @@ TEST_F(ReaderOnTheDesktop, ATypedReferenceWakesItsPaneOnceAndReturnShowsIt)
         QStringLiteral("window.wakes=0;var qsWakeOwn=qsWake;"
                        "qsWake=function(){window.wakes++;return qsWakeOwn();};0"));
 
+    QElapsedTimer typing;
+    typing.start();
     ASSERT_TRUE(reader_test::choose(window, CommandNames::GoTo));
     auto* go = dynamic_cast<StudyPaneBibleGotoViewController*>(study->subpaneViewController());
     ASSERT_NE(go, nullptr);
@@ -443,7 +445,11 @@ TEST_F(ReaderOnTheDesktop, ATypedReferenceWakesItsPaneOnceAndReturnShowsIt)
     ASSERT_TRUE(waitFor([&] { return reader_test::evaluate(page, QStringLiteral("window.wakes")).toInt() > 0; }));
     // The place's first screen is rendered while the reference stands in the field.
     ASSERT_TRUE(waitFor([&] { return page->blocks().hasReadyScreen(); }));
-    EXPECT_EQ(reader_test::evaluate(page, QStringLiteral("window.wakes")).toInt(), 1);
+    // Woken once, not at every key; again only when the few seconds between wakes have passed (a
+    // loaded machine can take that long from Go To to the pause).
+    const qint64 wakes = reader_test::evaluate(page, QStringLiteral("window.wakes")).toInt();
+    EXPECT_GE(wakes, 1);
+    EXPECT_LE(wakes, 1 + typing.elapsed() / BookPageView::kWakeForGoToMs) << typing.elapsed() << " ms";
     EXPECT_EQ(verseAtTop(), before);
     const int taken = page->blocks().readyScreensTaken();
 

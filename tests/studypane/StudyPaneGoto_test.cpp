@@ -288,6 +288,47 @@ TEST_F(GotoTest, TheCompletionListFollowsWhatIsTyped)
     EXPECT_EQ(go->completionsRun(), before + 2);
 }
 
+TEST_F(GotoTest, ThePlaceTypedIsReadiedOnceTheKeysPauseNotOnTheWay)
+{
+    makePane(world().kjv);
+    pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kBibleGotoSubpane);
+    StudyPaneBibleGotoViewController* go = biblePane();
+    // A pause far longer than the completion's, so that the keys below surely come within it.
+    go->setReadyAfterKeysMs(1000);
+    Recorder goTo(screen->center, LibraryNotifications::GoToNotification);
+    const auto readied = [&] {
+        QList<quint64> sections;
+        for (const Notification& n : goTo.posts) {
+            const GoToRequest g = GoToRequest::of(n);
+            if (g.prepareOnly && g.section)
+                sections.append(*g.section);
+        }
+        return sections;
+    };
+    QLineEdit* edit = go->verseComboBox()->lineEdit();
+    edit->setText(QString());
+    const int before = go->completionsRun();
+    // "John 9" names a place (its chapter) and is completed, but the reader types on.
+    QTest::keyClicks(edit, QStringLiteral("John 9"));
+    ASSERT_TRUE(waitFor([&] { return go->completionsRun() == before + 1; }));
+    EXPECT_TRUE(readied().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral(":1"));
+    ASSERT_TRUE(waitFor([&] { return !readied().isEmpty(); }, 5000));
+    const quint64 john91 = world().kjv->locations().sectionForBibleKey(key(43, 9, 1));
+    EXPECT_EQ(readied(), QList<quint64> {john91});
+    EXPECT_EQ(go->completionsRun(), before + 2);
+
+    // Return before the pause goes to the text as it stands, readied or not.
+    goTo.posts.clear();
+    QTest::keyClicks(edit, QStringLiteral("0"));
+    go->comboBoxAction();
+    ASSERT_FALSE(goTo.posts.isEmpty());
+    const GoToRequest went = GoToRequest::of(goTo.posts.back());
+    EXPECT_FALSE(went.prepareOnly);
+    EXPECT_EQ(went.bibleKey, key(43, 9, 10));
+    EXPECT_TRUE(readied().isEmpty());
+}
+
 TEST_F(GotoTest, TypedReferencesGoThereOrShowAToast)
 {
     makePane(world().kjv);
