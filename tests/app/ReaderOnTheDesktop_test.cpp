@@ -428,7 +428,7 @@ TEST_F(ReaderOnTheDesktop, ATypedReferenceWakesItsPaneOnceAndReturnShowsIt)
     ASSERT_NE(john91, 0u);
     // The page has landed and settled where the reader started.
     const QString settled = QStringLiteral("qsPlacement.state==='idle'&&!qsPlacement.filling");
-    ASSERT_TRUE(waitFor([&] { return verseAtTop() != 0 && reader_test::evaluate(page, settled).toBool(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return verseAtTop() != 0 && reader_test::evaluate(page, settled).toBool(); }));
     const quint32 before = verseAtTop();
     ASSERT_NE(before, john91);
     reader_test::evaluate(page,
