@@ -3,6 +3,7 @@
 #include "platform/ui/ContentTextDocument.h"
 #include "search/core/BitVector.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QObject>
 #include <QTableWidget>
@@ -15,6 +16,9 @@ StudyPaneSectionList::StudyPaneSectionList()
     : m_worker(std::make_unique<QThreadPool>()), m_answers(std::make_unique<QObject>())
 {
     m_worker->setMaxThreadCount(1);
+    // The worker stays for the list's life: a thread started anew for each look-up costs the window
+    // a thread's start on a busy machine.
+    m_worker->setExpiryTimeout(-1);
 }
 
 StudyPaneSectionList::~StudyPaneSectionList()
@@ -114,13 +118,21 @@ void StudyPaneSectionList::fillMore(quint64 number)
 {
     if (number != m_shown || m_table == nullptr)
         return;
-    // A few thousand rows per turn of the window's loop, so that a list of years of highlights never
-    // holds the window longer than a frame or two.
-    constexpr int kRowsPerTurn = 2048;
-    const int end = std::min(m_filled + kRowsPerTurn, m_rowsToFill);
-    for (int r = m_filled; r < end; ++r)
-        m_table->setItem(r, 0, new QTableWidgetItem(r < m_titles.size() ? m_titles[r] : QString()));
-    m_filled = end;
+    // Rows are made for a few milliseconds per turn of the window's loop, so that a list of years of
+    // highlights never holds the window for a frame, however busy the machine.
+    constexpr qint64 kFillNsPerTurn = 4'000'000;
+    constexpr int kRowsBetweenLooks = 64;
+    QElapsedTimer turn;
+    turn.start();
+    int r = m_filled;
+    while (r < m_rowsToFill) {
+        const int end = std::min(r + kRowsBetweenLooks, m_rowsToFill);
+        for (; r < end; ++r)
+            m_table->setItem(r, 0, new QTableWidgetItem(r < m_titles.size() ? m_titles[r] : QString()));
+        if (turn.nsecsElapsed() >= kFillNsPerTurn)
+            break;
+    }
+    m_filled = r;
     if (m_filled < m_rowsToFill)
         QTimer::singleShot(0, m_answers.get(), [this, number] { fillMore(number); });
 }

@@ -45,6 +45,20 @@ std::atomic<int> g_waitingForAnotherProgram {0};
 // program's lock.
 constexpr int kWindowWaitBehindWorkerMs = 40;
 
+// The window thread's reads come in bursts (a page's blocks, each asking for its highlights and
+// notes): while it let go of the statement lock less than kWindowBurstGap ago, another thread taking
+// the lock afresh waits, so that each of the burst's reads does not wait behind a worker's statement
+// in turn. A worker waits so for at most kWindowBurstYield per taking, so it always goes on.
+constexpr auto kWindowBurstGap = std::chrono::milliseconds(3);
+constexpr auto kWindowBurstYield = std::chrono::milliseconds(25);
+std::atomic<std::int64_t> g_windowLetGoNs {0};
+
+std::int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 // Another thread that holds the statement lock only for its own statement, outside a transaction,
@@ -156,18 +170,37 @@ bool cSQLiteStatementLock::take(bool bounded, std::chrono::milliseconds wait)
     }
     const std::uint64_t ticket = m_nextTicket++;
     // The window thread is next; the others queue in turn.
-    if (me == g_windowThread.load())
+    const bool window = me == g_windowThread.load();
+    if (window)
         m_queue.push_front(ticket);
     else
         m_queue.push_back(ticket);
     const auto myTurn = [&] { return m_owner == std::thread::id() && m_queue.front() == ticket; };
-    if (!bounded) {
-        m_turn.wait(state, myTurn);
-    } else {
-        // Waits against the system clock (pthread_cond_timedwait, which the thread checker sees) and
-        // measures the bound with the steady one.
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (!myTurn()) {
+    // How long this thread still leaves the lock to the window thread's burst of reads.
+    const std::int64_t yieldUntilNs =
+        steadyNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(kWindowBurstYield).count();
+    const auto yieldLeftNs = [&]() -> std::int64_t {
+        if (window)
+            return 0;
+        const std::int64_t now = steadyNs();
+        const std::int64_t burstEnds =
+            g_windowLetGoNs.load() + std::chrono::duration_cast<std::chrono::nanoseconds>(kWindowBurstGap).count();
+        return std::max<std::int64_t>(0, std::min(burstEnds, yieldUntilNs) - now);
+    };
+    // Waits against the system clock (pthread_cond_timedwait, which the thread checker sees) and
+    // measures the bound with the steady one.
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        std::int64_t yieldNs = 0;
+        if (myTurn()) {
+            yieldNs = yieldLeftNs();
+            if (yieldNs == 0)
+                break;
+        }
+        auto sleep = std::chrono::steady_clock::duration::max();
+        if (yieldNs > 0)
+            sleep = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(yieldNs));
+        if (bounded) {
             const auto left = until - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero()) {
                 m_queue.erase(std::find(m_queue.begin(), m_queue.end(), ticket));
@@ -175,8 +208,14 @@ bool cSQLiteStatementLock::take(bool bounded, std::chrono::milliseconds wait)
                 m_turn.notify_all();  // the thread behind may be first now
                 return false;
             }
-            m_turn.wait_until(state, std::chrono::system_clock::now() + left);
+            sleep = std::min(sleep, left);
         }
+        if (sleep == std::chrono::steady_clock::duration::max())
+            m_turn.wait(state);
+        else
+            m_turn.wait_until(state,
+                std::chrono::system_clock::now() +
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(sleep));
     }
     m_queue.pop_front();
     m_owner = me;
@@ -205,6 +244,8 @@ void cSQLiteStatementLock::unlock()
         std::lock_guard<std::mutex> state(m_state);
         --t_statementDepth;
         if (--m_depth == 0) {
+            if (m_owner == g_windowThread.load())
+                g_windowLetGoNs = steadyNs();
             m_owner = std::thread::id();
             free = true;
         }

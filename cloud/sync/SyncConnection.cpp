@@ -1,6 +1,9 @@
 #include "cloud/sync/SyncConnection.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+
+#include <utility>
 
 #include "cloud/sync/SyncMessages.h"
 
@@ -27,6 +30,7 @@ bool SyncConnection::open(const QString& host, quint16 port)
     if (m_socket)
         return false;
     m_buffer.clear();
+    m_heldLine.reset();
     m_closeWhenWritten = false;
     m_connected = false;
     m_peerClosed = false;
@@ -66,6 +70,7 @@ void SyncConnection::close()
     socket->abort();
     socket->deleteLater();
     m_buffer.clear();
+    m_heldLine.reset();
     if (onClosed)
         onClosed();
 }
@@ -113,9 +118,27 @@ void SyncConnection::handleLines()
     });
     // Enough of a long line to read its verb, noun and record ids.
     constexpr qsizetype kLongLineHead = 256;
+    QElapsedTimer slice;
+    slice.start();
     for (int handedOn = 0;; ++handedOn) {
-        if (handedOn == kLinesPerSlice) {
-            // The rest waits for the next turn of the event loop; no reply is late meanwhile.
+        QByteArray line;
+        SyncLineBuffer::Result r = SyncLineBuffer::Result::Line;
+        if (m_heldLine) {
+            line = std::exchange(*m_heldLine, QByteArray());
+            m_heldLine.reset();
+        } else {
+            r = m_buffer.nextLine(line);
+        }
+        if (r == SyncLineBuffer::Result::NeedMore) {
+            if (m_peerClosed)
+                close();
+            return;
+        }
+        if (r == SyncLineBuffer::Result::Line &&
+            (handedOn == kLinesPerSlice || (handedOn > 0 && slice.elapsed() >= kSliceMs))) {
+            // The rest waits for the next turn of the event loop; no reply is late meanwhile. Only a
+            // line that is there waits so: with none, the reply timer runs on.
+            m_heldLine = std::move(line);
             m_timer.stop();
             if (!m_moreScheduled) {
                 m_moreScheduled = true;
@@ -124,13 +147,6 @@ void SyncConnection::handleLines()
                     handleLines();
                 });
             }
-            return;
-        }
-        QByteArray line;
-        const SyncLineBuffer::Result r = m_buffer.nextLine(line);
-        if (r == SyncLineBuffer::Result::NeedMore) {
-            if (m_peerClosed)
-                close();
             return;
         }
         m_timer.stop();

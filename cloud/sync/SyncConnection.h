@@ -7,8 +7,9 @@
 // a line too long to take (the engine passes it over or ends the connection), the reply timer fired,
 // the connection ended (closed by the peer or failed), and a socket error's text.
 //
-// Lines are handed on a batch at a time (kLinesPerSlice): the rest of what arrived waits for the next
-// turn of the event loop, so that a server sending a flood of lines never holds the window still.
+// Lines are handed on a batch at a time (at most kLinesPerSlice, and no more once kSliceMs have gone
+// on them): the rest of what arrived waits for the next turn of the event loop, so that a server
+// sending a flood of lines never holds the window still.
 // The reply timer does not run while received lines wait to be handled.
 //
 // Threads: main thread only.
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 #include "cloud/protocol/SyncCommand.h"
 #include "cloud/protocol/SyncLineBuffer.h"
@@ -29,8 +31,10 @@ namespace qs::cloud {
 class SyncConnection : public QObject {
 public:
     static constexpr int kReplyTimeoutMs = 10000;
-    // Lines handed on before the event loop runs again.
+    // Lines handed on before the event loop runs again, and the time they may take: a slice ends
+    // with the first line handed on after kSliceMs (each line is handed on whole).
     static constexpr int kLinesPerSlice = 256;
+    static constexpr int kSliceMs = 6;
 
     SyncConnection();
     ~SyncConnection() override;
@@ -78,6 +82,8 @@ private:
     bool m_connected = false;
     // A turn of the event loop is asked for to hand on the lines still waiting.
     bool m_moreScheduled = false;
+    // A line taken from the buffer when its slice was over: the first handed on at the next turn.
+    std::optional<QByteArray> m_heldLine;
     // The peer has closed: the connection ends once the lines that came before are handed on.
     bool m_peerClosed = false;
 };

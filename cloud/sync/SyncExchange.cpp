@@ -136,13 +136,14 @@ bool SyncExchange::commitReceivedRecords()
         return true;
     m_batchOpen = false;
     m_batchRecords = 0;
-    // The watermark passes the batch's records once they are stored (a crash in between only makes
-    // them come again, where they find their rows). A batch that met a failure moves it not at all:
-    // SQLite may have rolled the whole batch back.
+    // The watermark passes the batch's records in the batch's own transaction: both are stored or
+    // neither, with one commit. A batch that met a failure moves it not at all: SQLite may have rolled
+    // the whole batch back.
     const qint64 receivedUpTo = std::exchange(m_receivedUpTo, -1);
-    bool ok = m_local.commitReceivedBatch();
-    if (ok && receivedUpTo >= 0 && isDataNoun(m_recordType))
+    bool ok = true;
+    if (receivedUpTo >= 0 && isDataNoun(m_recordType))
         ok = m_local.raiseWatermark(m_recordType, receivedUpTo);
+    ok = m_local.commitReceivedBatch() && ok;
     std::vector<std::function<void()>> after;
     after.swap(m_afterBatch);
     for (const auto& work : after)

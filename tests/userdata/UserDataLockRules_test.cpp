@@ -208,6 +208,41 @@ TEST_F(WindowThreadBesideWorkers, WindowReadsAnswerBesideAWorkerRunningStatement
     EXPECT_GT(workerStatements.load(), 50);
 }
 
+// The window thread's reads come in bursts, and a worker leaves the lock to a burst for a moment; a
+// window thread that reads without pause still never keeps a worker out for good.
+TEST_F(WindowThreadBesideWorkers, AWorkerGoesOnBesideAWindowThreadThatReadsWithoutPause)
+{
+    cSQLiteDbBase::setWindowThread();
+    while (!cSQLiteDbBase::databaseAnswers())
+        std::this_thread::yield();
+    std::atomic<int> workerStatements {0};
+    std::atomic<bool> started {false};
+    std::thread worker([&] {
+        cSQLiteDbBase db;
+        ASSERT_TRUE(db.open(db.databasePath()));
+        started = true;
+        for (int i = 0; i < 40; ++i) {
+            cSQLRows rows;
+            if (db.exec("SELECT COUNT(*) FROM VerseHighlights WHERE backcolor = 2", {}, &rows))
+                ++workerStatements;
+        }
+        db.close();
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    const auto start = Clock::now();
+    int failed = 0;
+    while (workerStatements.load() < 40 && msSince(start) < 60000) {
+        cSQLRows rows;
+        if (!m_raw.exec("SELECT backcolor FROM VerseHighlights WHERE recid = 1", {}, &rows) || rows.size() != 1)
+            ++failed;
+    }
+    const int done = workerStatements.load();
+    worker.join();
+    EXPECT_EQ(done, 40) << "the worker was kept out by the window's reads";
+    EXPECT_EQ(failed, 0) << "window reads failed beside the worker";
+}
+
 // The rule is code: a thread that holds a store's own lock and starts a statement that can wait for
 // another program's lock stops, naming the lock; so does the window thread taking the statement lock
 // without a bound. The window's own statements wait a moment only and may run under a store's lock.
