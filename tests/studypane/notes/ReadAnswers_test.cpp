@@ -357,10 +357,10 @@ TEST_F(ReadAnswers, AReadThatFailsAnywhereAnswersCouldNotReadAndNeverNone)
     // Failure patterns are tried over this many statements at most (a read that falls back on
     // another statement runs more than with the database free).
     constexpr int kPatternStatements = 4;
-    for (const Read& read : reads()) {
-        for (bool holds : {true, false}) {
+    for (bool holds : {true, false}) {
+        World world(holds);  // the reads write nothing
+        for (const Read& read : reads()) {
             SCOPED_TRACE(std::string(read.name) + (holds ? ", there" : ", not there"));
-            World world(holds);
             int statements = 0;
             const Outcome free = runFailing(
                 world, read, [](int) { return false; }, statements);
@@ -391,10 +391,11 @@ TEST_F(ReadAnswers, AReadThatFailsAnywhereAnswersCouldNotReadAndNeverNone)
 
 TEST_F(ReadAnswers, EveryReadAnswersCouldNotReadWhileAnotherConnectionHoldsTheDatabase)
 {
-    for (const Read& read : reads()) {
-        for (bool holds : {true, false}) {
+    for (bool holds : {true, false}) {
+        World world(holds);
+        for (const Read& read : reads()) {
             SCOPED_TRACE(std::string(read.name) + (holds ? ", there" : ", not there"));
-            World world(holds);
+            world.forgetWhatWasRead();
             sqlite3* other = nullptr;
             ASSERT_EQ(sqlite3_open(world.databaseFile().c_str(), &other), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
