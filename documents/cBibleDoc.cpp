@@ -639,7 +639,7 @@ bool cBibleDoc::readBibleNote(const cRenderParams& location, cBibleNote& note)
     const std::uint32_t key = location.getOption0002();
     if (notes != nullptr && (location.options() & cRenderParams::kBibleKey) &&
         notes->hasBibleNoteInReference(cBibleRef(key)))
-        return notes->readBibleNoteInReference(cBibleRef(key), note);
+        return notes->readBibleNoteInReference(cBibleRef(key), note).isFound();
     note.clear();
     note.booknum = static_cast<std::int32_t>(key >> 16);
     note.chapter = static_cast<std::int32_t>((key >> 8) & 0xFF);

@@ -72,7 +72,7 @@ bool cJournalDoc::GetSearchResultText(std::uint32_t section, std::uint32_t mode,
     cBookNote note;
     note.recid = noteIdForSection(section);
     // A deleted note keeps its row as a tombstone until the next sync; it is no entry any more.
-    if (section != 0 && notes != nullptr && notes->readBookNoteByRecid(note) && note.deleted == 0) {
+    if (section != 0 && notes != nullptr && notes->readBookNoteByRecid(note).isFound() && note.deleted == 0) {
         out.assignFromUTF16(note.formname);
         return true;
     }

@@ -117,7 +117,7 @@ void AutoStudyVerseReport::writeMyNotes()
         if (!notes->hasBibleNoteInReference(one))
             continue;
         cBibleNote note;
-        if (!notes->readBibleNoteInReference(one, note))
+        if (!notes->readBibleNoteInReference(one, note).isFound())
             continue;
         const QString text = EngineStrings::fromUtf16(note.note);
         if (text.isEmpty())

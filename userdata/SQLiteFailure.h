@@ -26,8 +26,9 @@ bool diskFullSinceClear();
 // How many statements have failed on this thread since it started (never goes back).
 unsigned long long failuresOnThisThread();
 
-// Whether a statement failed on this thread while it was alive: a read that answers "nothing" under
-// a Watch that saw a failure could not read, and must not be taken for "there is none".
+// Whether a statement failed on this thread while it was alive: for a write that answers only
+// "false", whether its statements failed (the queries above say why) or it was refused before any ran.
+// Reads need none: they answer found, none or could not read as a value (ReadResult.h).
 class Watch {
 public:
     Watch() : m_start(failuresOnThisThread()) { }

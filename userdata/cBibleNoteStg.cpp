@@ -107,18 +107,19 @@ std::int64_t cBibleNoteStg::highestServerId()
     return selectNumber("SELECT serverid FROM BibleNotes ORDER BY serverid DESC LIMIT 1 ");
 }
 
-bool cBibleNoteStg::selectOne(const char* sql, const cSQLValues& values, cBibleNote& record, bool report)
+ReadAnswer cBibleNoteStg::selectOne(const char* sql, const cSQLValues& values, cBibleNote& record, bool report)
 {
-    cSQLRow row;
-    if (!selectFirstRow(sql, values, 8, row, report))
-        return false;
+    const ReadResult<cSQLRow> read = readFirstRow(sql, values, 8, report);
+    if (!read.isFound())
+        return read.answer();
+    const cSQLRow& row = read.value();
     record.clear();
     readSyncColumns(row, record, 0, 1, 6, 7);
     record.booknum = row[2].toInt32();
     record.chapter = row[3].toInt32();
     record.verse = row[4].toInt32();
     record.note.assignFromUTF8(row[5]);
-    return true;
+    return read.answer();
 }
 
 bool cBibleNoteStg::walk(cBibleNote& record, bool report, const char* tail, bool withRecid, bool requestSync)
@@ -126,7 +127,7 @@ bool cBibleNoteStg::walk(cBibleNote& record, bool report, const char* tail, bool
     cSQLValues values;
     if (withRecid)
         values.emplace_back(record.recid);
-    if (!selectOne(select(tail).chars(), values, record, report))
+    if (!selectOne(select(tail).chars(), values, record, report).isFound())
         return false;
     if (requestSync)
         requestSyncBibleNotes(0);
@@ -188,7 +189,7 @@ bool cBibleNoteStg::liveBibleNoteVerses(std::vector<cBibleNote>& records)
 
 bool cBibleNoteStg::firstUnsyncedBibleNote(cBibleNote& record)
 {
-    return selectOne(select("serverid = 0 ORDER BY recid LIMIT 1").chars(), {}, record, false);
+    return selectOne(select("serverid = 0 ORDER BY recid LIMIT 1").chars(), {}, record, false).isFound();
 }
 
 bool cBibleNoteStg::bibleNoteAtCanonicalOffset(std::int32_t n, cBibleNote& record)
@@ -197,10 +198,11 @@ bool cBibleNoteStg::bibleNoteAtCanonicalOffset(std::int32_t n, cBibleNote& recor
         "SELECT bn.recid, bn.timestamp, bn.booknum, bn.chapter, bn.verse, bn.note, bn.serverid, bn.deleted, "
         "bno.Sequence FROM BibleNotes AS bn JOIN BookNumberOrder AS bno ON bno.BookNumber = bn.booknum WHERE "
         "deleted = 0 ORDER BY Sequence, chapter, verse LIMIT 1 OFFSET ?",
-        {n}, record, false);
+        {n}, record, false)
+        .isFound();
 }
 
-bool cBibleNoteStg::lookup(
+ReadAnswer cBibleNoteStg::lookup(
     std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted, cBibleNote& record)
 {
     cLString8 sql = select(includeDeleted ? "" : "deleted = 0 AND ");
@@ -208,20 +210,20 @@ bool cBibleNoteStg::lookup(
     return selectOne(sql.chars(), {booknum, chapter, verse}, record, false);
 }
 
-bool cBibleNoteStg::findBibleNote(
+ReadAnswer cBibleNoteStg::findBibleNote(
     std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted, cBibleNote& record)
 {
-    if (!lookup(booknum, chapter, verse, includeDeleted, record))
-        return false;
-    requestSyncBibleNotes(0);
-    return true;
+    const ReadAnswer read = lookup(booknum, chapter, verse, includeDeleted, record);
+    if (read.isFound())
+        requestSyncBibleNotes(0);
+    return read;
 }
 
 std::unique_ptr<cBibleNote> cBibleNoteStg::findBibleNote(
     std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted)
 {
     auto record = std::make_unique<cBibleNote>();
-    if (!findBibleNote(booknum, chapter, verse, includeDeleted, *record))
+    if (!findBibleNote(booknum, chapter, verse, includeDeleted, *record).isFound())
         return nullptr;
     return record;
 }
@@ -234,10 +236,10 @@ bool cBibleNoteStg::findBibleNoteRecid(std::int32_t booknum, std::int32_t chapte
         !rows.empty();
 }
 
-bool cBibleNoteStg::firstLiveNoteKeyInRange(std::uint32_t first, std::uint32_t last, std::uint32_t& key)
+ReadResult<std::uint32_t> cBibleNoteStg::firstLiveNoteKeyInRange(std::uint32_t first, std::uint32_t last)
 {
     if (last < first || last - first > 0xFFFF)
-        return false;
+        return ReadResult<std::uint32_t>::none();
     // The keys in the order they are tried: from the first, masked, up to the last or to 0xFFFFFF
     // where the range wraps, then from 0 on. A row's numbers match a key as the statement of one
     // verse matches them: whole numbers of 0 to 255.
@@ -246,16 +248,15 @@ bool cBibleNoteStg::firstLiveNoteKeyInRange(std::uint32_t first, std::uint32_t l
     const bool wraps = (first >> 24) != (last >> 24);
     const std::uint32_t end = wraps ? 0xFFFFFF : to;
     const std::uint32_t wrappedEnd = wraps ? to : 0;
-    cSQLRows rows;
-    if (!exec("SELECT k FROM (SELECT booknum * 65536 + chapter * 256 + verse AS k FROM BibleNotes WHERE deleted = 0 "
-              "AND booknum BETWEEN ? AND ? AND chapter BETWEEN 0 AND 255 AND verse BETWEEN 0 AND 255 AND booknum = "
-              "CAST(booknum AS INTEGER) AND chapter = CAST(chapter AS INTEGER) AND verse = CAST(verse AS INTEGER)) "
-              "WHERE k BETWEEN ? AND ? OR (? AND k <= ?) ORDER BY k < ?, k LIMIT 1",
-            {wraps ? 0u : from >> 16, wraps ? 255u : to >> 16, from, end, wraps ? 1 : 0, wrappedEnd, from}, &rows) ||
-        rows.empty() || rows[0].empty())
-        return false;
-    key = static_cast<std::uint32_t>(rows[0][0].toInt64());
-    return true;
+    const ReadResult<cSQLRow> row = readFirstRow(
+        "SELECT k FROM (SELECT booknum * 65536 + chapter * 256 + verse AS k FROM BibleNotes WHERE deleted = 0 "
+        "AND booknum BETWEEN ? AND ? AND chapter BETWEEN 0 AND 255 AND verse BETWEEN 0 AND 255 AND booknum = "
+        "CAST(booknum AS INTEGER) AND chapter = CAST(chapter AS INTEGER) AND verse = CAST(verse AS INTEGER)) "
+        "WHERE k BETWEEN ? AND ? OR (? AND k <= ?) ORDER BY k < ?, k LIMIT 1",
+        {wraps ? 0u : from >> 16, wraps ? 255u : to >> 16, from, end, wraps ? 1 : 0, wrappedEnd, from}, 1);
+    if (!row.isFound())
+        return ReadResult<std::uint32_t>::notFound(row.answer());
+    return ReadResult<std::uint32_t>::found(static_cast<std::uint32_t>(row.value()[0].toInt64()));
 }
 
 bool cBibleNoteStg::readChapterNotes(std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter)
@@ -272,16 +273,16 @@ bool cBibleNoteStg::readChapterNotes(std::uint32_t chapterKey, cVerseChapterCach
     return true;
 }
 
-bool cBibleNoteStg::readBibleNote(cBibleNote& record, bool report)
+ReadAnswer cBibleNoteStg::readBibleNote(cBibleNote& record, bool report)
 {
     if (record.recid != 0) {
-        if (!selectOne(select("recid = ?").chars(), {record.recid}, record, report))
-            return false;
-        requestSyncBibleNotes(0);
-        return true;
+        const ReadAnswer read = selectOne(select("recid = ?").chars(), {record.recid}, record, report);
+        if (read.isFound())
+            requestSyncBibleNotes(0);
+        return read;
     }
     if (!record.isValidVerse())
-        return false;
+        return ReadAnswer::none();
     return findBibleNote(record.booknum, record.chapter, record.verse, false, record);
 }
 
@@ -305,15 +306,15 @@ bool cBibleNoteStg::writeBibleNote(cBibleNote& record, bool keepServerId, bool r
         [&] {
             // A new note replaces whatever row, live or tombstone, stands at its verse.
             cBibleNote existing;
-            return !lookup(record.booknum, record.chapter, record.verse, true, existing) ||
-                deleteBibleNoteRow(existing);
+            const ReadAnswer there = lookup(record.booknum, record.chapter, record.verse, true, existing);
+            return there.isNone() || (there.isFound() && deleteBibleNoteRow(existing));
         },
         "INSERT INTO BibleNotes (timestamp, booknum, chapter, verse, note, serverid, deleted) VALUES (? , ? , ? , ? , "
         "?, ?, ? )",
         {timestamp, record.booknum, record.chapter, record.verse, note, record.serverid, record.deleted}, report);
 
     if (record.booknum == 0 && record.chapter == 0 && record.verse == 0)
-        readBibleNote(record, false);
+        (void)readBibleNote(record, false);  // the verse of a row written by recid, for the cache below
     invalidateUserDataSearchCacheForBook(kUserDataCacheNote, cBibleRef(record.verseKey()), 1);
     requestSyncBibleNotesEditing(1, previousServerId);
     return ok;
@@ -356,7 +357,7 @@ bool cBibleNoteStg::markLiveBibleNoteDeleted(
     if (rows.empty())
         return true;
     cBibleNote record;
-    if (!lookup(booknum, chapter, verse, false, record))
+    if (!lookup(booknum, chapter, verse, false, record).isFound())
         return false;
     record.note.makeEmpty();
     if (at != nullptr)

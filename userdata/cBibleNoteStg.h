@@ -47,22 +47,26 @@ public:
     bool firstUnsyncedBibleNote(cBibleNote& record);
     // The n-th live note (from 0) in canonical Bible order.
     bool bibleNoteAtCanonicalOffset(std::int32_t n, cBibleNote& record);
-    bool findBibleNote(
+    // The note of the verse (live only unless includeDeleted); found, none, or could not read.
+    ReadAnswer findBibleNote(
         std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted, cBibleNote& record);
+    // The same into a new record; null for none, and when it could not be read.
     std::unique_ptr<cBibleNote> findBibleNote(
         std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted);
     // Whether a live note exists at the verse.
     bool findBibleNoteRecid(std::int32_t booknum, std::int32_t chapter, std::int32_t verse);
     // The first key from `first` to `last` (at most 0x10000 keys, each book << 16 | chapter << 8 |
     // verse with the bits above those ignored, so that a range that runs past 0xFFFFFF goes on from
-    // 0) at which a live note stands, as findBibleNoteRecid answers key by key, into `key` without
-    // those bits; false when none does (or on failure). One statement.
-    bool firstLiveNoteKeyInRange(std::uint32_t first, std::uint32_t last, std::uint32_t& key);
+    // 0) at which a live note stands, as findBibleNoteRecid answers key by key, without those bits;
+    // none when no key does (or the range is longer), could not read when the statement fails. One
+    // statement.
+    ReadResult<std::uint32_t> firstLiveNoteKeyInRange(std::uint32_t first, std::uint32_t last);
     // The verses of one chapter (book << 8 | chapter) that have a live note, as findBibleNoteRecid
     // answers for each verse number. One statement.
     bool readChapterNotes(std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter);
-    // By recid (any row); without a recid, the live note of the record's verse.
-    bool readBibleNote(cBibleNote& record, bool report);
+    // By recid (any row); without a recid, the live note of the record's verse (none for a record
+    // that names no verse).
+    ReadAnswer readBibleNote(cBibleNote& record, bool report);
     // Live notes; -1 when no row came back, 0 on failure.
     std::int64_t countBibleNotes();
 
@@ -78,8 +82,8 @@ public:
         std::int32_t booknum, std::int32_t chapter, std::int32_t verse, const cDBTimestamp* at);
 
 private:
-    bool selectOne(const char* sql, const cSQLValues& values, cBibleNote& record, bool report);
-    bool lookup(
+    ReadAnswer selectOne(const char* sql, const cSQLValues& values, cBibleNote& record, bool report);
+    ReadAnswer lookup(
         std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted, cBibleNote& record);
     bool walk(cBibleNote& record, bool report, const char* tail, bool withRecid, bool requestSync);
     void ensureBookNumberOrder();

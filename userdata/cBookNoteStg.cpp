@@ -96,13 +96,12 @@ std::int64_t cBookNoteStg::highestServerId()
     return selectNumber("SELECT serverid FROM BookNotes ORDER BY serverid DESC LIMIT 1 ");
 }
 
-bool cBookNoteStg::selectOne(const char* sql, const cSQLValues& values, cBookNote& record, bool report)
+ReadAnswer cBookNoteStg::selectOne(const char* sql, const cSQLValues& values, cBookNote& record, bool report)
 {
-    cSQLRow row;
-    if (!selectFirstRow(sql, values, 11, row, report))
-        return false;
-    fillFromRow(row, record);
-    return true;
+    const ReadResult<cSQLRow> read = readFirstRow(sql, values, 11, report);
+    if (read.isFound())
+        fillFromRow(read.value(), record);
+    return read.answer();
 }
 
 bool cBookNoteStg::walk(cBookNote& record, bool report, const char* recidCondition, const char* order, bool requestSync)
@@ -117,7 +116,7 @@ bool cBookNoteStg::walk(cBookNote& record, bool report, const char* recidConditi
         values.emplace_back(record.recid);
     }
     sql.appendCStr(order);
-    if (!selectOne(sql.chars(), values, record, report))
+    if (!selectOne(sql.chars(), values, record, report).isFound())
         return false;
     if (requestSync)
         requestSyncBookNotes(0);
@@ -146,10 +145,10 @@ bool cBookNoteStg::previousBookNote(cBookNote& record, bool report)
 
 bool cBookNoteStg::firstUnsyncedBookNote(cBookNote& record)
 {
-    return selectOne(select("serverid = 0 ORDER BY recid LIMIT 1 ").chars(), {}, record, false);
+    return selectOne(select("serverid = 0 ORDER BY recid LIMIT 1 ").chars(), {}, record, false).isFound();
 }
 
-bool cBookNoteStg::lookup(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
+ReadAnswer cBookNoteStg::lookup(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
     const cLString16& formname, const cLString16& fieldname, bool includeDeleted, cBookNote& record)
 {
     cLString8 sql = select(includeDeleted ? "" : "deleted = 0 AND ");
@@ -163,20 +162,21 @@ bool cBookNoteStg::lookup(std::uint16_t pubid, std::uint16_t bookid, std::uint8_
         sql.chars(), {pubid, bookid, std::int32_t {edition}, section, form, field, form, field}, record, false);
 }
 
-bool cBookNoteStg::findBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
-    const cLString16& formname, const cLString16& fieldname, bool includeDeleted, cBookNote& record)
+ReadAnswer cBookNoteStg::findBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
+    std::int32_t section, const cLString16& formname, const cLString16& fieldname, bool includeDeleted,
+    cBookNote& record)
 {
-    if (!lookup(pubid, bookid, edition, section, formname, fieldname, includeDeleted, record))
-        return false;
-    requestSyncBookNotes(0);
-    return true;
+    const ReadAnswer read = lookup(pubid, bookid, edition, section, formname, fieldname, includeDeleted, record);
+    if (read.isFound())
+        requestSyncBookNotes(0);
+    return read;
 }
 
 std::unique_ptr<cBookNote> cBookNoteStg::findBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
     std::int32_t section, const cLString16& formname, const cLString16& fieldname, bool includeDeleted)
 {
     auto record = std::make_unique<cBookNote>();
-    if (!findBookNote(pubid, bookid, edition, section, formname, fieldname, includeDeleted, *record))
+    if (!findBookNote(pubid, bookid, edition, section, formname, fieldname, includeDeleted, *record).isFound())
         return nullptr;
     return record;
 }
@@ -219,16 +219,16 @@ std::int64_t cBookNoteStg::countBookNotes(
     return selectNumber(sql.chars(), values);
 }
 
-bool cBookNoteStg::readBookNoteByRecid(cBookNote& record, bool report)
+ReadAnswer cBookNoteStg::readBookNoteByRecid(cBookNote& record, bool report)
 {
     if (record.recid != 0) {
-        if (!selectOne("SELECT * FROM BookNotes WHERE recid = ?", {record.recid}, record, report))
-            return false;
-        requestSyncBookNotes(0);
-        return true;
+        const ReadAnswer read = selectOne("SELECT * FROM BookNotes WHERE recid = ?", {record.recid}, record, report);
+        if (read.isFound())
+            requestSyncBookNotes(0);
+        return read;
     }
     if (!record.hasValidFormFields())
-        return false;
+        return ReadAnswer::none();
     const cLString16 formname = record.formname;
     const cLString16 fieldname = record.fieldname;
     return findBookNote(
@@ -302,9 +302,9 @@ bool cBookNoteStg::writeBookNote(cBookNote& record, bool keepServerId, bool repo
         [&] {
             // A new note replaces whatever row, live or tombstone, stands at its location and field.
             cBookNote existing;
-            return !lookup(record.pubid, record.bookid, record.edition, record.section, record.formname,
-                       record.fieldname, true, existing) ||
-                deleteBookNoteRow(existing);
+            const ReadAnswer there = lookup(record.pubid, record.bookid, record.edition, record.section,
+                record.formname, record.fieldname, true, existing);
+            return there.isNone() || (there.isFound() && deleteBookNoteRow(existing));
         },
         "INSERT INTO BookNotes ( timestamp, pubid, bookid, edition, section, formname, fieldname, note, serverid, "
         "deleted ) VALUES ( ? , ? , ? , ? , ? , ? , ? , ?, ?, ? )",
@@ -313,7 +313,7 @@ bool cBookNoteStg::writeBookNote(cBookNote& record, bool keepServerId, bool repo
         report);
 
     if (record.pubid == 0 || record.bookid == 0)
-        readBookNoteByRecid(record, false);
+        (void)readBookNoteByRecid(record, false);  // the book of a row written by recid, for the cache below
     invalidateNoteSearchCache(kUserDataCacheNote, record.section, record.pubid, record.bookid, record.edition);
     requestSyncBookNotesEditing(1, previousServerId);
     return ok;
@@ -357,7 +357,7 @@ bool cBookNoteStg::markLiveBookNoteDeleted(std::uint16_t pubid, std::uint16_t bo
     if (rows.empty())
         return true;
     cBookNote record;
-    if (!lookup(pubid, bookid, edition, section, formname, fieldname, false, record))
+    if (!lookup(pubid, bookid, edition, section, formname, fieldname, false, record).isFound())
         return false;
     record.note.makeEmpty();
     if (at != nullptr)

@@ -46,10 +46,11 @@ public:
 
     // The first row (live or tombstone) not yet acknowledged by the server.
     bool firstUnsyncedBookNote(cBookNote& record);
-    // The note at a location and form field (names compared without regard to ASCII case).
-    bool findBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
+    // The note at a location and form field (names compared without regard to ASCII case); found,
+    // none, or could not read.
+    ReadAnswer findBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
         const cLString16& formname, const cLString16& fieldname, bool includeDeleted, cBookNote& record);
-    // The same into a new record; null when there is none.
+    // The same into a new record; null when there is none, and when it could not be read.
     std::unique_ptr<cBookNote> findBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
         std::int32_t section, const cLString16& formname, const cLString16& fieldname, bool includeDeleted);
     // Whether a live note exists there.
@@ -58,8 +59,9 @@ public:
     // Rows of the book(s): pubid, bookid, edition 0 = any; deleted -1 = live and tombstones.
     // -1 when no row came back, 0 when the statement failed.
     std::int64_t countBookNotes(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t deleted);
-    // By recid (any row); without a recid, the live note at the record's location and names.
-    bool readBookNoteByRecid(cBookNote& record, bool report);
+    // By recid (any row); without a recid, the live note at the record's location and names (none
+    // for a record whose form and field names are not both set or both empty).
+    ReadAnswer readBookNoteByRecid(cBookNote& record, bool report);
     // 0 when the table is empty or the statement fails.
     std::int64_t highestRecid();
 
@@ -86,8 +88,8 @@ public:
         const cLString16& formname, const cLString16& fieldname, const cDBTimestamp* at);
 
 private:
-    bool selectOne(const char* sql, const cSQLValues& values, cBookNote& record, bool report);
-    bool lookup(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
+    ReadAnswer selectOne(const char* sql, const cSQLValues& values, cBookNote& record, bool report);
+    ReadAnswer lookup(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
         const cLString16& formname, const cLString16& fieldname, bool includeDeleted, cBookNote& record);
     bool walk(cBookNote& record, bool report, const char* condition, const char* order, bool requestSync);
 

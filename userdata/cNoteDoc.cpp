@@ -107,7 +107,7 @@ void cNoteDoc::GetTitleW(cLString16& out, bool /*abbreviated*/)
 
 // --- Bible notes -----------------------------------------------------------------------------------
 
-std::uint32_t cNoteDoc::noteVerseInReference(const cBibleRef& reference)
+ReadResult<std::uint32_t> cNoteDoc::noteVerseInReference(const cBibleRef& reference)
 {
     cVerseChapterCache::Lookup lookup;
     if (!m_noteVerses.begin(lookup))
@@ -123,31 +123,36 @@ std::uint32_t cNoteDoc::noteVerseInReference(const cBibleRef& reference)
     });
     if (failed)
         return noteVerseFromTable(reference);
-    return hit ? found : 0;
+    return hit ? ReadResult<std::uint32_t>::found(found) : ReadResult<std::uint32_t>::none();
 }
 
-std::uint32_t cNoteDoc::noteVerseFromTable(const cBibleRef& reference)
+ReadResult<std::uint32_t> cNoteDoc::noteVerseFromTable(const cBibleRef& reference)
 {
-    std::uint32_t found = 0;
+    ReadResult<std::uint32_t> read = ReadResult<std::uint32_t>::none();
     cVerseChapterCache::visitKeyRanges(reference, [&](std::uint32_t first, std::uint32_t last) {
         const std::uint32_t end = rangeEnd(first, last);
-        return end >= first && m_bibleNoteStore.firstLiveNoteKeyInRange(first, end, found);
+        if (end < first)
+            return false;
+        read = m_bibleNoteStore.firstLiveNoteKeyInRange(first, end);
+        // A range that could not be read leaves open whether it holds the first note.
+        return !read.isNone();
     });
-    return found;
+    return read;
 }
 
 bool cNoteDoc::hasBibleNoteInReference(const cBibleRef& reference)
 {
-    return IsOpen() && noteVerseInReference(reference) != 0;
+    return IsOpen() && noteVerseInReference(reference).isFound();
 }
 
-bool cNoteDoc::readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record)
+ReadAnswer cNoteDoc::readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record)
 {
     if (!IsOpen())
-        return false;
-    const std::uint32_t key = noteVerseInReference(reference);
-    if (key == 0)
-        return false;
+        return ReadAnswer::none();
+    const ReadResult<std::uint32_t> verse = noteVerseInReference(reference);
+    if (!verse.isFound())
+        return verse.answer();
+    const std::uint32_t key = verse.value();
     record.clear();
     record.booknum = bibleKeyBook(key);
     record.chapter = bibleKeyChapter(key);
@@ -219,17 +224,17 @@ std::int64_t cNoteDoc::countBookNotes(
     return m_bookNoteStore.countBookNotes(pubid, bookid, edition, deleted);
 }
 
-bool cNoteDoc::readBookNote(
+ReadAnswer cNoteDoc::readBookNote(
     std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section, cBookNote& record)
 {
     return readFormNote(pubid, bookid, edition, section, cLString16(), cLString16(), record);
 }
 
-bool cNoteDoc::readFormNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
+ReadAnswer cNoteDoc::readFormNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
     const cLString16& formname, const cLString16& fieldname, cBookNote& record)
 {
     if (!IsOpen())
-        return false;
+        return ReadAnswer::none();
     record.clear();
     placeBookNote(record, pubid, bookid, edition, section, formname, fieldname);
     return m_bookNoteStore.readBookNoteByRecid(record, true);
@@ -272,7 +277,7 @@ bool cNoteDoc::nextBookNote(cBookNote& record)
     return IsOpen() && m_bookNoteStore.nextBookNote(record, true);
 }
 
-bool cNoteDoc::readBookNoteByRecid(cBookNote& record)
+ReadAnswer cNoteDoc::readBookNoteByRecid(cBookNote& record)
 {
     return m_bookNoteStore.readBookNoteByRecid(record, false);
 }

@@ -8,8 +8,9 @@
 // the next sync uploads as the deletion of the server's record. A text that shows nothing (NoteText.h)
 // is saved as such a deletion.
 //
-// Operations that touch notes answer false (0) while the document is closed, except those marked
-// "no open test", which then fail in their store. Lifecycle: noteDocInstance() creates the one
+// Operations that touch notes answer false (0, none) while the document is closed, except those
+// marked "no open test", which then fail in their store. A read answers found, none, or could not
+// read (ReadResult.h): a note that could not be read is never reported as none. Lifecycle: noteDocInstance() creates the one
 // instance and opens it at the database's default path (the application calls it at start-up, after
 // setting the engine data folder); an exit-time destroyer closes and deletes it. Opens are counted:
 // the stores close with the last Close. Any thread may use the document.
@@ -46,12 +47,16 @@ public:
 
     // --- Bible notes ---
     // The key (book << 16 | chapter << 8 | verse) of the first verse of the reference holding a live
-    // note, trying the verse itself and then its equivalents in the other versifications; 0 when
-    // none. No open test. Answered from the notes of the chapters read lately (cVerseChapterCache,
-    // kept under the connection's statement lock), one statement per chapter.
-    std::uint32_t noteVerseInReference(const cBibleRef& reference);
+    // note, trying the verse itself and then its equivalents in the other versifications; none when
+    // no verse does, could not read when a statement failed before one was found. No open test.
+    // Answered from the notes of the chapters read lately (cVerseChapterCache, kept under the
+    // connection's statement lock), one statement per chapter.
+    ReadResult<std::uint32_t> noteVerseInReference(const cBibleRef& reference);
+    // Whether noteVerseInReference finds one: false also when it could not be read (for a page,
+    // which is drawn again once the database answers).
     bool hasBibleNoteInReference(const cBibleRef& reference);
-    bool readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record);
+    // The live note of that verse.
+    ReadAnswer readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record);
     // A text that shows nothing deletes the note of the verse (nothing is written when none is live).
     bool saveBibleNote(cBibleNote& record, bool keepTimestamp);
     bool deleteBibleNoteAtVerse(std::int32_t booknum, std::int32_t chapter, std::int32_t verse);  // no open test
@@ -68,10 +73,10 @@ public:
         const cLString16& formname, const cLString16& fieldname);
     std::int64_t countBookNotes(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
         std::int32_t deleted);  // no open test
-    bool readBookNote(
+    ReadAnswer readBookNote(
         std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section, cBookNote& record);
-    // False when only one of the two names is empty.
-    bool readFormNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
+    // None when only one of the two names is empty.
+    ReadAnswer readFormNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
         const cLString16& formname, const cLString16& fieldname, cBookNote& record);
     // A text that shows nothing deletes the note at the record's location and field.
     bool saveBookNote(cBookNote& record, bool keepTimestamp);
@@ -80,8 +85,8 @@ public:
         const cLString16& formname, const cLString16& fieldname);
     bool firstBookNote(cBookNote& record);
     bool nextBookNote(cBookNote& record);
-    bool readBookNoteByRecid(cBookNote& record);  // no open test
-    std::int64_t highestBookNoteRecid();          // no open test
+    ReadAnswer readBookNoteByRecid(cBookNote& record);  // no open test
+    std::int64_t highestBookNoteRecid();                // no open test
 
     // Journal search results, forwarded to the book-note store (no open test).
     void removeJournalSearchResults(const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag);
@@ -99,7 +104,7 @@ private:
     cBookNoteStg m_bookNoteStore;
     // noteVerseInReference without the cache (inside a transaction, or for a range wider than the
     // cache reads): a statement per range of keys.
-    std::uint32_t noteVerseFromTable(const cBibleRef& reference);
+    ReadResult<std::uint32_t> noteVerseFromTable(const cBibleRef& reference);
 
     cVerseChapterCache m_noteVerses;
     std::int32_t m_openCount = 0;

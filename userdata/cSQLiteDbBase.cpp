@@ -597,13 +597,25 @@ cLString8 cSQLiteDbBase::sqlOf(std::initializer_list<const char*> parts)
     return out;
 }
 
+ReadResult<cSQLRow> cSQLiteDbBase::readFirstRow(
+    const char* sql, const cSQLValues& values, std::size_t minColumns, bool report)
+{
+    cSQLRows rows;
+    int rc = SQLITE_OK;
+    if (!exec(sql, values, &rows, report, &rc))
+        return ReadResult<cSQLRow>::couldNotRead(rc);
+    if (rows.empty() || rows[0].size() < minColumns)
+        return ReadResult<cSQLRow>::none();
+    return ReadResult<cSQLRow>::found(std::move(rows[0]));
+}
+
 bool cSQLiteDbBase::selectFirstRow(
     const char* sql, const cSQLValues& values, std::size_t minColumns, cSQLRow& row, bool report)
 {
-    cSQLRows rows;
-    if (!exec(sql, values, &rows, report) || rows.empty() || rows[0].size() < minColumns)
+    ReadResult<cSQLRow> read = readFirstRow(sql, values, minColumns, report);
+    if (!read.isFound())
         return false;
-    row = std::move(rows[0]);
+    row = std::move(read).value();
     return true;
 }
 

@@ -30,8 +30,8 @@
 //   the highlight document's shares) is held while a statement runs that can wait for another
 //   program's lock: such locks guard what is kept in memory only. Debug and test builds stop with a message when a
 //   thread breaks this, or when the window thread takes the statement lock without a bound.
-// - A read that failed is not a read that found nothing: callers tell them apart (SQLiteFailure::Watch,
-//   the result code), and the change serial moves after a failure for want of the lock, so what was
+// - A read that failed is not a read that found nothing: the reads answer found, none or could not
+//   read as a value (ReadResult.h), and the change serial moves after a failure for want of the lock, so what was
 //   read meanwhile is read again once the database answers (lockFailures, databaseAnswers).
 // - The thread-local state (the last failure, the transaction depth) is each thread's own.
 #pragma once
@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "engine/foundation/cLStringTmpl.h"
+#include "userdata/ReadResult.h"
 
 class cDBRecord;
 
@@ -294,7 +295,11 @@ public:
     // The first column of the first row as a number: 0 when the statement fails, `whenEmpty` when it
     // returns no row.
     std::int64_t selectNumber(const char* sql, const cSQLValues& values = {}, std::int64_t whenEmpty = -1);
-    // The first result row, when the statement succeeds and that row has at least `minColumns` columns.
+    // The first result row: found when the statement succeeds and that row has at least `minColumns`
+    // columns, none when it returns no such row, could not read when it fails.
+    ReadResult<cSQLRow> readFirstRow(
+        const char* sql, const cSQLValues& values, std::size_t minColumns, bool report = false);
+    // readFirstRow, for callers that take a failure for no row.
     bool selectFirstRow(
         const char* sql, const cSQLValues& values, std::size_t minColumns, cSQLRow& row, bool report = false);
     // Sets a record's recid, timestamp, serverid and deleted from the row's columns at those places.

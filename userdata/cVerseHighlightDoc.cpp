@@ -5,7 +5,6 @@
 
 #include "engine/foundation/cLIntArray.h"
 #include "engine/references/cBibleRef.h"
-#include "userdata/SQLiteFailure.h"
 
 namespace {
 
@@ -103,24 +102,29 @@ bool cVerseHighlightDoc::isDocOpen() const
     return m_docOpen;
 }
 
-bool cVerseHighlightDoc::findHighlightInReference(const cBibleRef& reference, cVerseHighlightRecord& record)
+ReadAnswer cVerseHighlightDoc::findHighlightInReference(const cBibleRef& reference, cVerseHighlightRecord& record)
 {
     HighlightLock lock;
     if (!m_docOpen)
-        return false;
+        return ReadAnswer::none();
     const std::uint32_t key = reference.startKey() & 0xFFFFFF;
-    if (findHighlightByVerse(key, false, record))
-        return true;
+    const ReadAnswer own = findHighlightByVerse(key, false, record);
+    if (!own.isNone())
+        return own;
     cLIntArray starts;
     cLIntArray ends;
     reference.collectEquivalentKeys(starts, ends);
     for (std::int32_t i = 1; i < starts.count(); ++i) {
         const std::uint32_t first = static_cast<std::uint32_t>(starts.getAt(i)) & 0xFFFFFF;
         const std::uint32_t last = static_cast<std::uint32_t>(ends.getAt(i)) & 0xFFFFFF;
-        if (first <= last && findLiveHighlightInRange(first, last, record))
-            return true;
+        if (first > last)
+            continue;
+        // A range that could not be read leaves open whether a verse after it has one.
+        const ReadAnswer equivalent = findLiveHighlightInRange(first, last, record);
+        if (!equivalent.isNone())
+            return equivalent;
     }
-    return false;
+    return ReadAnswer::none();
 }
 
 bool cVerseHighlightDoc::getHighlight(const cBibleRef& reference, std::uint16_t& fore, std::uint16_t& back, bool)
@@ -139,7 +143,7 @@ bool cVerseHighlightDoc::getHighlight(const cBibleRef& reference, std::uint16_t&
     if (failed) {
         // Inside a transaction, or a chapter could not be read: the rows themselves answer.
         cVerseHighlightRecord record;
-        found = findHighlightInReference(reference, record);
+        found = findHighlightInReference(reference, record).isFound();
         colours = std::uint32_t {record.forecolor} << 16 | record.backcolor;
     }
     if (!found)
@@ -175,11 +179,10 @@ bool cVerseHighlightDoc::setHighlight(const cBibleRef& reference, std::uint16_t 
     return runInTransaction(
         [&] {
             cVerseHighlightRecord record;
-            const SQLiteFailure::Watch watch;
-            const bool found = findHighlightInReference(reference, record);
-            if (!found && watch.failed())
+            const ReadAnswer there = findHighlightInReference(reference, record);
+            if (there.couldNotRead())
                 return false;  // what stands at the verse could not be read: nothing is written over it
-            if (found) {
+            if (there.isFound()) {
                 record.forecolor = fore;
                 record.backcolor = back;
                 record.serverid = 0;
@@ -204,9 +207,9 @@ bool cVerseHighlightDoc::removeHighlight(const cBibleRef& reference)
     return runInTransaction(
         [&] {
             cVerseHighlightRecord record;
-            const SQLiteFailure::Watch watch;
-            if (!findHighlightInReference(reference, record))
-                return !watch.failed();  // none there, unless it could not be read
+            const ReadAnswer there = findHighlightInReference(reference, record);
+            if (!there.isFound())
+                return there.isNone();  // none there is done; what could not be read is not
             return markHighlightDeleted(record, false, true, false);
         },
         true);

@@ -42,12 +42,14 @@ public:
     bool isDocOpen() const;
 
     // The colours of the reference's first verse, or of an equivalent verse under another
-    // versification (0 and 0 when none). False when there is no live highlight or the document is
-    // closed. Answered from the highlights of the chapters read lately (cVerseChapterCache, kept under
+    // versification (0 and 0 when none). False when there is no live highlight, the document is
+    // closed, or the rows could not be read (a page drawn then is drawn again once the database
+    // answers: the change serial moves). Answered from the highlights of the chapters read lately (cVerseChapterCache, kept under
     // the cache's own lock), one statement per chapter.
     bool getHighlight(const cBibleRef& reference, std::uint16_t& fore, std::uint16_t& back, bool lockHeld = false);
-    // The live row of the reference's first verse, else of the first equivalent verse that has one.
-    bool findHighlightInReference(const cBibleRef& reference, cVerseHighlightRecord& record);
+    // The live row of the reference's first verse, else of the first equivalent verse that has one;
+    // none while the document is closed, could not read when a statement failed before a row was found.
+    ReadAnswer findHighlightInReference(const cBibleRef& reference, cVerseHighlightRecord& record);
     // Colours the reference's first verse (or the equivalent verse whose row it finds). With
     // useTimestamp the row takes `timestamp` instead of the current time. False, writing nothing, when
     // the verse's row could not be read.

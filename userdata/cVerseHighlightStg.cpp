@@ -122,18 +122,18 @@ void cVerseHighlightStg::readRow(const cSQLRow& row, cVerseHighlightRecord& reco
     record.backcolor = static_cast<std::uint16_t>(row[4].toInt32());
 }
 
-bool cVerseHighlightStg::readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report)
+ReadAnswer cVerseHighlightStg::readOne(
+    const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report)
 {
-    cSQLRow row;
-    if (!selectFirstRow(sql, values, 7, row, report))
-        return false;
-    readRow(row, record);
-    return true;
+    const ReadResult<cSQLRow> row = readFirstRow(sql, values, 7, report);
+    if (row.isFound())
+        readRow(row.value(), record);
+    return row.answer();
 }
 
 bool cVerseHighlightStg::firstUnsyncedHighlight(cVerseHighlightRecord& record)
 {
-    return readOne(sqlOf({kColumns, "WHERE serverid = 0 ORDER BY recid LIMIT 1"}).chars(), {}, record);
+    return readOne(sqlOf({kColumns, "WHERE serverid = 0 ORDER BY recid LIMIT 1"}).chars(), {}, record).isFound();
 }
 
 bool cVerseHighlightStg::firstHighlightOfColors(cVerseHighlightRecord& record, const cLIntArray* colours)
@@ -142,7 +142,8 @@ bool cVerseHighlightStg::firstHighlightOfColors(cVerseHighlightRecord& record, c
     cLString8 clause;
     const bool found = readOne(
         sqlOf({kColumns, kLiveByRecid, colourFilter(colours, clause, values), "ORDER BY recid LIMIT 1"}).chars(),
-        values, record);
+        values, record)
+                           .isFound();
     if (found)
         afterHighlightUnlock(readerFoundRow);
     return found;
@@ -163,7 +164,8 @@ bool cVerseHighlightStg::nextHighlightOfColors(cVerseHighlightRecord& record, co
     const char* filter = colourFilter(colours, clause, values);
     values.emplace_back(record.recid);
     return readOne(
-        sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT 1"}).chars(), values, record);
+        sqlOf({kColumns, kLiveByRecid, filter, "AND recid > ? ORDER BY recid LIMIT 1"}).chars(), values, record)
+        .isFound();
 }
 
 bool cVerseHighlightStg::liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records)
@@ -196,41 +198,42 @@ bool cVerseHighlightStg::liveHighlightsOfColors(const cLIntArray* colours, std::
     return true;
 }
 
-bool cVerseHighlightStg::findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record)
+ReadAnswer cVerseHighlightStg::findHighlightByVerse(
+    std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record)
 {
-    const bool found =
+    const ReadAnswer read =
         readOne(sqlOf({kColumns, "WHERE bcv = ?", includeDeleted ? "" : " AND deleted = 0", " LIMIT 1"}).chars(), {bcv},
             record);
-    if (found)
+    if (read.isFound())
         afterHighlightUnlock(readerFoundRow);
-    return found;
+    return read;
 }
 
 bool cVerseHighlightStg::findHighlightByVerse(
     std::uint32_t bcv, bool includeDeleted, std::unique_ptr<cVerseHighlightRecord>& record)
 {
     return intoNewOrGiven(
-        record, [&](cVerseHighlightRecord& r) { return findHighlightByVerse(bcv, includeDeleted, r); });
+        record, [&](cVerseHighlightRecord& r) { return findHighlightByVerse(bcv, includeDeleted, r).isFound(); });
 }
 
 bool cVerseHighlightStg::readHighlightByRecid(std::int64_t recid, cVerseHighlightRecord& record)
 {
-    const bool found = readOne(sqlOf({kColumns, "WHERE recid = ?"}).chars(), {recid}, record);
+    const bool found = readOne(sqlOf({kColumns, "WHERE recid = ?"}).chars(), {recid}, record).isFound();
     if (found)
         afterHighlightUnlock(readerFoundRow);
     return found;
 }
 
-bool cVerseHighlightStg::findLiveHighlightInRange(
+ReadAnswer cVerseHighlightStg::findLiveHighlightInRange(
     std::uint32_t first, std::uint32_t last, cVerseHighlightRecord& record)
 {
     // The same row as trying each key of the range in turn, in one statement.
-    const bool found =
+    const ReadAnswer read =
         readOne(sqlOf({kColumns, "WHERE deleted = 0 AND bcv BETWEEN ? AND ? ORDER BY bcv, recid LIMIT 1"}).chars(),
             {first, last}, record);
-    if (found)
+    if (read.isFound())
         afterHighlightUnlock(readerFoundRow);
-    return found;
+    return read;
 }
 
 bool cVerseHighlightStg::readChapterHighlights(std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter)

@@ -52,8 +52,9 @@ public:
     // statement, each from where the last ended): linear in the table's rows. False when a statement
     // fails.
     bool liveHighlightsOfColors(const cLIntArray* colours, std::vector<cVerseHighlightRecord>& records);
-    // The row of a verse key (live only unless includeDeleted).
-    bool findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record);
+    // The row of a verse key (live only unless includeDeleted); found, none, or could not read.
+    ReadAnswer findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, cVerseHighlightRecord& record);
+    // The same into a new record (false for none, and when it could not be read).
     bool findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, std::unique_ptr<cVerseHighlightRecord>& record);
     bool readHighlightByRecid(std::int64_t recid, cVerseHighlightRecord& record);
 
@@ -89,14 +90,14 @@ protected:
     // Runs `call` once this thread's outermost highlight operation has ended (at once outside one).
     static void afterHighlightUnlock(std::function<void()> call);
     // The range query behind equivalent-verse look-ups: the first live row with a key in first..last.
-    bool findLiveHighlightInRange(std::uint32_t first, std::uint32_t last, cVerseHighlightRecord& record);
+    ReadAnswer findLiveHighlightInRange(std::uint32_t first, std::uint32_t last, cVerseHighlightRecord& record);
     // The live highlights of one chapter (book << 8 | chapter), each verse's colours as fore << 16 |
     // back, taken from the row findHighlightByVerse answers for it. One statement.
     bool readChapterHighlights(std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter);
 
 private:
     static void readRow(const cSQLRow& row, cVerseHighlightRecord& record);
-    bool readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report = false);
+    ReadAnswer readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report = false);
     bool writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
 
     std::atomic<bool> m_ready {false};

@@ -8,7 +8,6 @@
 #include "platform/MainThread.h"
 #include "platform/ui/ContentTextDocument.h"
 #include "userdata/NoteText.h"
-#include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 
 #include <QRegularExpression>
@@ -177,22 +176,25 @@ QString LinkPreview::notePreview(const QString& link) const
     if (!notes->IsOpen())
         return unreadable;
     const GoToLink::NoteLink note = GoToLink::parseNoteLink(link);
-    const SQLiteFailure::Watch watch;
     switch (note.kind) {
     case GoToLink::NoteLink::Kind::BibleVerse: {
         cBibleNote record;
-        if (!notes->readBibleNoteInReference(cBibleRef(note.key()), record) || record.deleted != 0)
-            return watch.failed() ? unreadable : QString();
+        const ReadAnswer read =
+            notes->readBibleNoteInReference(cBibleRef(note.key()), record).foundOnlyIf(record.deleted == 0);
+        if (!read.isFound())
+            return read.couldNotRead() ? unreadable : QString();
         return noteFirstLines(EngineStrings::fromUtf16(record.note));
     }
     case GoToLink::NoteLink::Kind::BookSection: {
         if (note.pubID > 0xFFFF || note.bookID > 0xFFFF || note.edition > 0xFF || note.section > 0x7FFFFFFF)
             return QString();
         cBookNote record;
-        if (!notes->readBookNote(
-                quint16(note.pubID), quint16(note.bookID), quint8(note.edition), qint32(note.section), record) ||
-            record.deleted != 0)
-            return watch.failed() ? unreadable : QString();
+        const ReadAnswer read = notes
+                                    ->readBookNote(quint16(note.pubID), quint16(note.bookID), quint8(note.edition),
+                                        qint32(note.section), record)
+                                    .foundOnlyIf(record.deleted == 0);
+        if (!read.isFound())
+            return read.couldNotRead() ? unreadable : QString();
         return noteFirstLines(EngineStrings::fromUtf16(record.note));
     }
     case GoToLink::NoteLink::Kind::None:

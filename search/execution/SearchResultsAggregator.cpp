@@ -17,7 +17,7 @@ std::string SearchResultsItem::titleForJournalSection(uint32_t section)
         return std::string();
     cBookNote note;
     note.recid = section;
-    if (!notes->readBookNoteByRecid(note) || note.deleted != 0)
+    if (!notes->readBookNoteByRecid(note).isFound() || note.deleted != 0)
         return std::string();
     cLString8 title;
     title.assignFromUTF16(note.formname);

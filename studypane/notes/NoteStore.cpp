@@ -50,27 +50,36 @@ template <class Record> StoredNote storedNoteOf(const Record& record)
 // The journal note of the location's record, when the location names one (its section is the
 // record id, as in the journal's pseudo-book) and that record is still a live journal note of the
 // location's title, in any letter case (a title retyped otherwise names another note).
-bool readJournalRecord(cNoteDoc& notes, const NoteLocation& location, cBookNote& record)
+ReadAnswer readJournalRecord(cNoteDoc& notes, const NoteLocation& location, cBookNote& record)
 {
     if (!location.hasJournalNote() || location.section == 0)
-        return false;
+        return ReadAnswer::none();
     record.clear();
     record.recid = qint64(location.section);
-    return notes.readBookNoteByRecid(record) && record.deleted == 0 && record.pubid == NoteStore::kJournalPubID &&
-        record.bookid == NoteStore::kJournalBookID && record.edition == NoteStore::kJournalEdition &&
-        record.section == NoteStore::kJournalSection &&
+    return notes.readBookNoteByRecid(record).foundOnlyIf(record.deleted == 0 &&
+        record.pubid == NoteStore::kJournalPubID && record.bookid == NoteStore::kJournalBookID &&
+        record.edition == NoteStore::kJournalEdition && record.section == NoteStore::kJournalSection &&
         EngineStrings::fromUtf16(record.formname)
-            .compare(location.journalTitle.value_or(QString()), Qt::CaseInsensitive) == 0;
+                .compare(location.journalTitle.value_or(QString()), Qt::CaseInsensitive) == 0);
 }
 
-bool readBookRecord(cNoteDoc& notes, const NoteLocation& location, cBookNote& record)
+// The live note at the location: its journal record, else the note at its place.
+ReadAnswer readBookRecord(cNoteDoc& notes, const NoteLocation& location, cBookNote& record)
 {
-    if (readJournalRecord(notes, location, record))
-        return true;
+    const ReadAnswer byRecord = readJournalRecord(notes, location, record);
+    if (!byRecord.isNone())
+        return byRecord;
     cBookNote where;
     place(where, location);
-    return notes.readFormNote(
-        where.pubid, where.bookid, where.edition, where.section, where.formname, where.fieldname, record);
+    return notes
+        .readFormNote(where.pubid, where.bookid, where.edition, where.section, where.formname, where.fieldname, record)
+        .foundOnlyIf(record.deleted == 0);
+}
+
+// The live Bible note of the location's verse (or of an equivalent verse).
+ReadAnswer readBibleRecord(cNoteDoc& notes, const NoteLocation& location, cBibleNote& record)
+{
+    return notes.readBibleNoteInReference(cBibleRef(location.key), record).foundOnlyIf(record.deleted == 0);
 }
 
 // The book, chapter and verse numbers of a verse key.
@@ -103,11 +112,21 @@ Result forLocation(cNoteDoc* notes, const NoteLocation& location, Result none, O
 
 // A save that could not read what stands at its place writes nothing; the caller is told why as for
 // a write the database refused (a caller capturing database errors gets the reason).
-bool cannotRead(cNoteDoc& notes)
+bool cannotRead(cNoteDoc& notes, ReadAnswer read)
 {
-    const int code = SQLiteFailure::lastOnThisThread();
-    notes.bibleNoteStore().reportError(code != 0 ? code : SQLITE_BUSY);
+    notes.bibleNoteStore().reportError(read.failureCode());
     return false;
+}
+
+// A read's answer as the interface sees it.
+template <class Record> StoredNote storedNoteOf(ReadAnswer read, const Record& record)
+{
+    if (read.isFound())
+        return storedNoteOf(record);
+    StoredNote out;
+    out.unreadable = read.couldNotRead();
+    out.damaged = out.unreadable && SQLiteFailure::databaseDamaged();
+    return out;
 }
 
 }  // namespace
@@ -167,24 +186,18 @@ StoredNote NoteStore::read(const NoteLocation& location) const
         unknown.damaged = SQLiteFailure::databaseDamaged();
         return unknown;
     }
-    const SQLiteFailure::Watch watch;
-    StoredNote note = forLocation(
+    return forLocation(
         openDocument(), location, StoredNote(),
         [&location](cNoteDoc& notes) {
             cBibleNote record;
-            const bool live = notes.readBibleNoteInReference(cBibleRef(location.key), record) && record.deleted == 0;
-            return live ? storedNoteOf(record) : StoredNote();
+            const ReadAnswer read = readBibleRecord(notes, location, record);
+            return storedNoteOf(read, record);
         },
         [&location](cNoteDoc& notes) {
             cBookNote record;
-            const bool live = readBookRecord(notes, location, record) && record.deleted == 0;
-            return live ? storedNoteOf(record) : StoredNote();
+            const ReadAnswer read = readBookRecord(notes, location, record);
+            return storedNoteOf(read, record);
         });
-    if (!note.found && watch.failed()) {
-        note.unreadable = true;
-        note.damaged = SQLiteFailure::databaseDamaged();
-    }
-    return note;
 }
 
 bool NoteStore::save(const NoteLocation& location, const QString& text, bool* newNote) const
@@ -214,10 +227,10 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
         openDocument(), location, false,
         [&](cNoteDoc& notes) {
             cBibleNote record;
-            const SQLiteFailure::Watch watch;
-            const bool found = notes.readBibleNoteInReference(cBibleRef(location.key), record) && record.deleted == 0;
-            if (!found && watch.failed())
-                return cannotRead(notes);
+            const ReadAnswer there = readBibleRecord(notes, location, record);
+            if (there.couldNotRead())
+                return cannotRead(notes, there);
+            const bool found = there.isFound();
             how.newNote = !found;
             if (unchanged(found, record.note))
                 return true;
@@ -235,15 +248,15 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
         },
         [&](cNoteDoc& notes) {
             cBookNote record;
-            const SQLiteFailure::Watch watch;
-            const bool byRecord = readJournalRecord(notes, location, record);
-            const bool found = byRecord || (readBookRecord(notes, location, record) && record.deleted == 0);
-            if (!found && watch.failed())
-                return cannotRead(notes);
+            const ReadAnswer byRecord = readJournalRecord(notes, location, record);
+            const ReadAnswer there = byRecord.isNone() ? readBookRecord(notes, location, record) : byRecord;
+            if (there.couldNotRead())
+                return cannotRead(notes, there);
+            const bool found = there.isFound();
             how.newNote = !found;
             // A note chosen by its record takes the title's letter case as the location spells it
             // (a text that shows nothing deletes it under the title it has).
-            const bool respelled = byRecord && !NoteText::showsNothing(note) &&
+            const bool respelled = byRecord.isFound() && !NoteText::showsNothing(note) &&
                 EngineStrings::fromUtf16(record.formname) != location.journalTitle.value_or(QString());
             if (unchanged(found, record.note) && !respelled)
                 return true;
@@ -264,7 +277,7 @@ bool NoteStore::namesLiveJournalRecord(const NoteLocation& location) const
 {
     cNoteDoc* notes = openDocument();
     cBookNote record;
-    return notes != nullptr && readJournalRecord(*notes, location, record);
+    return notes != nullptr && readJournalRecord(*notes, location, record).isFound();
 }
 
 StoredNote NoteStore::readBookNoteByRecordID(qint64 recordID) const
@@ -277,12 +290,8 @@ StoredNote NoteStore::readBookNoteByRecordID(qint64 recordID) const
     }
     cBookNote record;
     record.recid = recordID;
-    const SQLiteFailure::Watch watch;
-    if (!notes->readBookNoteByRecid(record) || record.deleted != 0) {
-        out.unreadable = watch.failed();
-        return out;
-    }
-    return storedNoteOf(record);
+    const ReadAnswer read = notes->readBookNoteByRecid(record).foundOnlyIf(record.deleted == 0);
+    return storedNoteOf(read, record);
 }
 
 bool NoteStore::remove(const NoteLocation& location) const
@@ -290,11 +299,10 @@ bool NoteStore::remove(const NoteLocation& location) const
     return forLocation(
         openDocument(), location, false,
         [&location](cNoteDoc& notes) {
-            const SQLiteFailure::Watch watch;
-            const quint32 verse = notes.noteVerseInReference(cBibleRef(location.key));
-            if (verse == 0)
-                return !watch.failed();  // nothing live to delete, unless it could not be read
-            const VerseNumbers at(verse);
+            const ReadResult<std::uint32_t> verse = notes.noteVerseInReference(cBibleRef(location.key));
+            if (!verse.isFound())
+                return verse.isNone();  // nothing live to delete is done; what could not be read is not
+            const VerseNumbers at(verse.value());
             return notes.deleteBibleNoteAtVerse(at.book, at.chapter, at.verse);
         },
         [&location](cNoteDoc& notes) {

@@ -41,6 +41,13 @@ inline Calls takeCalls()
     return CallRecorder::shared().takeCalls();
 }
 
+// The value a read found, `none` when it found none; a read that could not be read fails the test.
+template <class T> T foundOr(const ReadResult<T>& read, T none)
+{
+    EXPECT_FALSE(read.couldNotRead()) << "the read failed with code " << read.failureCode();
+    return read.isFound() ? read.value() : none;
+}
+
 inline Table asTable(const cSQLRows& rows)
 {
     Table out;

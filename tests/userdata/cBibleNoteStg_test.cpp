@@ -42,11 +42,11 @@ TEST_F(BibleNoteStgTest, WritesReplaceTombstoneAndRequestSync)
 
     cBibleNote read = note(43, 3, 16, "");
     CallRecorder::shared().clear();
-    ASSERT_TRUE(m_store.readBibleNote(read, true));
+    ASSERT_TRUE(m_store.readBibleNote(read, true).isFound());
     EXPECT_TRUE(read.isEqualNote(second));
     EXPECT_EQ(CallRecorder::shared().takeCalls(), (Calls {"sync BIBLENOTES now=0"}));
     cBibleNote bad = note(0, 1, 1, "");
-    EXPECT_FALSE(m_store.readBibleNote(bad, true));  // not a verse a key can carry
+    EXPECT_TRUE(m_store.readBibleNote(bad, true).isNone());  // not a verse a key can carry
 
     ASSERT_TRUE(m_store.markBibleNoteDeleted(second, false, true, false));
     EXPECT_EQ(query("SELECT deleted, serverid FROM BibleNotes"), (cSQLRows {{"1", "0"}}));

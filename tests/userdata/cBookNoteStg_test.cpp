@@ -67,7 +67,7 @@ TEST_F(BookNoteStgTest, AddStampsWritesAndRequestsSync)
 
     cBookNote stored;
     stored.recid = 1;
-    ASSERT_TRUE(m_store.readBookNoteByRecid(stored, true));
+    ASSERT_TRUE(m_store.readBookNoteByRecid(stored, true).isFound());
     EXPECT_TRUE(stored.isEqual(n));
     EXPECT_EQ(text(stored.note), "First thoughts");
     EXPECT_EQ(CallRecorder::shared().takeCalls(), (Calls {"sync BOOKNOTES now=0"}));
@@ -228,7 +228,7 @@ TEST_F(BookNoteStgTest, ReadWithHalfAFormNameRunsNoStatement)
     n.formname.assign(wide("Form"));
     StatementLog log;
     log.start();
-    EXPECT_FALSE(m_store.readBookNoteByRecid(n, true));
+    EXPECT_TRUE(m_store.readBookNoteByRecid(n, true).isNone());
     log.stop();
     EXPECT_TRUE(log.statements.empty());
 }
@@ -269,7 +269,7 @@ TEST_F(BookNoteStgTest, TextAboveTheBasicPlaneSurvivesARoundTrip)
     EXPECT_EQ(query("SELECT hex(note) FROM BookNotes")[0][0], cLString8("476F64277320F09F998F20F09D948420C3A9E4B8AD"));
     cBookNote back;
     back.recid = n.recid;
-    ASSERT_TRUE(m_store.readBookNoteByRecid(back, true));
+    ASSERT_TRUE(m_store.readBookNoteByRecid(back, true).isFound());
     EXPECT_TRUE(back.note.equals(n.note));
 }
 

@@ -82,12 +82,12 @@ TEST_F(NoteDocTest, BookAndFormNotesSaveReadAndDeleteAsTombstones)
     EXPECT_TRUE(m_doc.findFormNoteRecid(7, 8, 1, 40, cLString16("journal"), cLString16("GRATITUDE")));
 
     cBookNote read;
-    ASSERT_TRUE(m_doc.readBookNote(7, 8, 1, 40, read));
+    ASSERT_TRUE(m_doc.readBookNote(7, 8, 1, 40, read).isFound());
     EXPECT_EQ(text(read.note), "plain note");
-    ASSERT_TRUE(m_doc.readFormNote(7, 8, 1, 40, cLString16("Journal"), cLString16("Gratitude"), read));
+    ASSERT_TRUE(m_doc.readFormNote(7, 8, 1, 40, cLString16("Journal"), cLString16("Gratitude"), read).isFound());
     EXPECT_EQ(text(read.note), "form note");
     cBookNote half;
-    EXPECT_FALSE(m_doc.readFormNote(7, 8, 1, 40, cLString16("Journal"), cLString16(), half));
+    EXPECT_TRUE(m_doc.readFormNote(7, 8, 1, 40, cLString16("Journal"), cLString16(), half).isNone());
 
     // Saving empty text deletes the synced note where it stands: its row keeps its recid, loses its
     // text and server id, and the sync hears which server record it was.
@@ -138,13 +138,13 @@ TEST_F(NoteDocTest, BibleNotesAcrossVersifications)
     const cBibleRef direct(makeBibleKey(39, 4, 2));
     const cBibleRef equivalent(makeBibleKey(39, 3, 20));
     const cBibleRef elsewhere(makeBibleKey(39, 3, 1));
-    EXPECT_EQ(m_doc.noteVerseInReference(direct), makeBibleKey(39, 4, 2));
-    EXPECT_EQ(m_doc.noteVerseInReference(equivalent), makeBibleKey(39, 4, 2));
-    EXPECT_EQ(m_doc.noteVerseInReference(elsewhere), 0u);
+    EXPECT_EQ(foundOr(m_doc.noteVerseInReference(direct), 0u), makeBibleKey(39, 4, 2));
+    EXPECT_EQ(foundOr(m_doc.noteVerseInReference(equivalent), 0u), makeBibleKey(39, 4, 2));
+    EXPECT_EQ(foundOr(m_doc.noteVerseInReference(elsewhere), 0u), 0u);
     EXPECT_TRUE(m_doc.hasBibleNoteInReference(equivalent));
 
     cBibleNote read;
-    ASSERT_TRUE(m_doc.readBibleNoteInReference(equivalent, read));
+    ASSERT_TRUE(m_doc.readBibleNoteInReference(equivalent, read).isFound());
     EXPECT_EQ(text(read.note), "Sun of righteousness");
     EXPECT_EQ(read.verse, 2);
     EXPECT_EQ(m_doc.countBibleNotes(), 1);
@@ -197,7 +197,7 @@ TEST_F(NoteDocTest, NotesThatShowNothingAreNoNotes)
 
     // Emptying a synced note in an editor leaves breaks and spaces: the note goes where it stands.
     cBibleNote kept;
-    ASSERT_TRUE(m_doc.readBibleNoteInReference(cBibleRef(makeBibleKey(43, 3, 18)), kept));
+    ASSERT_TRUE(m_doc.readBibleNoteInReference(cBibleRef(makeBibleKey(43, 3, 18)), kept).isFound());
     kept.note.assign(cLString16("<p><br></p>\n"));
     CallRecorder::shared().clear();
     ASSERT_TRUE(m_doc.saveBibleNote(kept, false));

@@ -112,7 +112,7 @@ TEST_F(HighlightTest, LookupsAreCachedUntilTheNextChange)
 
     // Any change through the store, the sync engine's included, empties it.
     cVerseHighlightRecord record;
-    ASSERT_TRUE(m_doc->findHighlightByVerse(makeBibleKey(1, 1, 1), false, record));
+    ASSERT_TRUE(m_doc->findHighlightByVerse(makeBibleKey(1, 1, 1), false, record).isFound());
     record.backcolor = 100;
     record.serverid = 8;
     ASSERT_TRUE(m_doc->updateHighlight(record, true, true));
@@ -338,7 +338,7 @@ TEST_F(EquivalentHighlights, ChapterLookupsAnswerAsTheRowsAcrossEveryWrite)
             std::uint16_t fore = 1, back = 1;
             const bool lit = m_doc->getHighlight(verse, fore, back);
             out.push_back(lit ? (std::uint32_t {fore} << 16 | back) : 0xFFFFFFFF);
-            out.push_back(notes.noteVerseInReference(verse));
+            out.push_back(foundOr(notes.noteVerseInReference(verse), 0u));
         }
         return out;
     };
@@ -349,13 +349,13 @@ TEST_F(EquivalentHighlights, ChapterLookupsAnswerAsTheRowsAcrossEveryWrite)
         EXPECT_TRUE(m_raw.runInTransaction([&] {
             for (const cBibleRef& verse : verses) {
                 out.push_back(0);
-                out.push_back(notes.noteVerseInReference(verse));
+                out.push_back(foundOr(notes.noteVerseInReference(verse), 0u));
             }
             return true;
         }));
         for (std::size_t i = 0; i < verses.size(); ++i) {
             cVerseHighlightRecord record;
-            out[2 * i] = m_doc->findHighlightInReference(verses[i], record)
+            out[2 * i] = m_doc->findHighlightInReference(verses[i], record).isFound()
                 ? (std::uint32_t {record.forecolor} << 16 | record.backcolor)
                 : 0xFFFFFFFF;
         }
@@ -388,7 +388,7 @@ TEST_F(EquivalentHighlights, ChapterLookupsAnswerAsTheRowsAcrossEveryWrite)
     std::uint16_t fore, back;
     ASSERT_TRUE(m_doc->getHighlight(ref(3, 1, 6), fore, back));  // an equivalent verse's highlight
     EXPECT_EQ(back, 7);
-    EXPECT_EQ(notes.noteVerseInReference(ref(3, 1, 4)), makeBibleKey(1, 1, 3));  // and note
+    EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(3, 1, 4)), 0u), makeBibleKey(1, 1, 3));  // and note
 
     // A chapter read once: one statement per table for all its verses, none while it is kept.
     ASSERT_TRUE(m_doc->setHighlight(ref(50, 7, 2), 3, 4));
@@ -446,11 +446,11 @@ TEST_F(EquivalentHighlights, ChapterLookupsAnswerAsTheRowsAcrossEveryWrite)
                   nullptr, nullptr, nullptr),
         SQLITE_OK);
     agree("rows that name no verse");
-    EXPECT_EQ(notes.noteVerseInReference(ref(7, 2, 1)), makeBibleKey(6, 2, 200));
+    EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(7, 2, 1)), 0u), makeBibleKey(6, 2, 200));
     // Without the cache (inside a transaction) each range is one statement, not one per key.
     EXPECT_TRUE(m_raw.runInTransaction([&] {
         StatementCounter counter;
-        EXPECT_EQ(notes.noteVerseInReference(ref(7, 2, 1)), makeBibleKey(6, 2, 200));
+        EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(7, 2, 1)), 0u), makeBibleKey(6, 2, 200));
         EXPECT_LE(counter.notes, 3);
         return true;
     }));
@@ -496,7 +496,7 @@ TEST_F(HighlightTest, RowsOfARolledBackTransactionAreNeverAnswered)
     const std::uint32_t key = makeBibleKey(5, 5, 5);
     std::uint16_t fore, back;
     EXPECT_FALSE(m_doc->getHighlight(ref(5, 5, 5), fore, back));
-    EXPECT_EQ(notes.noteVerseInReference(ref(5, 5, 5)), 0u);
+    EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(5, 5, 5)), 0u), 0u);
     const std::string insert = "INSERT INTO VerseHighlights (bcv, forecolor, backcolor, serverid, deleted) VALUES (" +
         std::to_string(key) +
         ", 1, 2, 0, 0); INSERT INTO BibleNotes (booknum, chapter, verse, note, serverid, deleted) VALUES (5, 5, 5, "
@@ -504,11 +504,11 @@ TEST_F(HighlightTest, RowsOfARolledBackTransactionAreNeverAnswered)
     EXPECT_FALSE(m_raw.runInTransaction([&] {
         EXPECT_TRUE(run(insert.c_str()));
         // The transaction's own rows, as this connection sees them.
-        EXPECT_EQ(notes.noteVerseInReference(ref(5, 5, 5)), key);
-        EXPECT_EQ(notes.noteVerseInReference(ref(5, 5, 6)), 0u);
+        EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(5, 5, 5)), 0u), key);
+        EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(5, 5, 6)), 0u), 0u);
         return false;  // rolled back
     }));
-    EXPECT_EQ(notes.noteVerseInReference(ref(5, 5, 5)), 0u);
+    EXPECT_EQ(foundOr(notes.noteVerseInReference(ref(5, 5, 5)), 0u), 0u);
     EXPECT_FALSE(m_doc->getHighlight(ref(5, 5, 5), fore, back));
     EXPECT_EQ(query("SELECT COUNT(*) FROM BibleNotes"), (Table {{"0"}}));
     notes.Close();
@@ -551,7 +551,7 @@ TEST_F(HighlightTest, ChaptersKeptFromOneFileAreNotAnsweredForAnother)
         for (int verse = 1; verse <= 3; ++verse) {
             std::uint16_t fore = 0, back = 0;
             out.push_back(m_doc->getHighlight(ref(19, 23, verse), fore, back) ? back : 0);
-            out.push_back(static_cast<int>(notes.noteVerseInReference(ref(19, 23, verse)) & 0xFF));
+            out.push_back(static_cast<int>(foundOr(notes.noteVerseInReference(ref(19, 23, verse)), 0u) & 0xFF));
         }
         notes.Close();
         closeDocument();
@@ -586,7 +586,7 @@ TEST_F(HighlightTest, TwoReaderThreadsReadTheChapterCachesAtOnce)
             for (int i = 1; i <= 100; ++i) {
                 const int chapter = backwards ? 101 - i : i;
                 for (int verse = 1; verse <= 40; ++verse) {
-                    const bool noted = notes.noteVerseInReference(ref(10, chapter, verse)) != 0;
+                    const bool noted = foundOr(notes.noteVerseInReference(ref(10, chapter, verse)), 0u) != 0;
                     std::uint16_t fore = 0, back = 0;
                     const bool lit = m_doc->getHighlight(ref(10, chapter, verse), fore, back);
                     if (noted != (verse == chapter % 40 + 1) || lit != (verse == (chapter * 7) % 40 + 1) ||
@@ -681,7 +681,7 @@ TEST_F(HighlightTest, ThreadsWriteAndReadAtOnce)
     std::uint16_t fore, back;
     ASSERT_TRUE(m_doc->getHighlight(ref(60, 1, 1), fore, back));
     cVerseHighlightRecord stored;
-    ASSERT_TRUE(m_doc->findHighlightByVerse(makeBibleKey(60, 1, 1), false, stored));
+    ASSERT_TRUE(m_doc->findHighlightByVerse(makeBibleKey(60, 1, 1), false, stored).isFound());
     EXPECT_EQ(back, stored.backcolor);
 }
 

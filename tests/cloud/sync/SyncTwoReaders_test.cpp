@@ -132,7 +132,7 @@ TEST(SyncTwoReaders, NotesThatShowNothingAreNoNotesOnEitherSide)
         ASSERT_TRUE(notes.openStores(cLString16()));
         EXPECT_FALSE(notes.hasBibleNoteInReference(cBibleRef((43u << 16) | (3u << 8) | 17u)));
         cBibleNote note;
-        ASSERT_TRUE(notes.readBibleNoteInReference(cBibleRef((43u << 16) | (3u << 8) | 16u), note));
+        ASSERT_TRUE(notes.readBibleNoteInReference(cBibleRef((43u << 16) | (3u << 8) | 16u), note).isFound());
         emptied = note.recid;
         note.note.assign(cLString16("<p><br></p>"));
         ASSERT_TRUE(notes.saveBibleNote(note, false));

@@ -475,7 +475,7 @@ TEST_F(SearchRunTest, JournalNotesAreFoundByTitleAndRecordedForTheLayout)
     entry.note.assignFromUTF8("<p>Give thanks always.</p>");
     ASSERT_TRUE(notes->saveBookNote(entry, false));
     cBookNote read;
-    ASSERT_TRUE(notes->readFormNote(24326, 15184, 1, 1, entry.formname, entry.fieldname, read));
+    ASSERT_TRUE(notes->readFormNote(24326, 15184, 1, 1, entry.formname, entry.fieldname, read).isFound());
     auto journal = SourceTupleSearchBook::forDocument(userdatasearch::journalDocForSearchCache());
     ASSERT_TRUE(journal->isFakeJournalDoc());
     SearchOptions o;
