@@ -470,14 +470,19 @@ void BookPaneCommands::onRemoveNoteSelected()
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     // The hooks the deletion needs outlive the pane, which may close while the question shows. The
-    // keys go back to where they were when the question came.
+    // keys go back to where they were when the question came, else to the page the command came from.
     const std::shared_ptr<BookPaneHooks> hooks = m_pane.environment().hooks;
-    const QPointer<QWidget> keys = QApplication::focusWidget();
+    const QPointer<QWidget> keys =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : static_cast<QWidget*>(m_pane.page());
     connect(box, &QMessageBox::finished, box, [box, yes, hooks, book, key, section, bible, keys] {
         if (box->clickedButton() == static_cast<QAbstractButton*>(yes))
             hooks->deleteNote(book, key, section, bible);
-        if (keys)
+        if (keys) {
+            // The reader's window is the active one again, unless another took its place meanwhile.
+            if (QApplication::activeWindow() == nullptr || QApplication::activeWindow() == box)
+                keys->window()->activateWindow();
             keys->setFocus(Qt::OtherFocusReason);
+        }
     });
     box->open();
 }

@@ -1146,7 +1146,12 @@ TEST_F(PageWindow, TheKeyboardMenuActsOnAVerseInViewAndItsNoteDeletionNamesIt)
     reader_test::programNotes().remove(john318);
     // The question waits without a loop of its own; once it has gone the keys are in the page again.
     ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the question stayed";
-    EXPECT_TRUE(keysInPage()) << "the keys did not come back to the page";
+    EXPECT_TRUE(keysInPage()) << "the keys did not come back to the page but went to " << [] {
+        QStringList chain;
+        for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+            chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        return chain.join(QStringLiteral(" < ")).toStdString();
+    }() << " with " << (QApplication::activeWindow() ? "a window active" : "no window active");
 
     // The menu key pressed while the page is loaded again (the display settings changed), as soon as
     // the new document has replaced the old one and before its script has placed the blocks, opens
@@ -1701,7 +1706,7 @@ TEST_F(PageWindow, RemoveNotesQuestionShowsTheNoteItNames)
         if (box == nullptr || !box->isVisible())
             return;
         // The reader reads the pane while deciding: the note's page has a moment to show.
-        if (!waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("twenty-eighth")); }, 5000))
+        if (!waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("twenty-eighth")); }))
             ADD_FAILURE() << "the View tab never showed the note the question names";
         watch.stop();
         question = box->text();
@@ -1831,6 +1836,8 @@ TEST_F(PageWindow, SelectAllTakesTheLoadedVersesWithoutThePlaceholders)
         return reader_test::keyAtTopOf(page) == kjv->locations().keyForSection(romans) && pageSettled(page);
     }));
     EXPECT_EQ(engineSelection(page), QString()) << "the new place is drawn selected";
+    m_controller->mainWindowController()->window()->activateWindow();
+    page->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
     QApplication::clipboard()->setText(QStringLiteral("held"));
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
