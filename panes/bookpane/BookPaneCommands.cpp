@@ -459,8 +459,8 @@ void BookPaneCommands::onRemoveNoteSelected()
     // the web engine's own work (the page's request for a menu, or a script's answer), and a loop
     // started there holds back all of the engine's work, the note's page among it, until the answer.
     QWidget* window = m_pane.page() != nullptr ? m_pane.page()->window() : nullptr;
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(), noteDeletionQuestion(first), QMessageBox::NoButton,
-        window);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QString(), noteDeletionQuestion(first), QMessageBox::NoButton, window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     PlainLabel::makePlain(box);
     box->setInformativeText(

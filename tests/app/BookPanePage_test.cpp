@@ -1832,9 +1832,8 @@ TEST_F(PageWindow, SelectAllTakesTheLoadedVersesWithoutThePlaceholders)
     const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
     const quint64 romans = kjv->locations().sectionForSyncString(QStringLiteral("Romans 8:28"));
     goTo(kjv, romans);
-    ASSERT_TRUE(waitFor([&] {
-        return reader_test::keyAtTopOf(page) == kjv->locations().keyForSection(romans) && pageSettled(page);
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return reader_test::keyAtTopOf(page) == kjv->locations().keyForSection(romans) && pageSettled(page); }));
     EXPECT_EQ(engineSelection(page), QString()) << "the new place is drawn selected";
     m_controller->mainWindowController()->window()->activateWindow();
     page->setFocus(Qt::MouseFocusReason);
