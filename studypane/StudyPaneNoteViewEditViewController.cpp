@@ -261,7 +261,10 @@ void StudyPaneNoteViewEditViewController::userNoteLinkSelected(const Notificatio
         return;
     m_editor->retireLivePages();
     clearState();
-    emit showRequested();
+    // "keysStay": the note is shown beside what the reader is doing (a question about it), and the
+    // keys stay where they are.
+    const bool takeKeys = !info.value(QStringLiteral("keysStay")).toBool();
+    emit showRequested(takeKeys);
     loadNote(l);
     const bool askedEdit = info.value(QStringLiteral("edit")).toBool();
     const bool askedEditIfEmpty = info.value(QStringLiteral("editIfEmpty")).toBool();
@@ -274,10 +277,10 @@ void StudyPaneNoteViewEditViewController::userNoteLinkSelected(const Notificatio
     if (edit) {
         m_selectedTab = RichEditTab;
         populateRichEditWebView(true);
-        showTab(RichEditTab);
+        showTab(RichEditTab, takeKeys);
     } else {
         populateViewWebView();
-        showTab(ViewTab);
+        showTab(ViewTab, takeKeys);
     }
     updateStatusPane();
 }

@@ -96,7 +96,8 @@ public:
     const QString& webViewString() const { return m_webViewString; }
     bool webViewHasBeenEdited() const { return m_webViewHasBeenEdited; }
     bool webViewNeedsFinalSave() const { return m_webViewNeedsFinalSave; }
-    // Shows the note a "qsUserNoteLinkSelected" user-info map asks for.
+    // Shows the note a "qsUserNoteLinkSelected" user-info map asks for; with "keysStay" the sub-pane
+    // shows it without taking the keys.
     void userNoteLinkSelected(const Notification& n);
     // Loads the note at the location into webViewString and the study pane's properties. False when
     // the database could not be read: nothing is shown as the note then, the editors are closed to it

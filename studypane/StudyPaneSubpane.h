@@ -72,8 +72,9 @@ signals:
     // The user went to a verse from this sub-pane: the pane puts it on its recent-verses stack
     // (compared in the given translation's numbering).
     void recentVerseVisited(quint32 key, const QString& translation);
-    // The sub-pane asks to be the shown one (its tab selected).
-    void showRequested();
+    // The sub-pane asks to be the shown one (its tab selected); `takeKeys` false when the reader's keys
+    // stay where they are (a book page's command shows the sub-pane beside its question).
+    void showRequested(bool takeKeys = true);
 
 protected:
     // Makes the view: its root with `createView`, then the children under it. Called once, by the

@@ -108,7 +108,8 @@ void StudyPaneViewController::initialConfiguration()
         connect(&subpane, &StudyPaneSubpane::recentVerseVisited, this,
             [this](quint32 key, const QString& translation) { pushKeyOnRecentStack(key, translation); });
         const qint64 tab = StudyPaneTabs::tabForSlot(slot);
-        connect(&subpane, &StudyPaneSubpane::showRequested, this, [this, tab] { makeTabCurrent(tab); });
+        connect(&subpane, &StudyPaneSubpane::showRequested, this,
+            [this, tab](bool takeKeys) { makeTabCurrent(tab, takeKeys); });
     });
 
     // Only the tabs with a sub-pane can be chosen.
@@ -148,7 +149,7 @@ void StudyPaneViewController::initialConfiguration()
     });
 }
 
-void StudyPaneViewController::makeTabCurrent(qint64 id)
+void StudyPaneViewController::makeTabCurrent(qint64 id, bool takeKeys)
 {
     if (!isTabAvailable(id))
         return;
@@ -161,7 +162,7 @@ void StudyPaneViewController::makeTabCurrent(qint64 id)
     if (host != nullptr && !host->isStudyPaneVisible())
         host->setShowStudyPane(true);
     highlightButtonForSelectedTab();
-    showPaneContentsForSelectedTab();
+    showPaneContentsForSelectedTab(takeKeys);
 }
 
 void StudyPaneViewController::highlightButtonForSelectedTab()

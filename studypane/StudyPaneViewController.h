@@ -77,8 +77,9 @@ public:
     }
     void makeSubpaneTabCurrent(Subpane slot) { makeTabCurrent(StudyPaneTabs::tabForSlot(slot)); }
     // Selects the tab, or shows it again (expanding a collapsed pane) when it is selected already.
-    // A tab without a sub-pane is not selected.
-    void makeTabCurrent(qint64 id);
+    // A tab without a sub-pane is not selected. `takeKeys` false: the sub-pane shows without taking
+    // the keys.
+    void makeTabCurrent(qint64 id, bool takeKeys = true);
     // Whether the tab has a sub-pane here (the GoTo tab: any of the four go-to sub-panes).
     bool isTabAvailable(qint64 id) const { return m_subpanes.hasTab(id); }
     // The tabs: their order (the tab model), the button row's order and the overflow menu's entries.

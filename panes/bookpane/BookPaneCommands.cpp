@@ -446,23 +446,45 @@ void BookPaneCommands::onRemoveNoteSelected()
     SourceTuple::Ptr book = m_pane.currentSourceTuple();
     if (m_selectedBlocksOrKeys.isEmpty() || !book)
         return;
-    // The note is shown first; the question names whose note goes, and Return keeps it.
     const quint32 first = m_selectedBlocksOrKeys[0];
-    onAddViewNoteSelected();
-    QMessageBox box(QMessageBox::Warning, QString(), noteDeletionQuestion(first));
-    PlainLabel::makePlain(&box);
-    box.setInformativeText(
-        tr("If you answer 'Yes', you will permanently delete the note. This operation cannot be undone."));
-    QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(tr("No"), QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    if (box.clickedButton() != static_cast<QAbstractButton*>(yes))
-        return;
+    const bool bible = m_pane.isABible();
+    const quint32 key = bible ? first : 0;
     const quint32 section =
-        m_pane.isABible() ? book->locations().sectionForBibleKey(first) : book->locations().sectionForBlock(first);
-    m_pane.hooks().deleteNote(book, m_pane.isABible() ? first : 0, section, m_pane.isABible());
+        bible ? book->locations().sectionForBibleKey(first) : book->locations().sectionForBlock(first);
+    // The note is shown first, in the View tab, while the keys stay in the page; the question names
+    // whose note goes, and Return keeps it.
+    m_pane.window().notifications().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, &m_pane,
+        {{"source", sharedObjectVariant(book)}, {"section", section}, {"key", key}, {"keysStay", true}});
+    // The question waits for its answer without an event loop of its own: the page's menu runs inside
+    // the web engine's own work (the page's request for a menu, or a script's answer), and a loop
+    // started there holds back all of the engine's work, the note's page among it, until the answer.
+    QWidget* window = m_pane.page() != nullptr ? m_pane.page()->window() : nullptr;
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QString(), noteDeletionQuestion(first), QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    PlainLabel::makePlain(box);
+    box->setInformativeText(
+        tr("If you answer 'Yes', you will permanently delete the note. This operation cannot be undone."));
+    QPushButton* yes = box->addButton(tr("Yes"), QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(tr("No"), QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    // The hooks the deletion needs outlive the pane, which may close while the question shows. The
+    // keys go back to where they were when the question came, else to the page the command came from.
+    const std::shared_ptr<BookPaneHooks> hooks = m_pane.environment().hooks;
+    const QPointer<QWidget> keys =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : static_cast<QWidget*>(m_pane.page());
+    connect(box, &QMessageBox::finished, box, [box, yes, hooks, book, key, section, bible, keys] {
+        if (box->clickedButton() == static_cast<QAbstractButton*>(yes))
+            hooks->deleteNote(book, key, section, bible);
+        if (keys) {
+            // The reader's window is the active one again, unless another took its place meanwhile.
+            if (QApplication::activeWindow() == nullptr || QApplication::activeWindow() == box)
+                keys->window()->activateWindow();
+            keys->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    box->open();
 }
 
 QString BookPaneCommands::noteDeletionQuestion(quint32 blockOrKey) const

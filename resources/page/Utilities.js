@@ -1699,6 +1699,11 @@ function qsGoToPlace(id, offset, serial, first, list, target, targetOffset, foll
         clearTimeout(qsPlacement.reportTimer);
         qsPlacement.reportTimer = null;
     }
+    // A selection goes with the blocks it held. One whose ends lie outside them (Select All) would
+    // otherwise hold the new blocks too, drawn selected while the engine reports nothing selected.
+    var selection = window.getSelection();
+    if (selection && selection.rangeCount > 0 && !selection.isCollapsed)
+        selection.removeAllRanges();
     var old = qsBlocks();
     for (var i = 0; i < old.length; i++)
         old[i].parentNode.removeChild(old[i]);

@@ -1144,6 +1144,14 @@ TEST_F(PageWindow, TheKeyboardMenuActsOnAVerseInViewAndItsNoteDeletionNamesIt)
     EXPECT_EQ(defaultAnswer, QStringLiteral("No"));
     EXPECT_TRUE(reader_test::programNotes().exists(john318)) << "Return deleted the note";
     reader_test::programNotes().remove(john318);
+    // The question waits without a loop of its own; once it has gone the keys are in the page again.
+    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the question stayed";
+    EXPECT_TRUE(keysInPage()) << "the keys did not come back to the page but went to " << [] {
+        QStringList chain;
+        for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+            chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        return chain.join(QStringLiteral(" < ")).toStdString();
+    }() << " with " << (QApplication::activeWindow() ? "a window active" : "no window active");
 
     // The menu key pressed while the page is loaded again (the display settings changed), as soon as
     // the new document has replaced the old one and before its script has placed the blocks, opens
@@ -1663,11 +1671,9 @@ TEST_F(PageWindow, CopyTakesTheSelectionWhereTheKeysAre)
 }
 
 // Remove Note asks its question over the note it names: while the question shows, the View tab
-// shows that note's title and words, whichever note it showed before.
-// Off: the question still waits in an event loop of its own, inside which the web engine loads no
-// page, so the View tab shows the note before until the answer. Answering it without that loop
-// left the keys in the note view on a loaded machine; this check comes back with that mended.
-TEST_F(PageWindow, DISABLED_RemoveNotesQuestionShowsTheNoteItNames)
+// shows that note's title and words, whichever note it showed before; after the answer the keys are
+// back in the page.
+TEST_F(PageWindow, RemoveNotesQuestionShowsTheNoteItNames)
 {
     BookPageView* page = kjvPageShowing(QStringLiteral("John 3:25"), QStringLiteral("_s43.3.28"));
     ASSERT_NE(page, nullptr);
@@ -1700,7 +1706,7 @@ TEST_F(PageWindow, DISABLED_RemoveNotesQuestionShowsTheNoteItNames)
         if (box == nullptr || !box->isVisible())
             return;
         // The reader reads the pane while deciding: the note's page has a moment to show.
-        if (!waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("twenty-eighth")); }, 5000))
+        if (!waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("twenty-eighth")); }))
             ADD_FAILURE() << "the View tab never showed the note the question names";
         watch.stop();
         question = box->text();
@@ -1716,6 +1722,11 @@ TEST_F(PageWindow, DISABLED_RemoveNotesQuestionShowsTheNoteItNames)
     EXPECT_TRUE(during.text.contains(QStringLiteral("words of the twenty-eighth"))) << during.text.toStdString();
     EXPECT_FALSE(during.text.contains(QStringLiteral("Note is empty"))) << during.text.toStdString();
     EXPECT_TRUE(reader_test::programNotes().exists(john(28)));
+    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the question stayed";
+    EXPECT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }))
+        << "the keys are not back in the page";
+    ASSERT_TRUE(TestSupport::waitForQueuedWork());
+    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "the note view took the keys";
     reader_test::programNotes().remove(john(26));
     reader_test::programNotes().remove(john(28));
 }
@@ -1815,6 +1826,29 @@ TEST_F(PageWindow, SelectAllTakesTheLoadedVersesWithoutThePlaceholders)
     }).titles.join(QLatin1Char('|'));
     EXPECT_TRUE(menu.contains(QStringLiteral("Look Up \u201C"))) << menu.toStdString();
     EXPECT_FALSE(menu.contains(QStringLiteral("Loading"))) << menu.toStdString();
+
+    // A go-to elsewhere replaces the loaded verses: the selection goes with them, so the new place
+    // shows nothing selected and Copy copies nothing; Ctrl+A there takes the new place's verses.
+    const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
+    const quint64 romans = kjv->locations().sectionForSyncString(QStringLiteral("Romans 8:28"));
+    goTo(kjv, romans);
+    ASSERT_TRUE(waitFor(
+        [&] { return reader_test::keyAtTopOf(page) == kjv->locations().keyForSection(romans) && pageSettled(page); }));
+    EXPECT_EQ(engineSelection(page), QString()) << "the new place is drawn selected";
+    m_controller->mainWindowController()->window()->activateWindow();
+    page->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
+    QApplication::clipboard()->setText(QStringLiteral("held"));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    ASSERT_TRUE(TestSupport::runScript(page->page(), QStringLiteral("1")).has_value());
+    ASSERT_TRUE(TestSupport::waitForQueuedWork());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("held"));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("work together")); }));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->text() != QStringLiteral("held"); }));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("all things work together for good")));
+    EXPECT_FALSE(QApplication::clipboard()->text().contains(QStringLiteral("so loved the world")));
 }
 
 // A Note link is followed by the one click on it: in a pane that is not current (the click makes the
