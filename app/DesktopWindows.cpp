@@ -27,6 +27,9 @@ constexpr char kShownSerialProperty[] = "qsDesktopWindowShownSerial";
 constexpr int kTitleBarControlsWidth = 160;
 // How often a window not yet framed is looked at again (every 50 ms).
 constexpr int kFrameTries = 20;
+// How often, and how far apart, a window that closed asks again for the keys to go back.
+constexpr int kKeysAskedAgain = 4;
+constexpr int kKeysAskedAgainAfterMs = 400;
 
 bool isOrdinaryWindow(const QWidget* window)
 {
@@ -185,12 +188,24 @@ void DesktopWindows::returnKeysFrom(QWidget* window)
     const quint64 shown = std::max(m_shownWhenActivated, window->property(kShownSerialProperty).toULongLong());
     // After the window system has taken the closed window away (and its window manager has given
     // the focus wherever it gives it), the window it came from asks for the keys.
-    QTimer::singleShot(0, this, [this, to = QPointer<QWidget>(to), shown] {
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (to == nullptr || !to->isVisible() || shown != m_windowsShown ||
-            QApplication::activePopupWidget() != nullptr || (modal != nullptr && modal != to->window()))
-            return;
-        to->activateWindow();
+    QTimer::singleShot(0, this, [this, to = QPointer<QWidget>(to), shown] { askForKeys(to, shown, kKeysAskedAgain); });
+}
+
+void DesktopWindows::askForKeys(const QPointer<QWidget>& to, quint64 shown, int timesLeft)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (to == nullptr || !to->isVisible() || shown != m_windowsShown || QApplication::activePopupWidget() != nullptr ||
+        (modal != nullptr && modal != to->window()))
+        return;
+    to->activateWindow();
+    if (timesLeft <= 0)
+        return;
+    // A window manager can let the request pass while it still takes the closed window away (a
+    // loaded desktop answers late), and then give the keys to no window at all. While no window of the
+    // reader's has them, it is asked again a few times.
+    QTimer::singleShot(kKeysAskedAgainAfterMs, this, [this, to, shown, timesLeft] {
+        if (QApplication::activeWindow() == nullptr)
+            askForKeys(to, shown, timesLeft - 1);
     });
 }
 

@@ -52,6 +52,10 @@ private:
     bool isMainWindow(const QWidget* window) const;
     // A window that had the keys has closed: they go back to the window it came from.
     void returnKeysFrom(QWidget* window);
+    // Asks the window system to activate `to` unless another window showed since (`shown`) or a
+    // menu or another dialog holds the keys; asks again, `timesLeft` times, while none of the reader's
+    // windows is active.
+    void askForKeys(const QPointer<QWidget>& to, quint64 shown, int timesLeft);
     std::function<QWidget*()> m_mainWindow;
     QPointer<QWidget> m_lastActive;    // the window last activated
     quint64 m_windowsShown = 0;        // how many windows have shown, the main window's aside
