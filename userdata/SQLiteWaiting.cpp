@@ -140,8 +140,10 @@ bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held)
         return true;
     }
     const auto now = std::chrono::steady_clock::now();
-    const bool giveUpAtOnce =
-        t_gaveUpAt != std::chrono::steady_clock::time_point {} && now - t_gaveUpAt < kWindowGiveUpSpell;
+    // In the spell after a wait given up, the window does not wait behind a statement that waits for
+    // another program; one of the reader's own workers that only runs is waited for as always.
+    const bool giveUpAtOnce = t_gaveUpAt != std::chrono::steady_clock::time_point {} &&
+        now - t_gaveUpAt < kWindowGiveUpSpell && g_waitingForAnotherProgram.load() > 0;
     std::unique_lock<cSQLiteStatementLock> attempt(c.statementLock, std::defer_lock);
     if (!attempt.try_lock_for(std::chrono::milliseconds(giveUpAtOnce ? 0 : kWindowWaitMs)) &&
         (giveUpAtOnce || g_waitingForAnotherProgram.load() > 0 ||

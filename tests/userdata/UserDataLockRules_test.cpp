@@ -208,6 +208,45 @@ TEST_F(WindowThreadBesideWorkers, WindowReadsAnswerBesideAWorkerRunningStatement
     EXPECT_GT(workerStatements.load(), 50);
 }
 
+// Once another program lets go, the window's reads answer again beside a worker of the reader's
+// that runs statements: the window gave up on the other program's lock a moment ago, but a worker
+// holding the statement lock while it runs is not that program.
+TEST_F(WindowThreadBesideWorkers, AfterAnotherProgramLetsGoTheWindowReadsAnswerBesideAWorker)
+{
+    cSQLiteDbBase::setWindowThread();
+    holdFromAnotherProgram();
+    {
+        cSQLRows rows;
+        ASSERT_FALSE(m_raw.exec("SELECT backcolor FROM VerseHighlights WHERE recid = 1", {}, &rows));
+    }
+    letGo();
+    std::atomic<bool> stop {false};
+    std::atomic<int> workerStatements {0};
+    std::thread worker([&] {
+        cSQLiteDbBase db;
+        ASSERT_TRUE(db.open(db.databasePath()));
+        while (!stop.load()) {
+            cSQLRows rows;
+            db.exec("SELECT COUNT(*) FROM VerseHighlights WHERE backcolor = 2", {}, &rows);
+            ++workerStatements;
+        }
+        db.close();
+    });
+    while (workerStatements.load() < 5)
+        std::this_thread::yield();
+    const std::uint64_t failuresBefore = cSQLiteDbBase::lockFailures();
+    int failed = 0;
+    for (int i = 0; i < 100; ++i) {
+        cSQLRows rows;
+        if (!m_raw.exec("SELECT backcolor FROM VerseHighlights WHERE recid = ?", {i + 1}, &rows) || rows.size() != 1)
+            ++failed;
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(failed, 0) << "window reads failed beside the worker after the other program let go";
+    EXPECT_EQ(cSQLiteDbBase::lockFailures(), failuresBefore) << "the worker was taken for another program";
+}
+
 // The window thread's reads come in bursts, and a worker leaves the lock to a burst for a moment; a
 // window thread that reads without pause still never keeps a worker out for good.
 TEST_F(WindowThreadBesideWorkers, AWorkerGoesOnBesideAWindowThreadThatReadsWithoutPause)
