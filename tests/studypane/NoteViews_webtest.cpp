@@ -16,6 +16,7 @@
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
 #include "panes/layout/Layout.h"
+#include "panes/layout/PaneNotifications.h"
 #include "platform/SaveFailureAlerts.h"
 #include "search/execution/SearchExecutor.h"
 #include "studypane/StudyPaneKeptNotes.h"
@@ -384,6 +385,29 @@ TEST_F(NoteViews, AQuitUnderALockKeepsTheWordsForTheNextStartWhateverIsChosen)
     EXPECT_EQ(storedNote().text, QStringLiteral("<p>Before The note saved held</p>\n"));
     EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
     EXPECT_TRUE(StudyPaneKeptNotes::report(outcome).contains(QStringLiteral("John 3:26")));
+}
+
+// Notes changed elsewhere while words are owed and the database cannot be read: the note is not taken
+// for deleted elsewhere, and the owed words are stored once the lock goes.
+TEST_F(NoteViews, ANoteThatCannotBeReadIsNotTakenForDeletedElsewhere)
+{
+    Side& side = sides[0];
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+    openInEditor(side);
+    const auto* status = side.editor->view()->findChild<QLabel*>(QStringLiteral("localStorageStatusTextField"));
+    ASSERT_NE(status, nullptr);
+    {
+        OtherProgramsLock lock;
+        type(side, QStringLiteral(" held"));
+        // Another layout's save or a sync, told while the lock holds.
+        m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+        QCoreApplication::processEvents();
+        EXPECT_NE(status->text().toStdString(), "Local Storage: Deleted elsewhere");
+        EXPECT_FALSE(side.editor->saveEditedText(true));
+    }
+    ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true); }));
+    EXPECT_EQ(storedNote().text.toStdString(), "<p>The note held</p>\n");
+    EXPECT_NE(status->text().toStdString(), "Local Storage: Saved again");
 }
 
 TEST_F(NoteViews, TryAgainAtTheQuitSavesTheWordsOnceTheLockHasGone)
