@@ -1316,13 +1316,25 @@ TEST_F(Scenario, ARightClickOnAPaneNotCurrentOpensItsMenu)
     ASSERT_GE(other, 0);
     ASSERT_TRUE(reader_test::clickPane(&panes(), other)) << "a click did not make the pane current";
     const quint32 verse = (1u << 16) | (1u << 8) | 1u;  // where the book opens
-    std::optional<QPoint> at;
-    ASSERT_TRUE(waitFor([&] { return (at = wordOfVerse(bible, verse)).has_value(); }));
-    ASSERT_NE(panes().goToPanes().currentRegion(), bible);
+    // The word's place on the screen once the first screen has settled (the same on two reads running:
+    // a loaded machine may still be laying the panes out).
     BookPageView* page = pageOf(bible);
+    ASSERT_NE(page, nullptr);
     QWidget* target = page->focusProxy() != nullptr ? page->focusProxy() : page;
+    std::optional<QPoint> at;
+    std::optional<QPoint> last;
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QPoint> word = wordOfVerse(bible, verse);
+        const std::optional<QPoint> now =
+            word.has_value() ? std::optional<QPoint>(target->mapToGlobal(*word)) : std::nullopt;
+        const bool settled = now.has_value() && now == last;
+        last = now;
+        return settled;
+    }));
+    at = last;
+    ASSERT_NE(panes().goToPanes().currentRegion(), bible);
     QWindow* window = target->window()->windowHandle();
-    const QPoint inWindow = window->mapFromGlobal(target->mapToGlobal(*at));
+    const QPoint inWindow = window->mapFromGlobal(*at);
     const TestSupport::ShownPopupMenu menu =
         TestSupport::readPopupMenu([&] { QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, inWindow); });
     EXPECT_TRUE(menu.titles.contains(QStringLiteral("Copy Passage"))) << menu.titles.join(" | ").toStdString();
