@@ -71,7 +71,9 @@ bool cSyncCustomerDb::create()
         m_ready.store(true);
         return true;
     }
-    if (rc == SQLITE_ERROR && exec("CREATE TABLE SyncCustomerID ( customerid INTEGER )", {}, nullptr, true)) {
+    // Another thread or program may create the table between the probe and here.
+    if (rc == SQLITE_ERROR &&
+        exec("CREATE TABLE IF NOT EXISTS SyncCustomerID ( customerid INTEGER )", {}, nullptr, true)) {
         m_ready.store(true);
         return true;
     }
