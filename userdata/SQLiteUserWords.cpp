@@ -58,11 +58,6 @@ void SQLiteFailure::clear()
     t_diskFullSinceClear = false;
 }
 
-unsigned long long SQLiteFailure::failuresOnThisThread()
-{
-    return t_failures;
-}
-
 bool SQLiteFailure::diskFullSinceClear()
 {
     return t_diskFullSinceClear;
