@@ -222,10 +222,7 @@ struct Model {
 
 }  // namespace
 
-// Off: on a loaded machine (two cores, six tests at a time) one run in three ends with words typed
-// in both panes, some under a lock, missing after a quit under a lock and the next start. The loss
-// is not mended yet; the check comes back with it.
-TEST_F(NoteViews, DISABLED_TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
+TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
 {
     ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
     for (const quint32 seed : {11u, 23u, 47u, 5u, 90u}) {
@@ -331,7 +328,11 @@ TEST_F(NoteViews, DISABLED_TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack
             for (Side& side : sides)
                 side.pane->exitIsImminent();
         }
-        StudyPaneKeptNotes::storeKept(noteDocInstance());
+        // The next start stores what was kept, and again while the database cannot be written yet, as
+        // the reader does, until nothing waits.
+        ASSERT_TRUE(waitFor([] { return StudyPaneKeptNotes::storeKept(noteDocInstance()).waiting.isEmpty(); }))
+            << "kept words still wait to be stored; steps: " << steps.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
         check();
         const QSet<QString> held = typedWordsOf(storedNote().text);
         for (const QString& w : model.typed)
