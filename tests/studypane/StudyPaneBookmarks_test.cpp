@@ -6,6 +6,7 @@
 
 #include "SubpaneTestSupport.h"
 #include "engine/foundation/cMsgBox.h"
+#include "engine/references/cBibleRef.h"
 #include "library/GoToLink.h"
 #include "library/LibraryNotifications.h"
 #include "studypane/BookmarkMenus.h"
@@ -13,7 +14,6 @@
 #include "studypane/StudyPaneBookPaneHooks.h"
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneRegionContentItemState.h"
-#include "engine/references/cBibleRef.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
 #include "userdata/cVerseHighlightDoc.h"
@@ -137,7 +137,8 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
     const quint16 love = store.categoryIdForName(QStringLiteral("Love"));
 
     // A name nobody has writes and posts nothing.
-    EXPECT_FALSE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Nobody"), BookmarkStore::kAllCategories).isWritten());
+    EXPECT_FALSE(
+        store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Nobody"), BookmarkStore::kAllCategories).isWritten());
     EXPECT_TRUE(changed.posts.isEmpty());
     EXPECT_FALSE(store.verseHasBookmarks(key(62, 4, 8)));
 

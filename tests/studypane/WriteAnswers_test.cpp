@@ -29,7 +29,9 @@
 // gtest prints an answer by its kind and code.
 void PrintTo(const WriteAnswer& answer, std::ostream* out)
 {
-    *out << (answer.isWritten() ? "written" : answer.anotherProgramHoldsTheDatabase() ? "another program" : "failed")
+    *out << (answer.isWritten()                               ? "written"
+                    : answer.anotherProgramHoldsTheDatabase() ? "another program"
+                                                              : "failed")
          << " " << answer.failureCode();
 }
 
@@ -102,7 +104,10 @@ const std::vector<Write>& writes()
         {"a new highlight", [](World& w) { return w.store.highlightVerses({kGenesis11}, 84); }},
         {"a highlight recoloured", [](World& w) { return w.store.highlightVerses({kJohn316}, 7); }},
         {"a highlight removed", [](World& w) { return w.store.highlightVerses({kJohn316}, 0); }},
-        {"two verses highlighted", [](World& w) { return w.store.highlightVerses({kGenesis11, kJohn316}, 84); }},
+        {"two verses highlighted",
+            [](World& w) {
+                return w.store.highlightVerses({kGenesis11, kJohn316}, 84);
+            }},
         {"a new bookmark",
             [](World& w) { return w.bookmarks.bookmarkVerse(kGenesis11, QString(), BookmarkStore::kNoCategory); }},
         {"a bookmark made again",
@@ -122,8 +127,8 @@ protected:
 
     // Runs the write with its statement number `failing` (counted from 0; -1: none) failing with
     // `code`; `statements` gets the texts of the statements it made.
-    static WriteAnswer runFailing(World& world, const Write& write, int failing, int code,
-        std::vector<std::string>& statements)
+    static WriteAnswer runFailing(
+        World& world, const Write& write, int failing, int code, std::vector<std::string>& statements)
     {
         cSQLiteDbBase::setWindowThread();  // no spell of not waiting left from the last run
         statements.clear();
