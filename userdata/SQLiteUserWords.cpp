@@ -128,7 +128,7 @@ void cSQLiteDbBase::reportError(int code)
         if (cDatabaseErrorCapture::isActive())
             box.showDatabaseError(cLString16(text));
         else if (!g_busySaid.exchange(true))
-            box.showDatabaseNotice(cLString16("Another program is using your notes database."), cLString16(text));
+            box.showDatabaseNotice(cLString16(kAnotherProgramNotice), cLString16(text));
         return;
     }
     const cLString16 text = composeErrorReport(code);

@@ -336,6 +336,11 @@ bool cSQLiteDbBase::databaseAnswers()
     return changeMark(mark, true);
 }
 
+void cSQLiteDbBase::anotherProgramLetGo()
+{
+    g_busySaid = false;
+}
+
 int cSQLiteDbBase::totalWindowWaitMs()
 {
     return g_totalWindowWaitMs.load();

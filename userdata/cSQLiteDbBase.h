@@ -222,6 +222,11 @@ public:
     // Whether the file can be read now (one small read; the calling thread waits as it may). False
     // with no connection open, or inside a transaction.
     static bool databaseAnswers();
+    // The title of the notice said when another program holds the database (once, until a write goes
+    // through or `anotherProgramLetGo`).
+    static constexpr const char* kAnotherProgramNotice = "Another program is using your notes database.";
+    // The database answers again: the next time another program holds it is said again.
+    static void anotherProgramLetGo();
     // All the window thread's waits for a lock since the last reset, added up (ms).
     static int totalWindowWaitMs();
     // For tests: `locked` is asked before each statement run through exec, and when it answers true
