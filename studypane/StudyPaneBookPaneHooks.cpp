@@ -9,17 +9,26 @@
 
 namespace {
 
-// A change refused because another program holds the database is told each time, in a toast (the
-// database's own notice comes once until it takes writes again). A failure of any other kind was
-// reported where it happened, with SQLite's words.
+// A change the database refused is told each time, in a toast: the database's own notice comes once
+// (until it takes writes again when another program held it; once a run for any other failure, which
+// was reported where it happened, with SQLite's words), and a user who closed it would otherwise see
+// the change go nowhere.
 void tellRefused(const StudyPaneEnvironment& env, const WriteAnswer& answer, const QString& what)
 {
-    if (!answer.anotherProgramHoldsTheDatabase())
+    if (answer.isWritten())
         return;
-    cSQLiteDbBase::reportError(SQLITE_BUSY);
-    env.showToast(QStringLiteral("%1: another program is using your notes database. Try again once it has "
-                                 "let go.")
-                      .arg(what));
+    if (answer.anotherProgramHoldsTheDatabase()) {
+        cSQLiteDbBase::reportError(SQLITE_BUSY);
+        env.showToast(QStringLiteral("%1: another program is using your notes database. Try again once it has "
+                                     "let go.")
+                          .arg(what));
+        return;
+    }
+    if (answer.failureCode() == 0)
+        return;  // refused before the database was asked: nothing was chosen that could be kept
+    env.showToast(answer.failureCode() == SQLITE_FULL
+            ? QStringLiteral("%1: the disk is full.").arg(what)
+            : QStringLiteral("%1: your notes database could not be written.").arg(what));
 }
 
 }  // namespace

@@ -356,8 +356,9 @@ TEST_F(BookmarksTest, TheBookPanesCommandsGoThroughTheServices)
     EXPECT_FALSE(hooks.hasBookmarks(nave, block, false));
 }
 
-// A bookmark whose row the database refuses (a full disk) is said, as a highlight's failure is, and
-// the reader is not told it was made; once the disk takes it, it is made and said.
+// A bookmark whose row the database refuses (a full disk) is said, as a highlight's failure is, each
+// time (the database's report comes once a run), and the reader is not told it was made; once the disk
+// takes it, it is made and said.
 TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
 {
     struct Said final : cDatabaseErrorReporter {
@@ -377,17 +378,21 @@ TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
                   nullptr, nullptr, nullptr),
         SQLITE_OK);
     hooks.bookmark(kjv, verse, true, noCategory);
+    hooks.bookmark(kjv, verse, true, noCategory);
     ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "DROP TRIGGER temp.fullDisk", nullptr, nullptr, nullptr),
         SQLITE_OK);
     EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
-    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(said->errors.size(), 1);
+    const QString refused = QStringLiteral("John 3:18 was not bookmarked: your notes database could not be written.");
+    EXPECT_EQ(toasts, (QStringList {refused, refused}));
+    toasts.clear();
+    ASSERT_GE(said->errors.size(), 1);
     EXPECT_TRUE(said->errors[0].contains(QStringLiteral("database or disk is full"))) << said->errors[0].toStdString();
 
+    const qsizetype errorsBefore = said->errors.size();
     hooks.bookmark(kjv, verse, true, noCategory);
     EXPECT_TRUE(hooks.hasBookmarks(kjv, verse, true));
     EXPECT_EQ(toasts, QStringList {QStringLiteral("John 3:18 bookmarked in \"No Category\".")});
-    EXPECT_EQ(said->errors.size(), 1);
+    EXPECT_EQ(said->errors.size(), errorsBefore);
     cDatabaseErrorReporter::install(nullptr);
 }
 
