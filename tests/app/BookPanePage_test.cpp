@@ -1353,10 +1353,16 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
             for (int level = 0; level < 8 && QApplication::activePopupWidget() != nullptr; ++level)
                 QApplication::activePopupWidget()->close();
         };
+        // The menu runs its own loop, inside the call that opened it: a wait outside cannot end it. A
+        // submenu that does not open (its items on this start may differ from those counted) is given up
+        // on from here.
+        QElapsedTimer sinceRight;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu != nullptr && !done && menu == top && sinceRight.isValid() && sinceRight.elapsed() > 5000)
+                return giveUp();
             if (menu == nullptr || done || menu == top)
                 return;
             const QList<QAction*> items = enabledItems(menu);
@@ -1374,6 +1380,7 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
                     return giveUp();
                 top = menu;
                 press(menu, Qt::Key_Right);
+                sinceRight.start();
                 return;
             }
             done = true;
