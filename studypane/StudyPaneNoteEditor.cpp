@@ -502,11 +502,10 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
             if (tryAgain && tryAgain())
                 return true;
             const QString now = reasonNow();
-            alert.informativeText =
-                QStringLiteral("%1%2\n\n%3")
-                    .arg(deleted ? QStringLiteral("It could not be saved again") :
-                                   QStringLiteral("It could not be saved this time either"),
-                        now.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + now, advice);
+            alert.informativeText = QStringLiteral("%1%2\n\n%3")
+                                        .arg(deleted ? QStringLiteral("It could not be saved again")
+                                                     : QStringLiteral("It could not be saved this time either"),
+                                            now.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + now, advice);
         } else if (answer == AlertSecondButtonReturn) {
             const QString path = m_env.askForSaveFile(suggested);
             if (path.isEmpty())

@@ -482,7 +482,7 @@ TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedAtTheQuitAndTh
 
 // A deletion posted from elsewhere (the notes list, a sync) after typing in both panes: the pane whose
 // text is what was stored before (typed and taken back) asks nothing at the quit; the pane with words
-// owed stores the note again only because the reader chose Save Again.
+// owed stores the note again only because the reader chose Save Again, once the database can be written.
 TEST_F(NoteViews, AtTheQuitADeletedNoteIsSavedAgainOnlyByChoiceAndAPaneOwingNothingAsksNothing)
 {
     ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
@@ -506,9 +506,19 @@ TEST_F(NoteViews, AtTheQuitADeletedNoteIsSavedAgainOnlyByChoiceAndAPaneOwingNoth
     sides[1].pane->exitIsImminent();
     EXPECT_TRUE(m_alerts.shown().isEmpty());
     EXPECT_FALSE(storedNote().found);
-    m_alerts.queueAnswer(AlertFirstButtonReturn);  // Save Again
+    // Save Again while another program holds the database, then again once it has let go.
+    auto lock = std::make_unique<OtherProgramsLock>();
+    m_alerts.queueAnswer(AlertFirstButtonReturn);
+    m_alerts.queueAnswer(AlertFirstButtonReturn);
+    m_alerts.setWhileShown([&](const Alert&) {
+        if (m_alerts.shown().size() == 2)
+            lock.reset();
+    });
     sides[0].pane->exitIsImminent();
-    EXPECT_EQ(m_alerts.shown().size(), 1);
+    ASSERT_EQ(m_alerts.shown().size(), 2);
+    EXPECT_TRUE(m_alerts.shown()[1].informativeText.startsWith(
+        QStringLiteral("It could not be saved again: Another program holds the notes database")))
+        << m_alerts.shown()[1].informativeText.toStdString();
     EXPECT_EQ(storedNote().text.toStdString(), "<p>The note owed</p>\n");
     EXPECT_EQ(statusOf(sides[0]).toStdString(), "Local Storage: Saved again");
     EXPECT_FALSE(QFile::exists(StudyPaneKeptNotes::filePath()));
