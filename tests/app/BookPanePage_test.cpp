@@ -1248,7 +1248,9 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
 
     // Dialogs are answered as a user does, with Escape (a dialog runs its own loop: a timer reaches it).
     int answered = 0;
-    // A menu that shows while no one is choosing from it (it came late) is closed as a user would.
+    // A menu that shows while no one is choosing from it (it came late, or a second one came after the
+    // one chosen from) is closed as a user would. A menu runs its own loop inside the call that opened
+    // it, so only a timer reaches it: a wait outside cannot end it.
     bool choosing = false;
     QTimer escape;
     escape.setInterval(50);
@@ -1319,6 +1321,7 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
                 shape << (a->menu() != nullptr ? int(enabledItems(a->menu()).size()) : -1);
             }
             menu->close();
+            choosing = false;
         });
         poll.start();
         choosing = true;
@@ -1349,6 +1352,7 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
         };
         const auto giveUp = [&] {
             done = true;
+            choosing = false;
             path.clear();
             for (int level = 0; level < 8 && QApplication::activePopupWidget() != nullptr; ++level)
                 QApplication::activePopupWidget()->close();
@@ -1384,6 +1388,7 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
                 return;
             }
             done = true;
+            choosing = false;
             press(menu, Qt::Key_Return);
         });
         poll.start();
