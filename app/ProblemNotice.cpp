@@ -45,6 +45,8 @@ ProblemNotice::ProblemNotice(std::function<WindowNotice*()> notice, Alerts& aler
         }
         gather();
     });
+    // A file saved since its failure was said: the notice no longer says it could not be.
+    SaveFailureAlerts::setWithdrawer([this](const QString& what) { withdraw(QStringLiteral("save: ") + what); });
 }
 
 ProblemNotice::~ProblemNotice()
@@ -54,6 +56,7 @@ ProblemNotice::~ProblemNotice()
         return;  // a newer one says the problems now
     gInstalled = nullptr;
     SaveFailureAlerts::setSayer({});
+    SaveFailureAlerts::setWithdrawer({});
 }
 
 void ProblemNotice::report(const QString& message, const QString& informative, Alerts& alerts)

@@ -87,7 +87,7 @@ bool FileSave::commit()
     if (!m_file.commit())
         return fail(m_file.errorString());
     if (m_reporting == Reporting::Alert)
-        SaveFailureAlerts::reportSuccess(m_what);
+        SaveFailureAlerts::reportSuccess(m_what, m_path);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/MainThread.h"
 
 #include <QDebug>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 
 #include <mutex>
@@ -14,10 +14,12 @@ namespace {
 
 struct State {
     std::mutex mutex;
-    QSet<QString> said;
+    // The kinds said and not saved since, with the file of the failure said.
+    QHash<QString, QString> said;
     QList<SaveFailureAlerts::Failure> pending;
     bool scheduled = false;
     SaveFailureAlerts::Sayer sayer;  // main thread only
+    SaveFailureAlerts::Withdrawer withdrawer;  // main thread only
 };
 
 State& state()
@@ -80,24 +82,44 @@ void SaveFailureAlerts::reportFailure(const QString& what, const QString& path, 
     std::lock_guard lock(s.mutex);
     if (s.said.contains(what))
         return;
-    s.said.insert(what);
+    s.said.insert(what, path);
     s.pending.append({what, path, reason, copyKept, stays, diskAdvice});
     if (s.scheduled)
         return;
     s.scheduled = runOnMainThread([] { sayPending(); });
 }
 
-void SaveFailureAlerts::reportSuccess(const QString& what)
+void SaveFailureAlerts::reportSuccess(const QString& what, const QString& path)
 {
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.said.remove(what);
+    {
+        std::lock_guard lock(s.mutex);
+        const auto said = s.said.constFind(what);
+        if (said == s.said.cend())
+            return;
+        // Another file of the same kind saved says nothing of the one that failed.
+        const bool sameFile = said.value() == path;
+        s.said.erase(said);
+        if (!sameFile)
+            return;
+        s.pending.removeIf([&what](const Failure& f) { return f.what == what; });
+    }
+    runOnMainThread([what] {
+        if (state().withdrawer)
+            state().withdrawer(what);
+    });
 }
 
 void SaveFailureAlerts::setSayer(Sayer sayer)
 {
     QS_ASSERT_MAIN_THREAD();
     state().sayer = std::move(sayer);
+}
+
+void SaveFailureAlerts::setWithdrawer(Withdrawer withdrawer)
+{
+    QS_ASSERT_MAIN_THREAD();
+    state().withdrawer = std::move(withdrawer);
 }
 
 QList<SaveFailureAlerts::Failure> SaveFailureAlerts::takePending()

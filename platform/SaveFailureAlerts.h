@@ -34,16 +34,23 @@ public:
         bool diskAdvice = true;
     };
     using Sayer = std::function<void(const QList<Failure>&)>;
+    // Told, on the main thread, that `what` was saved after a failure of it had been said: what it
+    // said is no longer true.
+    using Withdrawer = std::function<void(const QString& what)>;
 
     // A save of `what` to `path` failed for `reason` (the system's words); `copyKept`: a copy saved
     // before is still there (the alert says so only then). `stays`, when given, says where what was
     // not saved is kept meanwhile. An empty `path` (a database the user never names) is not said.
     static void reportFailure(const QString& what, const QString& path, const QString& reason, bool copyKept,
         const QString& stays = {}, bool diskAdvice = true);
-    // A save of `what` succeeded: its next failure is said again.
-    static void reportSuccess(const QString& what);
+    // A save of `what` to `path` succeeded: its next failure is said again. When the failure said of
+    // `what` was of the same file, it no longer holds: dropped when not said yet, withdrawn (through
+    // the withdrawer) when it was.
+    static void reportSuccess(const QString& what, const QString& path = {});
     // Main thread: who says the failures from now on, in place of a modal alert; empty: the alert.
     static void setSayer(Sayer sayer);
+    // Main thread: who takes back what was said of a file saved since; empty: nobody.
+    static void setWithdrawer(Withdrawer withdrawer);
     // Main thread: every failure reported and not said yet, taken.
     static QList<Failure> takePending();
     // Main thread: shows every failure reported and not said yet, now, in one alert.

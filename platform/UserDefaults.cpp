@@ -326,7 +326,7 @@ bool UserDefaults::save()
     if (result.written) {
         m_written = bytes;
         m_owed = false;
-        SaveFailureAlerts::reportSuccess(settingsWhat());
+        SaveFailureAlerts::reportSuccess(settingsWhat(), m_filePath);
         return true;
     }
     m_owed = true;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -77,6 +78,44 @@ TEST_F(NoticeLine, AFailureThatComesBackAtEveryStepIsOneLine)
     EXPECT_EQ(m_notice->details().count(blocked), 1) << m_notice->details().toStdString();
     EXPECT_LE(m_notice->shownLines().size(), WindowNotice::kMostLines);
     EXPECT_LE(m_notice->sizeHint().height(), m_window.height() / 4);
+    EXPECT_TRUE(m_alerts.shown().isEmpty());
+}
+
+// A file that could not be saved and then is: what the notice said of it no longer holds, so it
+// leaves, whether it was shown already or not yet; the next failure of it is said again.
+TEST_F(NoticeLine, AFileSavedAfterItsFailureTakesTheFailureBack)
+{
+    QTemporaryDir dir;
+    const QString what = QStringLiteral("your settings");
+    const QString path = dir.filePath(QStringLiteral("settings.conf"));
+    const auto blockedAndFreed = [&](bool waitUntilShown) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file goes: no save can succeed
+        EXPECT_FALSE(FileSave::writeFile(path, QByteArray("a=1\n"), what));
+        if (waitUntilShown) {
+            ASSERT_TRUE(waitFor([this] { return !m_notice->isHidden() && !m_notice->message().isEmpty(); }));
+        }
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        EXPECT_TRUE(FileSave::writeFile(path, QByteArray("a=2\n"), what));
+    };
+    blockedAndFreed(true);
+    ASSERT_TRUE(waitFor([this] { return m_problems.openKinds().isEmpty() && m_notice->isHidden(); }))
+        << m_notice->message().toStdString();
+    // Failed and saved again before the notice gathered it: nothing is said.
+    blockedAndFreed(false);
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, ProblemNotice::kGatherMs / 2);
+    EXPECT_TRUE(m_problems.openKinds().isEmpty()) << m_problems.openKinds().join(u',').toStdString();
+    EXPECT_TRUE(m_notice->isHidden());
+    // Another file of the kind saved takes nothing back.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_FALSE(FileSave::writeFile(path, QByteArray("a=3\n"), what));
+    EXPECT_TRUE(FileSave::writeFile(dir.filePath(QStringLiteral("other.conf")), QByteArray("b=1\n"), what));
+    ASSERT_TRUE(waitFor([this] { return m_problems.openKinds().size() == 1 && !m_notice->isHidden(); }));
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, ProblemNotice::kGatherMs / 2);
+    EXPECT_EQ(m_notice->message(), QStringLiteral("Quillstead could not save %1.").arg(what));
     EXPECT_TRUE(m_alerts.shown().isEmpty());
 }
 

@@ -221,10 +221,10 @@ TEST_F(FileSaveTest, SettingsWrittenOnAFullDiskKeepThePreviousFile)
         defaults.setString(QString(2000, u'y'), QStringLiteral("bigger"));
         EXPECT_EQ(readAll(path), before);
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".previous")));
+        SaveFailureAlerts::showPending();
+        ASSERT_EQ(m_alerts->shown().size(), 1);
+        EXPECT_EQ(m_alerts->shown()[0].messageText, QStringLiteral("Quillstead could not save your settings."));
     }
-    SaveFailureAlerts::showPending();
-    ASSERT_EQ(m_alerts->shown().size(), 1);
-    EXPECT_EQ(m_alerts->shown()[0].messageText, QStringLiteral("Quillstead could not save your settings."));
     // With room again every change is written, and nothing is held aside.
     UserDefaults defaults(path);
     defaults.setString(QStringLiteral("small"), QStringLiteral("big"));
