@@ -38,6 +38,9 @@ public:
     enum : std::uint32_t { kKindNotOpen = 0, kKindBible = 1, kKindDated = 2, kKindBook = 3 };
     // GoTo results.
     enum : std::uint32_t { kUnchanged = 215, kNotOpen = 217, kNoReading = 225, kVerseNotFound = 226 };
+    // A limit's highlights, notes or bookmarks could not be read: another program holds the
+    // database, or it failed otherwise. Nothing is limited: "none of them" would be a wrong answer.
+    enum : std::uint32_t { kUserDataHeld = 227, kUserDataUnread = 228 };
     // The reader's version, compared with a book's minimum reader version.
     static constexpr std::uint8_t kReaderMajor = 1;
     static constexpr std::uint8_t kReaderMinor = 78;
@@ -189,8 +192,11 @@ protected:
 
     // Identity test of a request: publisher and book equal, edition equal or 0xFF.
     bool identityMatches(const cRenderParams& params);
-    // Bits of the user-data part of a limit expression, ANDed into `holder`; 0, or 217 when closed.
+    // Bits of the user-data part of a limit expression, ANDed into `holder`; 0, 217 when closed, or
+    // kUserDataHeld / kUserDataUnread when a read of the user's data failed.
     std::uint32_t applyUserDataLimits(const cLString8& limitPart, cBitVector*& holder, cLIntArray& colours,
+        std::uint32_t first, std::uint32_t last, bool flag);
+    std::uint32_t readUserDataLimits(const cLString8& limitPart, cBitVector*& holder, cLIntArray& colours,
         std::uint32_t first, std::uint32_t last, bool flag);
     // Sets the bits of the sections first..last that carry a live note of the user.
     void noteSections(cBitVector& hits, std::uint32_t first, std::uint32_t last);

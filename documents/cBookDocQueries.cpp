@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "documents/DocLanguage.h"
 #include "documents/cBookDoc.h"
 #include "engine/bookfile/BkSyncFormat.h"
@@ -14,6 +16,7 @@
 #include "render/cHTMLColor.h"
 #include "search/core/WildcardPattern.h"
 #include "search/core/cBitVector.h"
+#include "userdata/SQLiteFailure.h"
 #include "userdata/cBookmark.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategory.h"
@@ -653,6 +656,22 @@ std::uint32_t cBookDoc::ApplyLimitExpression(const cLString16& expression, cBitV
 }
 
 std::uint32_t cBookDoc::applyUserDataLimits(const cLString8& limitPart, cBitVector*& holder, cLIntArray& colours,
+    std::uint32_t first, std::uint32_t last, bool flag)
+{
+    // The limit's reads are many (the walks, the counts, the verse look-ups, the stores' opening) and
+    // each takes a failure for "none": any one that failed on this thread meanwhile makes the whole
+    // limit unread, never "nothing is highlighted".
+    SQLiteFailure::clear();
+    const std::uint32_t r = readUserDataLimits(limitPart, holder, colours, first, last, flag);
+    const int failed = SQLiteFailure::unreadSinceClear();
+    if (r != 0 || failed == SQLITE_OK)
+        return r;
+    if (holder != nullptr)
+        holder->clearAll();
+    return failed == SQLITE_BUSY || failed == SQLITE_LOCKED ? kUserDataHeld : kUserDataUnread;
+}
+
+std::uint32_t cBookDoc::readUserDataLimits(const cLString8& limitPart, cBitVector*& holder, cLIntArray& colours,
     std::uint32_t first, std::uint32_t last, bool flag)
 {
     holder = nullptr;

@@ -572,10 +572,10 @@ quint32 SourceTupleWords::resultsForAllVerses(BitVector& results, const QString&
 
 // --- limits ------------------------------------------------------------------------------------
 
-quint32 SourceTupleWords::evaluateLimit(BitVector& results, const QString& expression, bool* understood) const
+quint32 SourceTupleWords::evaluateLimit(BitVector& results, const QString& expression, LimitAnswer* answer) const
 {
-    if (understood != nullptr)
-        *understood = true;
+    if (answer != nullptr)
+        *answer = LimitAnswer::Read;
     const auto doc = m_book.sourceDoc();
     if (doc == nullptr) {
         results.clearAll();
@@ -585,8 +585,14 @@ quint32 SourceTupleWords::evaluateLimit(BitVector& results, const QString& expre
     cLIntArray colours;
     const std::uint32_t r =
         doc->ApplyLimitExpression(EngineStrings::utf16(expression), holder, colours, 0, kNone, false);
-    if (r != 0 && r != cBookDoc::kNotOpen && understood != nullptr)
-        *understood = false;
+    if (answer != nullptr) {
+        if (r == cBookDoc::kUserDataHeld)
+            *answer = LimitAnswer::UserDataHeld;
+        else if (r == cBookDoc::kUserDataUnread)
+            *answer = LimitAnswer::UserDataUnread;
+        else if (r != 0 && r != cBookDoc::kNotOpen)
+            *answer = LimitAnswer::NotUnderstood;
+    }
     if (r != 0 || holder == nullptr) {
         delete holder;
         results.clearAll();
@@ -597,9 +603,9 @@ quint32 SourceTupleWords::evaluateLimit(BitVector& results, const QString& expre
     return count;
 }
 
-quint32 SourceTupleWords::results(BitVector& results, const QString& forLimitString, bool* understood) const
+quint32 SourceTupleWords::results(BitVector& results, const QString& forLimitString, LimitAnswer* answer) const
 {
-    return evaluateLimit(results, forLimitString, understood);
+    return evaluateLimit(results, forLimitString, answer);
 }
 
 quint32 SourceTupleWords::results(BitVector& results, quint16 forCategoryId) const

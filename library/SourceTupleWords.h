@@ -85,9 +85,12 @@ public:
     QString humanReadableNameForAttribute(qint64 index) const;
     quint32 resultsForAllVerses(BitVector& results, const QString& thatMightMatchWordAttribute) const;
 
-    // The sections a limit expression admits; `understood` (when given) says whether it parsed
-    // (an expression that does not parse admits nothing).
-    quint32 results(BitVector& results, const QString& forLimitString, bool* understood = nullptr) const;
+    // How a limit expression was read: it parsed and was read; it does not parse; its highlights,
+    // notes or bookmarks could not be read because another program holds the database, or otherwise.
+    // A limit not read admits nothing.
+    enum class LimitAnswer { Read, NotUnderstood, UserDataHeld, UserDataUnread };
+    // The sections a limit expression admits; `answer` (when given) says how it was read.
+    quint32 results(BitVector& results, const QString& forLimitString, LimitAnswer* answer = nullptr) const;
     quint32 results(BitVector& results, quint16 forCategoryId) const;
     quint32 resultsForColorNamed(BitVector& results, const QString& colorName) const;
     quint32 resultsForAllOTVerses(BitVector& results) const;
@@ -102,7 +105,7 @@ public:
     bool extractBibleRefCSV(const QString& table, const QString& toLocalFile) const;
 
 private:
-    quint32 evaluateLimit(BitVector& results, const QString& expression, bool* understood = nullptr) const;
+    quint32 evaluateLimit(BitVector& results, const QString& expression, LimitAnswer* answer = nullptr) const;
     quint32 testamentSet(BitVector& results, bool oldTestament) const;
 
     SourceTuple& m_book;

@@ -18,7 +18,7 @@ struct State {
     QHash<QString, QString> said;
     QList<SaveFailureAlerts::Failure> pending;
     bool scheduled = false;
-    SaveFailureAlerts::Sayer sayer;  // main thread only
+    SaveFailureAlerts::Sayer sayer;            // main thread only
     SaveFailureAlerts::Withdrawer withdrawer;  // main thread only
 };
 

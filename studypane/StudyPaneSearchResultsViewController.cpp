@@ -263,8 +263,22 @@ void StudyPaneSearchResultsViewController::addItemToResults(const std::shared_pt
     // The session has taken the item into the aggregator (items of older searches never get here).
     m_hits.reload();
     searchProgressIncrementBy(1, item->searchID);
-    if (item->limitNotUnderstood)
+    if (item->limitNotUnderstood || item->limitUserDataHeld || item->limitUserDataUnread)
         m_limitRefused = true;
+    if ((item->limitUserDataHeld || item->limitUserDataUnread) && m_limitLabel != nullptr) {
+        // Nothing was searched: "nothing found" would say the verses carry no such highlight.
+        const QString limit = limitString(int(m_limitTag));
+        m_limitLabel->setText(item->limitUserDataHeld
+                ? QStringLiteral("The highlights, notes and bookmarks of the search limit \"%1\" could not be read: "
+                                 "another program is using your notes database. Nothing was searched; try again once "
+                                 "it has let go.")
+                      .arg(limit)
+                : QStringLiteral("The highlights, notes and bookmarks of the search limit \"%1\" could not be read; "
+                                 "nothing was searched.")
+                      .arg(limit));
+        m_limitLabel->setStyleSheet(QStringLiteral("color: #C00000;"));
+        m_limitLabel->show();
+    }
     if (item->limitNotUnderstood && m_limitLabel != nullptr) {
         // Nothing was searched: say why rather than show empty results.
         // The passage part of the limit (before its user-data terms) says which of its words was not read.

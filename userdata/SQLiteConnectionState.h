@@ -61,6 +61,7 @@ Connection& connection();
 // (SQLiteFailure.h); whether the last was for a file moved under the connection.
 extern thread_local int t_lastFailure;
 extern thread_local bool t_diskFullSinceClear;
+extern thread_local int t_unreadSinceClear;
 extern thread_local bool t_movedFile;
 // The depth of transactions this thread runs (a held transaction counts as one): an inner one becomes
 // a savepoint of the outer.

@@ -22,6 +22,10 @@ bool databaseDamaged();
 // A failure since `clear` was for want of room, whatever failed after it (a full disk makes the
 // statements after the first fail in other ways too).
 bool diskFullSinceClear();
+// The first failure since `clear` that was no plain SQL error (SQLITE_ERROR: a table not made yet,
+// which a probe meets and takes for "none"): another program's lock, the disk, a damaged file. 0
+// when none. For a caller whose many reads each take a failure for "none".
+int unreadSinceClear();
 
 // Reads and the writes a user makes (a highlight, a bookmark) answer why they failed as a value
 // (ReadResult.h, WriteAnswer.h), from the statement to the caller.

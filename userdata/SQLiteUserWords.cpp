@@ -56,6 +56,12 @@ void SQLiteFailure::clear()
 {
     t_lastFailure = 0;
     t_diskFullSinceClear = false;
+    t_unreadSinceClear = 0;
+}
+
+int SQLiteFailure::unreadSinceClear()
+{
+    return t_unreadSinceClear;
 }
 
 bool SQLiteFailure::diskFullSinceClear()

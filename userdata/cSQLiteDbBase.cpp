@@ -27,6 +27,7 @@ Connection& connection()
 // (SQLiteFailure.h).
 thread_local int t_lastFailure = 0;
 thread_local bool t_diskFullSinceClear = false;
+thread_local int t_unreadSinceClear = 0;
 // The depth of transactions this thread runs, and whether it holds one across calls.
 thread_local int t_transactionDepth = 0;
 thread_local bool t_holdsTransaction = false;
@@ -41,6 +42,8 @@ void noteFailure(int rc, bool movedFile)
         connection().damaged = true;
     if (t_lastFailure == SQLITE_FULL)
         t_diskFullSinceClear = true;
+    if (t_unreadSinceClear == 0 && t_lastFailure != SQLITE_ERROR)
+        t_unreadSinceClear = t_lastFailure;
 }
 
 }  // namespace qs_sqlite

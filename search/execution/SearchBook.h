@@ -22,8 +22,11 @@ class cSearchWordList;
 class cSourceDoc;
 
 inline constexpr uint32_t kSearchNoWord = 0xFFFFFFFFu;
-// What resultsForLimitString answers for a limit expression that does not parse.
+// What resultsForLimitString answers for a limit expression that does not parse, and for one whose
+// highlights, notes or bookmarks could not be read (another program holds the database; otherwise).
 inline constexpr uint32_t kSearchLimitNotUnderstood = 0xFFFFFFFFu;
+inline constexpr uint32_t kSearchLimitUserDataHeld = 0xFFFFFFFEu;
+inline constexpr uint32_t kSearchLimitUserDataUnread = 0xFFFFFFFDu;
 
 class SearchBook : public SearchSource {
 public:
@@ -93,7 +96,9 @@ public:
     // Whether the section holds the list's words as a phrase (forms, attributes and order).
     virtual bool isPhrasePresent(const cSearchWordList& phrase, uint32_t section) const = 0;
     // Replaces `results` by the hits of a limit expression over the whole book; the number of hits, or
-    // kSearchLimitNotUnderstood (and no hits) when the expression does not parse.
+    // kSearchLimitNotUnderstood (and no hits) when the expression does not parse, and
+    // kSearchLimitUserDataHeld or kSearchLimitUserDataUnread (and no hits) when its user data could
+    // not be read.
     virtual uint32_t resultsForLimitString(BitVector& results, const std::u16string& limit) const = 0;
     // The number of this book's bookmarks in the named category.
     virtual uint32_t countOfBookmarksForCategory(const std::u16string& category) const = 0;

@@ -43,6 +43,9 @@ public:
     SourceTupleID sourceTupleID;
     // The run's "searchlimits" did not parse: it searched nothing (the pane says so).
     bool limitNotUnderstood = false;
+    // Its highlights, notes or bookmarks could not be read: it searched nothing (the pane says so).
+    bool limitUserDataHeld = false;
+    bool limitUserDataUnread = false;
 
     uint32_t hitCount() const { return searchResultsBitVector ? searchResultsBitVector->count(true) : 0; }
 };

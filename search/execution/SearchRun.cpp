@@ -245,8 +245,12 @@ std::unique_ptr<BitVector> phraseSearch(const SearchSpecification& query, const 
     std::unique_ptr<BitVector> allowed;
     if (limits) {
         allowed = std::make_unique<BitVector>(book.numSections());
-        if (book.resultsForLimitString(*allowed, *options.searchlimits) == kSearchLimitNotUnderstood) {
-            error = RunError::LimitNotUnderstood;
+        const uint32_t read = book.resultsForLimitString(*allowed, *options.searchlimits);
+        if (read == kSearchLimitNotUnderstood || read == kSearchLimitUserDataHeld ||
+            read == kSearchLimitUserDataUnread) {
+            error = read == kSearchLimitNotUnderstood ? RunError::LimitNotUnderstood
+                : read == kSearchLimitUserDataHeld    ? RunError::LimitUserDataHeld
+                                                      : RunError::LimitUserDataUnread;
             for (uint64_t i = 0; i < steps; ++i)
                 step(options, searchID);
             return nullptr;

@@ -38,6 +38,10 @@ inline constexpr const char* kAllNotesTitle = "All Notes in this Book";
 enum class RunError {
     None,
     LimitNotUnderstood,  // "searchlimits" does not parse: nothing is searched and the run gives null
+    // Its highlights, notes or bookmarks could not be read (another program holds the database;
+    // otherwise): nothing is searched and the run gives null.
+    LimitUserDataHeld,
+    LimitUserDataUnread,
 };
 
 // The run; `error` (when given) is set to what went wrong, or to None.

@@ -222,9 +222,19 @@ bool SourceTupleSearchBook::isPhrasePresent(const cSearchWordList& phrase, uint3
 uint32_t SourceTupleSearchBook::resultsForLimitString(BitVector& results, const std::u16string& limit) const
 {
     prepare(results);
-    bool understood = true;
-    const uint32_t n = m_tuple->words().results(results, q(limit), &understood);
-    return understood ? n : kSearchLimitNotUnderstood;
+    SourceTupleWords::LimitAnswer answer = SourceTupleWords::LimitAnswer::Read;
+    const uint32_t n = m_tuple->words().results(results, q(limit), &answer);
+    switch (answer) {
+    case SourceTupleWords::LimitAnswer::Read:
+        return n;
+    case SourceTupleWords::LimitAnswer::NotUnderstood:
+        return kSearchLimitNotUnderstood;
+    case SourceTupleWords::LimitAnswer::UserDataHeld:
+        return kSearchLimitUserDataHeld;
+    case SourceTupleWords::LimitAnswer::UserDataUnread:
+        return kSearchLimitUserDataUnread;
+    }
+    return kSearchLimitNotUnderstood;
 }
 
 uint32_t SourceTupleSearchBook::countOfBookmarksForCategory(const std::u16string& category) const

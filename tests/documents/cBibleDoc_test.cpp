@@ -2,6 +2,7 @@
 #include "documents/cBookUserData.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "userdata/cBookmark.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cNoteDoc.h"
+#include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 
 using BkSyncFormat::bibleKey;
@@ -257,6 +259,72 @@ TEST_F(BibleDocTest, LimitExpressions)
     EXPECT_TRUE(limit("NOTE() BOOKMARK(\"*\")").empty());
     ASSERT_TRUE(noteDocInstance()->deleteBibleNoteAtVerse(1, 1, 3));
     EXPECT_TRUE(limit("NOTE()").empty());
+}
+
+// A limit's highlights, bookmarks and notes that cannot be read make the limit unread: each statement
+// made to fail in turn, by another program's lock or by the disk, the limit answers the sections it
+// answers with the database free, or that it could not read them, never fewer sections as if the
+// verses carried nothing.
+TEST_F(BibleDocTest, ALimitWhoseUserDataCannotBeReadSaysSoAndNeverAnswersNone)
+{
+    cVerseHighlightDoc* highlights = cVerseHighlightDoc::verseHighlightDocInstance();
+    ASSERT_NE(nullptr, highlights);
+    const std::uint16_t yellow = static_cast<std::uint16_t>(htmlColorNameRow("yellow"));
+    ASSERT_TRUE(highlights->setHighlight(cBibleRef(bibleKey(1, 1, 2)), 0, yellow));
+    ASSERT_TRUE(highlights->setHighlight(cBibleRef(bibleKey(43, 3, 16)), 0, yellow));
+    cBookmarkMgr bookmarks;
+    ASSERT_TRUE(bookmarks.openDatabase(nullptr, true, false));
+    cBookmark mark;
+    mark.setBibleVerse(bibleKey(43, 3, 17), 0);
+    ASSERT_TRUE(bookmarks.addBookmark(mark, false, false, false));
+    bookmarks.close();
+    cNoteDocProvider::install(std::make_shared<cFixedNoteDocProvider>(noteDocInstance()));
+    cBibleNote note;
+    note.booknum = 1;
+    note.chapter = 1;
+    note.verse = 2;
+    note.note = wide("Void.");
+    ASSERT_TRUE(noteDocInstance()->saveBibleNote(note, false));
+
+    // The window's thread waits a moment only for a lock, so each lock met costs little.
+    cSQLiteDbBase::setWindowThread(std::this_thread::get_id());
+    const auto run = [this](const std::string& expression, int failAt, int code, int& statements) {
+        statements = 0;
+        cSQLiteDbBase::setStatementFaultForTests(
+            [&statements, failAt, code](const char*) { return statements++ == failAt ? code : SQLITE_OK; });
+        std::uint32_t r = 0;
+        const std::set<std::uint32_t> sections = limit(expression, &r);
+        cSQLiteDbBase::setStatementFaultForTests(nullptr);
+        cSQLiteDbBase::setWindowThread(std::this_thread::get_id());  // no spell of not waiting left
+        return std::make_pair(r, sections);
+    };
+    for (const std::string expression : {"COLOR(\"Yellow\")", "COLOR(\"*\")", "Gen 1 COLOR(\"Yellow\")",
+             "BOOKMARK(\"*\")", "BOOKMARK(\"No Category\")", "NOTE()", "COLOR(\"Yellow\") NOTE()"}) {
+        SCOPED_TRACE(expression);
+        int statements = 0;
+        const auto [freeResult, free] = run(expression, -1, SQLITE_OK, statements);
+        ASSERT_EQ(0u, freeResult);
+        ASSERT_FALSE(free.empty());
+        ASSERT_GT(statements, 0);
+        int unread = 0;
+        for (int failAt = 0; failAt < statements; ++failAt) {
+            for (const int code : {SQLITE_BUSY, SQLITE_IOERR}) {
+                SCOPED_TRACE(testing::Message() << "statement " << failAt << " fails with " << code);
+                int ran = 0;
+                const auto [r, sections] = run(expression, failAt, code, ran);
+                if (r == 0) {
+                    EXPECT_EQ(free, sections);
+                    continue;
+                }
+                ++unread;
+                EXPECT_EQ(code == SQLITE_BUSY ? cBookDoc::kUserDataHeld : cBookDoc::kUserDataUnread, r);
+                EXPECT_TRUE(sections.empty());
+            }
+        }
+        EXPECT_GT(unread, 0);
+    }
+    cSQLiteDbBase::setWindowThread(std::thread::id());
+    ASSERT_TRUE(noteDocInstance()->deleteBibleNoteAtVerse(1, 1, 2));
 }
 
 TEST_F(BibleDocTest, PhraseTestUnderLimitWords)

@@ -568,8 +568,9 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
         // The custom search limit: the same verses, in the Bible's order, or "not understood".
         {
             BitVector limited;
-            bool understood = false;
-            bible->words().results(limited, QString::fromStdString(c.text), &understood);
+            SourceTupleWords::LimitAnswer answer = SourceTupleWords::LimitAnswer::NotUnderstood;
+            bible->words().results(limited, QString::fromStdString(c.text), &answer);
+            const bool understood = answer == SourceTupleWords::LimitAnswer::Read;
             std::vector<std::uint32_t> inLimit;
             for (std::uint32_t s = understood && limited.count(true) > 0 ? limited.first(true) : cBitVector::kNone;
                  s != cBitVector::kNone && s < limited.size(); s = limited.nextAfter(s, true))
