@@ -127,6 +127,8 @@ SearchResultsItemPtr runOne(const SearchSpecification& query, const SearchBook& 
     searchrun::RunError error = searchrun::RunError::None;
     item->searchResultsBitVector = searchrun::searchResults(query, book, options, id, &error);
     item->limitNotUnderstood = error == searchrun::RunError::LimitNotUnderstood;
+    if (book.isFakeJournalDoc())
+        item->readJournalTitles();
     phrasesearch::createAggregateSearchWordList(item->pSearchWordListRef, query, book, &options);
     item->removePreviousResults = request.removePreviousResults;
     item->searchDescription = request.title;
