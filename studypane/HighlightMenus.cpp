@@ -61,7 +61,12 @@ const std::array<quint16, 19>& HighlightMenus::menuColorValues()
 
 QVariantMap HighlightMenus::colorMenuPayload(const HighlightStore& store, quint16 value)
 {
-    QVariantMap p = clearPayload(store.nameForColorValue(value, false));
+    return colorMenuPayload(value, store.nameForColorValue(value, false));
+}
+
+QVariantMap HighlightMenus::colorMenuPayload(quint16 value, const QString& name)
+{
+    QVariantMap p = clearPayload(name);
     p.insert(kColorID, quint32(value));
     if ((value & 0x8000) != 0) {
         int style = kUnderlineSingle;
@@ -88,8 +93,11 @@ void HighlightMenus::populate(QMenu* menu, const HighlightStore& store, int opti
     menu->clear();
     if ((options & kOptionAnyColor) != 0)
         addItem(menu, clearPayload(QStringLiteral("Any Color")), onChosen);
-    for (quint16 value : menuColorValues())
-        addItem(menu, colorMenuPayload(store, value), onChosen);
+    // The user's names of all the values in one read: the menu is made when it opens.
+    const QList<quint16> values(menuColorValues().begin(), menuColorValues().end());
+    const QHash<quint16, QString> names = store.namesForColorValues(values);
+    for (quint16 value : values)
+        addItem(menu, colorMenuPayload(value, names.value(value)), onChosen);
     if ((options & kOptionRemoveHighlight) != 0)
         addItem(menu, clearPayload(QStringLiteral("Remove Highlight")), onChosen);
 }

@@ -36,6 +36,7 @@ inline const QString kUnderline = QStringLiteral("underlineStyle");
 const std::array<quint16, 19>& menuColorValues();
 // The item payload of a value (its name as the menu shows it).
 QVariantMap colorMenuPayload(const HighlightStore& store, quint16 value);
+QVariantMap colorMenuPayload(quint16 value, const QString& name);
 // Empties the menu and fills it: "Any Color" (option 1), the 19 values, "Remove Highlight" (option 2).
 void populate(QMenu* menu, const HighlightStore& store, int options, const MenuHandler& onChosen);
 

@@ -70,6 +70,23 @@ QString HighlightStore::defaultNameForStyle(quint32 value)
     }
 }
 
+QHash<quint16, QString> HighlightStore::namesForColorValues(const QList<quint16>& values) const
+{
+    QHash<quint16, QString> custom;
+    cHighlightColorNameStg store;
+    std::vector<cHighlightColorNameRecord> records;
+    if (store.liveColorNames(records)) {
+        for (const cHighlightColorNameRecord& record : records) {
+            if (!custom.contains(record.colornum))
+                custom.insert(record.colornum, EngineStrings::fromUtf16(record.name));
+        }
+    }
+    QHash<quint16, QString> names;
+    for (quint16 value : values)
+        names.insert(value, custom.contains(value) ? custom.value(value) : nameForColorValue(value, true));
+    return names;
+}
+
 QString HighlightStore::nameForColorValue(quint16 value, bool noCustomNames) const
 {
     if (!noCustomNames) {

@@ -13,6 +13,7 @@
 // A small value each user makes for itself (the centre and the document must outlive it). Main thread only.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -39,6 +40,8 @@ public:
 
     // The user's name for the value unless noCustomNames, else the default name.
     QString nameForColorValue(quint16 value, bool noCustomNames) const;
+    // The name of each value listed, as nameForColorValue gives it, with the user's names read at once.
+    QHash<quint16, QString> namesForColorValues(const QList<quint16>& values) const;
     static QString defaultNameForStyle(quint32 value);
     // Stores the user's name for a colour (nothing when it is the name it has; blanks and control
     // characters at both ends go).

@@ -46,10 +46,31 @@ bool cHighlightColorNameStg::readOne(const char* sql, const cSQLValues& values, 
     cSQLRow row;
     if (!create() || !selectFirstRow(sql, values, 6, row))
         return false;
+    readRow(row, record);
+    return true;
+}
+
+void cHighlightColorNameStg::readRow(const cSQLRow& row, cHighlightColorNameRecord& record)
+{
     record.clear();
     readSyncColumns(row, record, 0, 1, 2, 3);
     record.colornum = static_cast<std::uint16_t>(row[4].toInt32());
     record.name.assignFromUTF8(row[5]);
+}
+
+bool cHighlightColorNameStg::liveColorNames(std::vector<cHighlightColorNameRecord>& records)
+{
+    records.clear();
+    cSQLRows rows;
+    if (!create() || !exec(sqlOf({kColumns, "WHERE deleted = 0 ORDER BY recid"}), {}, &rows))
+        return false;
+    for (const cSQLRow& row : rows) {
+        if (row.size() < 6)
+            continue;
+        readRow(row, records.emplace_back());
+    }
+    if (!records.empty())
+        requestSyncHighlightColorNames(0);
     return true;
 }
 

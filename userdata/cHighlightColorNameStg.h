@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "userdata/cHighlightColorNameRecord.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -35,6 +36,8 @@ public:
     bool findColorName(std::uint16_t colornum, bool includeDeleted, std::unique_ptr<cHighlightColorNameRecord>& record);
     bool readColorNameByRecid(std::int64_t recid, cHighlightColorNameRecord& record);
     bool readColorNameByRecid(std::int64_t recid, std::unique_ptr<cHighlightColorNameRecord>& record);
+    // Every live row in one read, by recid (a colour's first row is the one findColorName finds).
+    bool liveColorNames(std::vector<cHighlightColorNameRecord>& records);
 
     // Inserts (recid 0, replacing any row of the colour) or updates timestamp, sync fields and name.
     bool writeColorName(cHighlightColorNameRecord& record, bool report, bool keepTimestamp);
@@ -49,5 +52,6 @@ public:
 
 private:
     bool readOne(const char* sql, const cSQLValues& values, cHighlightColorNameRecord& record);
+    static void readRow(const cSQLRow& row, cHighlightColorNameRecord& record);
     bool writeRow(cHighlightColorNameRecord& record, bool report, bool keepTimestamp);
 };

@@ -208,25 +208,28 @@ bool SyncLocalData::open()
     const cLString16 path = m_db.databasePath();
     if (path.isEmpty() || !m_db.open(path))
         return false;
-    // Each store creates or upgrades its own tables; only the tables matter afterwards.
-    bool ok = true;
-    {
+    // Each store creates or upgrades its own tables; only the tables matter afterwards. Everything
+    // is made in one transaction (the stores' own transactions join it): a fresh profile's first sync
+    // would otherwise commit, and wait for the disk, once per table.
+    m_categories = std::make_unique<cCategoryStg>();
+    const bool ok = m_db.runInTransaction([&] {
+        bool made = true;
         cBookmarkStg bookmarks;
-        ok = bookmarks.openOrCreate(path, false) && ok;
+        made = bookmarks.openOrCreate(path, false) && made;
         cVerseHighlightStg highlights;
-        ok = highlights.openOrCreate(path, false) && ok;
+        made = highlights.openOrCreate(path, false) && made;
         cBibleNoteStg bibleNotes;
-        ok = bibleNotes.openOrCreate(path, false) && ok;
+        made = bibleNotes.openOrCreate(path, false) && made;
         cBookNoteStg bookNotes;
-        ok = bookNotes.openOrCreate(path, false) && ok;
+        made = bookNotes.openOrCreate(path, false) && made;
         cDevotionalDataStg devotional;
-        ok = devotional.openOrCreate(path, true) && ok;
+        made = devotional.openOrCreate(path, true) && made;
         cHighlightColorNameStg colorNames;
-        ok = colorNames.create() && ok;
+        made = colorNames.create() && made;
         cPersistentData history;
-        ok = history.openOrCreate(path) && ok;
+        made = history.openOrCreate(path) && made;
         cSyncCustomerDb customer;
-        ok = customer.create() && ok;
+        made = customer.create() && made;
         bookmarks.close();
         highlights.close();
         bibleNotes.close();
@@ -235,21 +238,16 @@ bool SyncLocalData::open()
         colorNames.close();
         history.close();
         customer.close();
-    }
-    m_categories = std::make_unique<cCategoryStg>();
-    ok = m_categories->openOrCreate(path, false) && ok;
-    // The sync's own indexes and watermarks: made here, so that a database of any age gets them at
-    // its first sync (an index that exists already costs nothing).
-    if (ok) {
-        ok = m_db.runInTransaction([&] {
-            for (const TableInfo& t : tables()) {
-                if (!m_db.exec(keyIndexSql(t).toUtf8().constData()) ||
-                    !m_db.exec(unsyncedIndexSql(t).toUtf8().constData()))
-                    return false;
-            }
-            return m_db.exec(kMarksTableSql);
-        });
-    }
+        made = m_categories->openOrCreate(path, false) && made;
+        // The sync's own indexes and watermarks: made here, so that a database of any age gets them
+        // at its first sync (an index that exists already costs nothing).
+        for (const TableInfo& t : tables()) {
+            if (!made || !m_db.exec(keyIndexSql(t).toUtf8().constData()) ||
+                !m_db.exec(unsyncedIndexSql(t).toUtf8().constData()))
+                return false;
+        }
+        return made && m_db.exec(kMarksTableSql);
+    });
     if (!ok) {
         m_categories.reset();
         m_db.close();

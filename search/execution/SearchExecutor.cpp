@@ -129,6 +129,8 @@ SearchResultsItemPtr runOne(const SearchSpecification& query, const SearchBook& 
     item->limitNotUnderstood = error == searchrun::RunError::LimitNotUnderstood;
     item->limitUserDataHeld = error == searchrun::RunError::LimitUserDataHeld;
     item->limitUserDataUnread = error == searchrun::RunError::LimitUserDataUnread;
+    if (book.isFakeJournalDoc())
+        item->readJournalTitles();
     phrasesearch::createAggregateSearchWordList(item->pSearchWordListRef, query, book, &options);
     item->removePreviousResults = request.removePreviousResults;
     item->searchDescription = request.title;

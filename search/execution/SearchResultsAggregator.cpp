@@ -24,6 +24,28 @@ std::string SearchResultsItem::titleForJournalSection(uint32_t section)
     return std::string(title.chars(), static_cast<std::size_t>(title.length()));
 }
 
+void SearchResultsItem::readJournalTitles()
+{
+    journalTitles.clear();
+    const uint32_t k = hitCount();
+    journalTitles.reserve(k);
+    for (uint32_t j = 0; j < k; ++j) {
+        const uint32_t s = searchResultsBitVector->nth(j, true);
+        journalTitles.emplace_back(s, titleForJournalSection(s));
+    }
+    std::sort(journalTitles.begin(), journalTitles.end());
+    journalTitlesRead = true;
+}
+
+std::string SearchResultsItem::journalTitle(uint32_t section) const
+{
+    if (!journalTitlesRead)
+        return titleForJournalSection(section);
+    const auto at = std::lower_bound(journalTitles.begin(), journalTitles.end(), section,
+        [](const std::pair<uint32_t, std::string>& entry, uint32_t s) { return entry.first < s; });
+    return at != journalTitles.end() && at->first == section ? at->second : titleForJournalSection(section);
+}
+
 JournalDataSourceRow JournalDataSourceRow::rowWithTitle(const std::string& title, int64_t recordId)
 {
     JournalDataSourceRow row;
@@ -371,13 +393,20 @@ JournalDataSourceSection SearchResultsAggregator::journalDataSourceSectionFromSe
     if (!isJournal())
         return section;
     const uint32_t k = item.hitCount();
+    section.rows.reserve(k);
     for (uint32_t j = 0; j < k; ++j) {
         const uint32_t s = item.searchResultsBitVector->nth(j, true);
-        std::string title = SearchResultsItem::titleForJournalSection(s);
+        std::string title = item.journalTitle(s);
         if (title.empty())
             title = "Error Reading Journal " + std::to_string(s);
-        section.addRow(JournalDataSourceRow::rowWithTitle(title, s));
+        section.rows.push_back(JournalDataSourceRow::rowWithTitle(title, s));
     }
+    // By title, and rows of equal titles by record id, as addRow keeps them; each section is one row.
+    std::sort(
+        section.rows.begin(), section.rows.end(), [](const JournalDataSourceRow& a, const JournalDataSourceRow& b) {
+            const int c = a.sortTitle().compare(b.sortTitle());
+            return c < 0 || (c == 0 && a.recordId < b.recordId);
+        });
     section.title = item.searchDescription + " (" + std::to_string(k) + ")";
     return section;
 }

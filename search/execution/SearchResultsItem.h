@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/SourceTupleID.h"
 #include "search/core/BitVector.h"
@@ -46,6 +48,15 @@ public:
     // Its highlights, notes or bookmarks could not be read: it searched nothing (the pane says so).
     bool limitUserDataHeld = false;
     bool limitUserDataUnread = false;
+    // A journal run's hits and their notes' titles ("" for a note that has gone), by section, read
+    // on the search thread so that listing them reads nothing on the main thread.
+    std::vector<std::pair<uint32_t, std::string>> journalTitles;
+    bool journalTitlesRead = false;
+
+    // Reads the titles of the hits into journalTitles (a search thread may call it).
+    void readJournalTitles();
+    // The title of a hit: from journalTitles when they were read, else from the note store.
+    std::string journalTitle(uint32_t section) const;
 
     uint32_t hitCount() const { return searchResultsBitVector ? searchResultsBitVector->count(true) : 0; }
 };

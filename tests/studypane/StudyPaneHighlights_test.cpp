@@ -172,6 +172,21 @@ TEST_F(HighlightsTest, ColourNamesAreTheUsersOwn)
     // Cancel changes nothing.
     sub->onRenameHighlightColorButton();
     EXPECT_EQ(store.nameForColorValue(84, false), QStringLiteral("Yellow"));
+
+    // The menu reads the user's names at once: each value named as a lookup of its own names it, a
+    // deleted name and a style's name included.
+    store.renameColor(89, QStringLiteral("Green"), QStringLiteral("Law"));
+    store.renameColor(HighlightMenus::menuColorValues()[16], QStringLiteral("Underline"), QStringLiteral("Key"));
+    store.renameColor(7, QStringLiteral("Blue"), QStringLiteral("Gone"));
+    ASSERT_TRUE(rows.findColorName(7, false, record));
+    ASSERT_TRUE(rows.markColorNameDeleted(record, false, false, false));
+    HighlightMenus::populate(&menu, store, 0, {});
+    ASSERT_EQ(menu.actions().size(), 19);
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ(menu.actions()[i]->text(), store.nameForColorValue(HighlightMenus::menuColorValues()[i], false));
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Law"));
+    EXPECT_EQ(menu.actions()[16]->text(), QStringLiteral("Key"));
+    EXPECT_EQ(menu.actions()[2]->text(), store.nameForColorValue(7, true));
 }
 
 TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
