@@ -39,7 +39,7 @@ protected:
         SubpaneFixture::SetUp();
         if (IsSkipped())
             return;
-        cVerseHighlightDoc::verseHighlightDocInstance()->deleteHighlightsWithColor(-1, false);
+        (void)cVerseHighlightDoc::verseHighlightDocInstance()->deleteHighlightsWithColor(-1, false);
         store = HighlightStore(env.center, env.highlights);
         for (quint16 v : HighlightMenus::menuColorValues())
             store.deleteColorName(v);
