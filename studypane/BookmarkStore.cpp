@@ -232,14 +232,17 @@ WriteAnswer BookmarkStore::addOrRenameCategory(
     bool oldKnown = true;
     if (caseOnly) {
         // A change of letter case only: the row keeps its id.
-        cCategory old;
-        const ReadAnswer oldRead = categories.readCategoryByName(EngineStrings::utf16(oldName), old);
-        oldKnown = !oldRead.isNone();
-        answer = writeOf(oldRead);
-        if (answer.isWritten()) {
-            old.name = EngineStrings::utf16(newName);
-            answer = categories.renameCategory(&old, false);
-        }
+        answer = categories.writeInTransaction(
+            [&] {
+                cCategory old;
+                const ReadAnswer oldRead = categories.readCategoryByName(EngineStrings::utf16(oldName), old);
+                oldKnown = !oldRead.isNone();
+                if (!oldRead.isFound())
+                    return writeOf(oldRead);
+                old.name = EngineStrings::utf16(newName);
+                return categories.renameCategory(&old, false);
+            },
+            false);
     } else {
         // The new category, the bookmarks moved into it and the old one gone: one step, whole or not at all.
         cBookmarkMgr bookmarks;
