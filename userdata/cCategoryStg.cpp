@@ -173,8 +173,9 @@ WriteAnswer cCategoryStg::addCategoryRow(cCategory& record, bool report, bool ke
         return inserted;
     const ReadAnswer added =
         readOne(sqlOf({kColumns, "WHERE category = ? COLLATE NOCASE "}).chars(), {name}, record, report);
-    return added.isFound() ? WriteAnswer::written()
-                           : WriteAnswer::ofUnread(added.isNone() ? ReadAnswer::couldNotRead(SQLITE_ERROR) : added);
+    if (added.isNone())
+        return WriteAnswer::failed(SQLITE_ERROR);  // the row just inserted is not there
+    return added.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(added);
 }
 
 WriteAnswer cCategoryStg::createCategory(cCategory& record, bool report, bool keepTimestamp)
