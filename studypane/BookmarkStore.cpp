@@ -3,6 +3,7 @@
 #include "library/EngineStrings.h"
 #include "platform/NotificationCenter.h"
 #include "studypane/StudyPaneNotifications.h"
+#include "studypane/WriteRefusal.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
 
@@ -17,18 +18,19 @@ void fail(BookmarkError* error, const QString& description, const QString& reaso
     *error = BookmarkError {description, reason, suggestion};
 }
 
-// Runs change on the bookmark table opened for writing; false when it does not open or change fails.
-template <typename Change> bool withBookmarksOpen(Change&& change)
+// Runs `change` on the bookmark tables opened for writing, in one transaction: written, or why not
+// (nothing of it stays then).
+template <typename Change> WriteAnswer withBookmarksOpen(Change&& change)
 {
     cBookmarkMgr store;
-    if (!store.openDatabase(nullptr, true, false))
-        return false;
-    const bool ok = change(store);
+    WriteAnswer answer = store.openForWriting(store.databasePath(), false);
+    if (answer.isWritten())
+        answer = store.writeInTransaction([&] { return change(store); }, false);
     store.close();
-    return ok;
+    return answer;
 }
 
-// The category meant by a bookmark call: nothing when a name look-up finds none.
+// The category meant by a bookmark call: none when a name look-up finds none.
 std::optional<quint16> resolveForAdding(const QString& name, quint16 id)
 {
     if (id != BookmarkStore::kAllCategories)
@@ -40,31 +42,49 @@ std::optional<quint16> resolveForAdding(const QString& name, quint16 id)
     return category.catid;
 }
 
-// The category meant by an un-bookmark call: -1 for all categories; nothing when a name is unknown.
-std::optional<int> resolveForDeleting(const QString& name, quint16 id)
+// The category meant by an un-bookmark call: -1 for all categories; none when a name is unknown.
+ReadResult<int> resolveForDeleting(const QString& name, quint16 id)
 {
     if (id != BookmarkStore::kAllCategories)
-        return id;
+        return ReadResult<int>::found(id);
     if (name == QStringLiteral("*"))
-        return -1;
+        return ReadResult<int>::found(-1);
     cCategoryStg store;
+    const WriteAnswer open = store.openForWriting(false);
+    if (!open.isWritten())
+        return ReadResult<int>::couldNotRead(open.failureCode());
     cCategory category;
-    if (!store.openDatabase(false) || !store.findCategoryByName(EngineStrings::utf16(name), category))
-        return std::nullopt;
-    return category.catid;
+    const ReadAnswer read = store.readCategoryByName(EngineStrings::utf16(name), category);
+    return read.isFound() ? ReadResult<int>::found(category.catid) : ReadResult<int>::notFound(read);
 }
 
-// Soft-deletes the listed bookmarks of the category (all for -1). True when every deletion worked.
-bool deleteListed(cBookmarkMgr& store, cLPtrArray* list, int category)
+// Soft-deletes the bookmarks of the category (all for -1) among those listed: written, or the answer
+// of the first that could not be.
+WriteAnswer deleteListed(cBookmarkMgr& store, std::vector<cBookmark>& list, int category)
 {
-    bool ok = true;
-    for (std::int32_t i = 0; list != nullptr && i < list->count(); ++i) {
-        auto* bookmark = static_cast<cBookmark*>(list->elementAt(i));
-        if (bookmark != nullptr && (category < 0 || bookmark->catid == category))
-            ok = store.markBookmarkDeleted(*bookmark, false, false, false) && ok;
+    for (cBookmark& bookmark : list) {
+        if (category >= 0 && bookmark.catid != category)
+            continue;
+        const WriteAnswer answer = store.retireBookmark(bookmark, false, false, false);
+        if (!answer.isWritten())
+            return answer;
     }
-    cBookmarkMgr::freeBookmarkList(list);
-    return ok;
+    return WriteAnswer::written();
+}
+
+// A refused write, for an alert: the description, and why in the words every refusal is told with.
+void failWith(BookmarkError* error, const QString& description, const WriteAnswer& answer)
+{
+    fail(error, description, WriteRefusal::reason(answer), QString());
+}
+
+// What a read a write depends on answered, as the write's answer: written when found, failed (0)
+// when none.
+WriteAnswer writeOf(ReadAnswer read)
+{
+    if (read.isFound())
+        return WriteAnswer::written();
+    return read.isNone() ? WriteAnswer::failed(0) : WriteAnswer::ofUnread(read);
 }
 
 std::vector<quint16> categoriesIn(cLPtrArray* list)
@@ -82,9 +102,6 @@ quint32 sectionOfBlock(quint32 block, const SourceTuple::Ptr& book)
 {
     return book ? book->locations().sectionForBlock(block) : 0;
 }
-
-const QString kUnusual =
-    QStringLiteral("This is an unusual error. There appears to be a problem accessing the database.");
 
 }  // namespace
 
@@ -168,7 +185,7 @@ std::optional<QString> BookmarkStore::categoryNameForId(quint32 id, BookmarkErro
     return std::nullopt;
 }
 
-bool BookmarkStore::addOrRenameCategory(
+WriteAnswer BookmarkStore::addOrRenameCategory(
     const QString& newNameIn, const std::optional<QString>& oldNameIn, BookmarkError* error)
 {
     const QString newName = newNameIn.trimmed();
@@ -178,7 +195,7 @@ bool BookmarkStore::addOrRenameCategory(
             QStringLiteral("Categories must have non-empty names. You cannot create a category with an empty name, nor "
                            "rename a category so that it has an empty name."),
             QStringLiteral("Enter a non-empty name."));
-        return false;
+        return WriteAnswer::failed(0);
     }
     const auto notFound = [error] {
         fail(error, QStringLiteral("The category cannot be found."),
@@ -186,111 +203,109 @@ bool BookmarkStore::addOrRenameCategory(
             QStringLiteral("This is an unusual error. The original category should exist but it does not. There could "
                            "be a problem accessing the database."));
     };
+    const bool renaming = !oldName.isEmpty();
+    const QString notDone =
+        renaming ? QStringLiteral("The category was not renamed.") : QStringLiteral("The category was not created.");
     cCategoryStg categories;
-    if (!categories.openDatabase(false)) {
-        fail(error, QStringLiteral("The bookmark database could not be opened."), QString(), kUnusual);
-        return false;
+    WriteAnswer answer = categories.openForWriting(false);
+    if (!answer.isWritten()) {
+        failWith(error, notDone, answer);
+        return answer;
     }
-    cCategory existing;
-    const bool newExists = categories.findCategoryByName(EngineStrings::utf16(newName), existing);
     if (newName == oldName)
-        return true;
-    const bool caseOnly = !oldName.isEmpty() && oldName.compare(newName, Qt::CaseInsensitive) == 0;
-    if (!caseOnly) {
-        if (newExists) {
-            fail(error, QStringLiteral("The category already exists."),
-                QStringLiteral("You cannot create a duplicate category, nor rename an existing category using an "
-                               "existing name."),
-                QStringLiteral("Enter a different name; one that does not already exist."));
-            return false;
-        }
-        cCategory created;
-        created.name = EngineStrings::utf16(newName);
-        if (!categories.addCategory(created, false, false)) {
-            fail(error, QStringLiteral("The category could not be created."), QString(), kUnusual);
-            return false;
-        }
-        if (!oldName.isEmpty()) {
-            cBookmarkMgr bookmarks;
-            if (!bookmarks.openDatabase(nullptr, true, false)) {
-                fail(error, QStringLiteral("The bookmark database could not be opened."), QString(), kUnusual);
-                return false;
-            }
-            cCategory old;
-            if (!categories.findCategoryByName(EngineStrings::utf16(oldName), old)) {
-                notFound();
-                return false;
-            }
-            if (!bookmarks.copyCategoryBookmarks(old.catid, created.catid, false, false)) {
-                fail(error, QStringLiteral("Bookmarks could not be copied."),
-                    QStringLiteral("Once the new category is created, existing bookmarks are copied from the old "
-                                   "category to the new one. The program failed while copying these bookmarks."),
-                    QStringLiteral("This is an unusual error. There could be a problem accessing the database."));
-                return false;
-            }
-            if (!bookmarks.deleteBookmarksInCategory(old.catid, false)) {
-                fail(error, QStringLiteral("Bookmarks could not be deleted from the old category."),
-                    QStringLiteral("Once the new category is created and existing bookmarks in the old category are "
-                                   "copied to the new one, the original bookmarks are deleted. The program failed "
-                                   "while deleting these bookmarks."),
-                    QStringLiteral("This is an unusual error. There could be a problem accessing the database. You "
-                                   "may find copies of some or all of the bookmarks still in the old category."));
-                return false;
-            }
-            if (!categories.markCategoryDeleted(old, false, false)) {
-                fail(error, QStringLiteral("The old category could not be deleted"),
-                    QStringLiteral("Once the new category is created and existing bookmarks in the old category are "
-                                   "copied to the new one, the original category is deleted. The program failed "
-                                   "while deleting the category."),
-                    QStringLiteral("This is an unusual error. There could be a problem accessing the database. You "
-                                   "may find the old category name still exists, but bookmarks have been moved to the "
-                                   "new category."));
-                return false;
-            }
-            bookmarks.close();
-        }
-        post(StudyPaneNotifications::qsCategoriesHaveChangedNotification);
-        return true;
+        return answer;
+    cCategory existing;
+    const ReadAnswer newRead = categories.readCategoryByName(EngineStrings::utf16(newName), existing);
+    if (newRead.couldNotRead()) {
+        answer = WriteAnswer::ofUnread(newRead);
+        failWith(error, notDone, answer);
+        return answer;
     }
-    // A change of letter case only: the row keeps its id.
-    cCategory old;
-    bool ok = categories.findCategoryByName(EngineStrings::utf16(oldName), old);
-    if (ok) {
-        old.name = EngineStrings::utf16(newName);
-        ok = categories.renameCategory(&old, false);
-        if (!ok)
-            fail(error, QStringLiteral("The category could not be renamed."), QString(), kUnusual);
+    const bool caseOnly = renaming && oldName.compare(newName, Qt::CaseInsensitive) == 0;
+    if (!caseOnly && newRead.isFound()) {
+        fail(error, QStringLiteral("The category already exists."),
+            QStringLiteral("You cannot create a duplicate category, nor rename an existing category using an existing "
+                           "name."),
+            QStringLiteral("Enter a different name; one that does not already exist."));
+        return WriteAnswer::failed(0);
+    }
+    bool oldKnown = true;
+    if (caseOnly) {
+        // A change of letter case only: the row keeps its id.
+        answer = categories.writeInTransaction(
+            [&] {
+                cCategory old;
+                const ReadAnswer oldRead = categories.readCategoryByName(EngineStrings::utf16(oldName), old);
+                oldKnown = !oldRead.isNone();
+                if (!oldRead.isFound())
+                    return writeOf(oldRead);
+                old.name = EngineStrings::utf16(newName);
+                return categories.renameCategory(&old, false);
+            },
+            false);
     } else {
-        notFound();
-    }
-    post(StudyPaneNotifications::qsCategoriesHaveChangedNotification);
-    return ok;
-}
-
-bool BookmarkStore::deleteCategory(quint16 id)
-{
-    // The bookmark tables are opened before any category goes, so a failure leaves no bookmark in a
-    // deleted category.
-    cBookmarkMgr bookmarks;
-    bool ok = bookmarks.openDatabase(nullptr, true, false);
-    if (ok) {
-        ok = bookmarks.deleteBookmarksInCategory(id == kAllCategories ? -1 : int(id), false);
-        cCategoryStg categories;
-        if (ok && id != kNoCategory) {
-            ok = categories.openDatabase(false);
-            if (ok && id == kAllCategories) {
-                ok = categories.deleteAllCategories(false, false);
-            } else if (ok) {
-                cCategory category;
-                ok =
-                    categories.findCategoryById(id, category) && categories.markCategoryDeleted(category, false, false);
-            }
+        // The new category, the bookmarks moved into it and the old one gone: one step, whole or not at all.
+        cBookmarkMgr bookmarks;
+        if (renaming)
+            answer = bookmarks.openForWriting(bookmarks.databasePath(), false);
+        if (answer.isWritten()) {
+            answer = categories.writeInTransaction(
+                [&] {
+                    cCategory created;
+                    created.name = EngineStrings::utf16(newName);
+                    WriteAnswer step = categories.createCategory(created, false, false);
+                    if (!step.isWritten() || !renaming)
+                        return step;
+                    cCategory old;
+                    const ReadAnswer oldRead = categories.readCategoryByName(EngineStrings::utf16(oldName), old);
+                    oldKnown = !oldRead.isNone();
+                    step = writeOf(oldRead);
+                    if (step.isWritten())
+                        step = bookmarks.copyCategoryBookmarks(old.catid, created.catid, false, false);
+                    if (step.isWritten())
+                        step = bookmarks.deleteBookmarksInCategory(old.catid, false);
+                    if (step.isWritten())
+                        step = categories.retireCategory(old, false, false);
+                    return step;
+                },
+                false);
         }
         bookmarks.close();
     }
+    if (!answer.isWritten()) {
+        if (!oldKnown)
+            notFound();
+        else
+            failWith(error, notDone, answer);
+        return answer;
+    }
+    post(StudyPaneNotifications::qsCategoriesHaveChangedNotification);
+    if (renaming && !caseOnly)
+        post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
+    return answer;
+}
+
+WriteAnswer BookmarkStore::deleteCategory(quint16 id)
+{
+    // The bookmarks and their category go together: a failure leaves both as they were.
+    cCategoryStg categories;
+    WriteAnswer answer = id == kNoCategory ? WriteAnswer::written() : categories.openForWriting(false);
+    if (answer.isWritten()) {
+        answer = withBookmarksOpen([&](cBookmarkMgr& bookmarks) {
+            const WriteAnswer gone = bookmarks.deleteBookmarksInCategory(id == kAllCategories ? -1 : int(id), false);
+            if (!gone.isWritten() || id == kNoCategory)
+                return gone;
+            if (id == kAllCategories)
+                return categories.deleteAllCategories(false, false);
+            cCategory category;
+            const WriteAnswer found = writeOf(categories.readCategoryById(id, category));
+            return found.isWritten() ? categories.retireCategory(category, false, false) : found;
+        });
+    }
+    categories.close();
     post(StudyPaneNotifications::qsCategoriesHaveChangedNotification);
     post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
-    return ok;
+    return answer;
 }
 
 WriteAnswer BookmarkStore::bookmarkVerse(quint32 key, const QString& categoryName, quint16 categoryId)
@@ -332,32 +347,35 @@ WriteAnswer BookmarkStore::add(cBookmark& bookmark)
     return answer;
 }
 
-bool BookmarkStore::removeFromVerse(quint32 key, const QString& categoryName, quint16 categoryId)
+WriteAnswer BookmarkStore::removeFromVerse(quint32 key, const QString& categoryName, quint16 categoryId)
 {
-    const std::optional<int> category = resolveForDeleting(categoryName, categoryId);
-    if (!category)
-        return false;
-    const bool ok = withBookmarksOpen(
-        [&](cBookmarkMgr& store) { return deleteListed(store, store.bibleBookmarksInRange(key), *category); });
+    const ReadResult<int> category = resolveForDeleting(categoryName, categoryId);
+    if (!category.isFound())
+        return writeOf(category.answer());
+    const WriteAnswer answer = withBookmarksOpen([&](cBookmarkMgr& store) {
+        std::vector<cBookmark> listed;
+        const ReadAnswer read = store.liveBookmarksOnVerse(key, listed);
+        return read.couldNotRead() ? WriteAnswer::ofUnread(read) : deleteListed(store, listed, category.value());
+    });
     post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
-    return ok;
+    return answer;
 }
 
-bool BookmarkStore::removeFromBlock(
+WriteAnswer BookmarkStore::removeFromBlock(
     quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId)
 {
     const quint32 section = sectionOfBlock(block, book);
     if (section == 0)
-        return false;
-    const std::optional<int> category = resolveForDeleting(categoryName, categoryId);
-    if (!category)
-        return false;
-    const bool ok = withBookmarksOpen([&](cBookmarkMgr& store) {
-        return deleteListed(store,
-            store.bookBookmarksForSection(
-                quint16(book->record().pubID), quint16(book->record().bookID), std::int32_t(section)),
-            *category);
+        return WriteAnswer::failed(0);
+    const ReadResult<int> category = resolveForDeleting(categoryName, categoryId);
+    if (!category.isFound())
+        return writeOf(category.answer());
+    const WriteAnswer answer = withBookmarksOpen([&](cBookmarkMgr& store) {
+        std::vector<cBookmark> listed;
+        const ReadAnswer read = store.liveBookmarksOnSection(
+            quint16(book->record().pubID), quint16(book->record().bookID), std::int32_t(section), listed);
+        return read.couldNotRead() ? WriteAnswer::ofUnread(read) : deleteListed(store, listed, category.value());
     });
     post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
-    return ok;
+    return answer;
 }

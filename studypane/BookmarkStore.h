@@ -60,12 +60,17 @@ public:
     // 0 "No Category", 65535 or more "All Categories" (no look-up); nothing and an error when unknown.
     std::optional<QString> categoryNameForId(quint32 id, BookmarkError* error = nullptr) const;
 
-    // Creates a category (old name empty or null) or renames one, moving its bookmarks.
-    bool addOrRenameCategory(
+    // Creates a category (old name empty or null) or renames one, moving its bookmarks, in one
+    // transaction: written (also for a name that is the old one), or why not, with the categories and
+    // bookmarks as they were and `error` filled for an alert: a name refused (empty, taken) or an
+    // old category not found answer failed (0); a refusal of the database is worded as every
+    // refusal is (WriteRefusal.h).
+    WriteAnswer addOrRenameCategory(
         const QString& newName, const std::optional<QString>& oldName, BookmarkError* error = nullptr);
     // Deletes the bookmarks of a category and the category (0: the uncategorized bookmarks, the
-    // category stays; 65535: every bookmark and category). False when the database refused.
-    bool deleteCategory(quint16 id);
+    // category stays; 65535: every bookmark and category), in one transaction: written, or why not
+    // (an unknown category: failed, 0), with nothing deleted.
+    WriteAnswer deleteCategory(quint16 id);
 
     // Bookmarks a verse or the section of a block in a category (id 65535: looked up by name).
     // Written, or why not, for the caller to tell (a failure other than another program's lock was
@@ -74,10 +79,12 @@ public:
     WriteAnswer bookmarkVerse(quint32 key, const QString& categoryName, quint16 categoryId);
     WriteAnswer bookmarkBlock(
         quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId);
-    // Removes the bookmarks of one category (or all: id 65535 with name "*"). False when a deletion
-    // failed or the category is not known.
-    bool removeFromVerse(quint32 key, const QString& categoryName, quint16 categoryId);
-    bool removeFromBlock(quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId);
+    // Removes the bookmarks of one category (or all: id 65535 with name "*") from a verse or the
+    // section of a block, in one transaction: written (also when there were none), or why not, with
+    // none removed (a category name not known, or a block outside any section: failed, 0).
+    WriteAnswer removeFromVerse(quint32 key, const QString& categoryName, quint16 categoryId);
+    WriteAnswer removeFromBlock(
+        quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId);
 
 private:
     WriteAnswer add(cBookmark& bookmark);

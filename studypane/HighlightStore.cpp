@@ -42,12 +42,14 @@ WriteAnswer HighlightStore::highlightVerses(const QList<quint32>& keys, quint16 
     return answer;
 }
 
-bool HighlightStore::removeHighlightsWithColor(quint16 color)
+WriteAnswer HighlightStore::removeHighlightsWithColor(quint16 color)
 {
     cVerseHighlightDoc* doc = m_highlights;
-    const bool ok = doc != nullptr && doc->deleteHighlightsWithColor(color != 0 ? std::int32_t(color) : -1, false);
+    const WriteAnswer answer = doc != nullptr
+        ? doc->deleteHighlightsWithColor(color != 0 ? std::int32_t(color) : -1, false)
+        : WriteAnswer::failed(0);
     post(PaneNotifications::qsHighlightsHaveChangedNotification);
-    return ok;
+    return answer;
 }
 
 QString HighlightStore::defaultNameForStyle(quint32 value)

@@ -35,8 +35,9 @@ public:
     // or the write was refused), which the caller tells: the pages show what the database holds. An
     // empty list is refused (failed, 0).
     WriteAnswer highlightVerses(const QList<quint32>& keys, quint16 color);
-    // Removes every highlight in the colour (0: in every colour). False when the database refused.
-    bool removeHighlightsWithColor(quint16 color);
+    // Removes every highlight in the colour (0: in every colour), in one transaction: written (also
+    // when there were none), or why not, with none removed. Over no document: failed (0).
+    WriteAnswer removeHighlightsWithColor(quint16 color);
 
     // The user's name for the value unless noCustomNames, else the default name.
     QString nameForColorValue(quint16 value, bool noCustomNames) const;

@@ -4,6 +4,7 @@
 #include "studypane/BookmarkMenus.h"
 #include "studypane/HighlightMenus.h"
 #include "studypane/StudyPaneNotesListViewController.h"
+#include "studypane/WriteRefusal.h"
 #include "studypane/notes/NoteStore.h"
 #include "userdata/cSQLiteDbBase.h"
 
@@ -17,18 +18,11 @@ void tellRefused(const StudyPaneEnvironment& env, const WriteAnswer& answer, con
 {
     if (answer.isWritten())
         return;
-    if (answer.anotherProgramHoldsTheDatabase()) {
+    if (answer.anotherProgramHoldsTheDatabase())
         cSQLiteDbBase::reportError(SQLITE_BUSY);
-        env.showToast(QStringLiteral("%1: another program is using your notes database. Try again once it has "
-                                     "let go.")
-                          .arg(what));
-        return;
-    }
-    if (answer.failureCode() == 0)
+    else if (answer.failureCode() == 0)
         return;  // refused before the database was asked: nothing was chosen that could be kept
-    env.showToast(answer.failureCode() == SQLITE_FULL
-            ? QStringLiteral("%1: the disk is full.").arg(what)
-            : QStringLiteral("%1: your notes database could not be written.").arg(what));
+    env.showToast(WriteRefusal::told(what, answer));
 }
 
 }  // namespace
@@ -86,7 +80,7 @@ void StudyPaneBookPaneHooks::bookmark(
         // An existing category of that name is used as it is.
         id = m_bookmarks.categoryIdForName(name);
         if (id == BookmarkStore::kAllCategories) {
-            if (!m_bookmarks.addOrRenameCategory(name, std::nullopt, &error)) {
+            if (!m_bookmarks.addOrRenameCategory(name, std::nullopt, &error).isWritten()) {
                 BookmarkMenus::alertWithError(m_env, error);
                 return;
             }
@@ -114,10 +108,9 @@ void StudyPaneBookPaneHooks::removeBookmark(
 {
     const QString name = payload.value(BookmarkMenus::kSearchTitle).toString();
     const quint16 id = quint16(payload.value(BookmarkMenus::kCategoryID).toUInt());
-    if (isBible)
-        m_bookmarks.removeFromVerse(keyOrBlock, name, id);
-    else
-        m_bookmarks.removeFromBlock(keyOrBlock, book, name, id);
+    const WriteAnswer answer = isBible ? m_bookmarks.removeFromVerse(keyOrBlock, name, id)
+                                       : m_bookmarks.removeFromBlock(keyOrBlock, book, name, id);
+    tellRefused(m_env, answer, QStringLiteral("The bookmark was not removed"));
 }
 
 bool StudyPaneBookPaneHooks::hasNote(const SourceTuple::Ptr& book, quint32 keyOrBlock, bool isBible)

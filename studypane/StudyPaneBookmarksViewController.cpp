@@ -12,6 +12,7 @@
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "studypane/StudyPaneSubpanes.h"
+#include "studypane/WriteRefusal.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -284,7 +285,7 @@ void StudyPaneBookmarksViewController::askAndRename(bool isNew)
     if (!answer || answer->isEmpty())
         return;
     BookmarkError error;
-    if (!m_store.addOrRenameCategory(*answer, oldName, &error)) {
+    if (!m_store.addOrRenameCategory(*answer, oldName, &error).isWritten()) {
         alertWithError(m_env, error);
         return;
     }
@@ -337,12 +338,14 @@ void StudyPaneBookmarksViewController::onDeleteCategory()
     alert.messageText = QStringLiteral("LAST CHANCE: %1").arg(alert.messageText);
     if (m_env.ask(alert) != AlertFirstButtonReturn)
         return;
-    const bool ok = m_store.deleteCategory(id);
-    if (!ok) {
+    // A refusal is said each time, as the database answered it: the bookmarks are all still there.
+    const WriteAnswer answer = m_store.deleteCategory(id);
+    if (!answer.isWritten()) {
         Alert problem;
-        problem.messageText = QStringLiteral("There was a problem deleting the category or highlights.");
-        problem.informativeText =
-            QStringLiteral("This is an unusual error. There appears to be a problem accessing the database.");
+        problem.messageText = id == BookmarkStore::kNoCategory || id == BookmarkStore::kAllCategories
+            ? QStringLiteral("The bookmarks were not deleted.")
+            : QStringLiteral("The category and its bookmarks were not deleted.");
+        problem.informativeText = WriteRefusal::reason(answer);
         problem.buttons = {QStringLiteral("OK")};
         problem.style = AlertStyle::Warning;
         m_env.ask(problem);

@@ -11,6 +11,7 @@
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "studypane/StudyPaneSubpanes.h"
+#include "studypane/WriteRefusal.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -245,13 +246,14 @@ void StudyPaneHighlightsViewController::onRemoveHighlightsButton()
     alert.messageText = QStringLiteral("LAST CHANCE: %1").arg(alert.messageText);
     if (m_env.ask(alert) != AlertFirstButtonReturn)
         return;
-    const bool ok = m_store.removeHighlightsWithColor(value);
-    if (!ok) {
+    // A refusal is said each time, as the database answered it: the highlights are all still there.
+    const WriteAnswer answer = m_store.removeHighlightsWithColor(value);
+    if (!answer.isWritten()) {
         Alert problem;
-        problem.messageText = QStringLiteral("There was a problem removing highlights.");
-        problem.informativeText =
-            QStringLiteral("This is an unusual error. There appears to be a problem accessing the database.");
+        problem.messageText = QStringLiteral("The highlights were not removed.");
+        problem.informativeText = WriteRefusal::reason(answer);
         problem.buttons = {QStringLiteral("OK")};
+        problem.style = AlertStyle::Warning;
         m_env.ask(problem);
     }
 }

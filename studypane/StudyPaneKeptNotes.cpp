@@ -177,7 +177,7 @@ StudyPaneKeptNotes::Outcome StudyPaneKeptNotes::storeKept(cNoteDoc* notes)
         const QString text = NoteMerge::merge(e.base, e.text, now.found ? now.text : QString());
         NoteStore::Save how;
         how.changedAt = e.changedAt;
-        if (text == now.text || store.save(e.location, text, how)) {
+        if (text == now.text || store.save(e.location, text, how).isWritten()) {
             if (text != now.text)
                 outcome.stored.append(name);
         } else {

@@ -14,7 +14,6 @@
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
 #include "studypane/notes/NoteMerge.h"
-#include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 
 #include <QClipboard>
@@ -303,6 +302,7 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
     NoteStore::Save how;
     how.changedAt = changedAt;
     bool saved = false;
+    WriteAnswer answer = WriteAnswer::written();
     QString reason;
     if (written != nullptr)
         *written = false;
@@ -328,14 +328,15 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
     {
         // The user hears of this failure from the note sub-pane, with the database's reason: one message.
         cDatabaseErrorCapture capture;
-        saved = NoteStore(m_env.notes).save(l, text, how);
+        answer = NoteStore(m_env.notes).save(l, text, how);
+        saved = answer.isWritten();
         if (capture.captured())
             reason = EngineStrings::fromUtf16(capture.text());
     }
     const bool created = how.newNote;
     if (!saved) {
         qCWarning(lcNoteEditor) << "the note could not be stored" << reason;
-        storeFailed(l, reason);
+        storeFailed(l, reason, answer);
         return false;
     }
     clearSaveFailure();
@@ -385,13 +386,14 @@ void StudyPaneNoteEditor::storeFailedUnread(const NoteLocation& location)
         if (capture.captured())
             reason = EngineStrings::fromUtf16(capture.text());
     }
-    storeFailed(location, reason);
+    storeFailed(location, reason, WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY));
 }
 
-void StudyPaneNoteEditor::storeFailed(const NoteLocation& location, const QString& reason)
+void StudyPaneNoteEditor::storeFailed(const NoteLocation& location, const QString& reason, WriteAnswer answer)
 {
     const bool firstFailure = !m_saveFailed;
     m_saveFailed = true;
+    m_saveFailure = answer;
     m_saveFailureReason = reason.isEmpty() ? QStringLiteral("The notes database could not be written.") : reason;
     emit storeFinished(false);
     // Said once until a save succeeds again: the autosave's retries do not repeat it. Said with the
@@ -400,7 +402,7 @@ void StudyPaneNoteEditor::storeFailed(const NoteLocation& location, const QStrin
         return;
     m_saveFailureWhat = noteWords(location);
     // Another program holding or replacing the database is no matter of the disk.
-    const bool busy = SQLiteFailure::lastWasAnotherProgram();
+    const bool busy = answer.anotherProgramHoldsTheDatabase();
     SaveFailureAlerts::reportFailure(m_saveFailureWhat, QString(), m_saveFailureReason.simplified(), false,
         QStringLiteral("Its text stays in the editor. Quillstead tries again every few seconds and saves it as soon "
                        "as the notes database can be written again."),
@@ -414,6 +416,7 @@ void StudyPaneNoteEditor::clearSaveFailure()
         SaveFailureAlerts::reportSuccess(m_saveFailureWhat);
     m_saveFailureWhat.clear();
     m_saveFailed = false;
+    m_saveFailure = WriteAnswer::written();
     m_saveFailureReason.clear();
 }
 
@@ -478,7 +481,7 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
     }
     // Held by another program: the database's own words speak of a later save, which a quit does not make.
     const auto reasonNow = [this] {
-        return SQLiteFailure::lastWasAnotherProgram()
+        return m_saveFailure.anotherProgramHoldsTheDatabase()
             ? QStringLiteral("Another program holds the notes database, so Quillstead cannot write it now.")
             : m_saveFailureReason.trimmed();
     };

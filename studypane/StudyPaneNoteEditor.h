@@ -180,7 +180,8 @@ private:
     void applyIf(int tag);
     void prunePages();
     void saveLatePush(Page& page);
-    void storeFailed(const NoteLocation& location, const QString& reason);
+    // `answer`: why the store did not write it.
+    void storeFailed(const NoteLocation& location, const QString& reason, WriteAnswer answer);
     // The note at the location as the user knows it ("your note on John 3:16").
     QString noteWords(const NoteLocation& location) const;
 
@@ -193,6 +194,7 @@ private:
     QString m_pastedHtml;             // pieces of a paste being put together
     bool m_richEditorShown = false;
     bool m_saveFailed = false;
+    WriteAnswer m_saveFailure = WriteAnswer::written();  // why the last store failed
     QString m_saveFailureReason;
     QString m_saveFailureWhat;  // the note whose failure was said
     bool m_registered = false;

@@ -12,9 +12,6 @@ int lastOnThisThread();
 void clear();
 // The last failure was for want of room on the disk (SQLITE_FULL).
 bool lastWasDiskFull();
-// The last failure was another program's doing: it holds the lock (SQLITE_BUSY or SQLITE_LOCKED), or
-// it moved, replaced or deleted the file (opened again at its path, so the next try may succeed).
-bool lastWasAnotherProgram();
 // A statement failed because the database file is damaged (SQLITE_CORRUPT: malformed; SQLITE_NOTADB:
 // no database at all) since the connection last opened a file, on any thread. Trying again does not
 // mend it: the user must restore or move the file.
@@ -27,7 +24,8 @@ bool diskFullSinceClear();
 // when none. For a caller whose many reads each take a failure for "none".
 int unreadSinceClear();
 
-// Reads and the writes a user makes (a highlight, a bookmark) answer why they failed as a value
-// (ReadResult.h, WriteAnswer.h), from the statement to the caller.
+// Whether another program holds the database is no question for this thread's last failure: reads
+// and the writes a user makes (a highlight, a bookmark, a category, a note) answer why they failed as
+// a value (ReadResult.h, WriteAnswer.h), from the statement to the caller.
 
 }  // namespace SQLiteFailure

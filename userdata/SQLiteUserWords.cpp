@@ -79,11 +79,6 @@ bool SQLiteFailure::databaseDamaged()
     return connection().damaged.load();
 }
 
-bool SQLiteFailure::lastWasAnotherProgram()
-{
-    return t_lastFailure == SQLITE_BUSY || t_lastFailure == SQLITE_LOCKED || t_movedFile;
-}
-
 const char* cSQLiteDbBase::messageForCode(int code)
 {
     if (code < -1 || code > 26)

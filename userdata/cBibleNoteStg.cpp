@@ -292,7 +292,7 @@ std::int64_t cBibleNoteStg::countBibleNotes()
     return selectNumber("SELECT COUNT(*) AS numRecords FROM BibleNotes AS bn WHERE deleted = 0 ");
 }
 
-bool cBibleNoteStg::writeBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp)
+WriteAnswer cBibleNoteStg::storeBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp)
 {
     const std::int64_t previousServerId = record.prepareLocalWrite(keepServerId, keepTimestamp);
     if (NoteText::showsNothing(record.note)) {
@@ -301,14 +301,18 @@ bool cBibleNoteStg::writeBibleNote(cBibleNote& record, bool keepServerId, bool r
     }
     const cLString8 timestamp = record.timestampText();
     const cLString8 note(record.note);
-    const bool ok = writeRecord(
+    const WriteAnswer answer = storeRecord(
         record, "UPDATE BibleNotes SET timestamp = ?, note = ?, serverid = ?, deleted = ? WHERE recid = ?",
         {timestamp, note, record.serverid, record.deleted, record.recid},
         [&] {
             // A new note replaces whatever row, live or tombstone, stands at its verse.
             cBibleNote existing;
             const ReadAnswer there = lookup(record.booknum, record.chapter, record.verse, true, existing);
-            return there.isNone() || (there.isFound() && deleteBibleNoteRow(existing));
+            if (!there.isFound())
+                return there.isNone() ? WriteAnswer::written() : WriteAnswer::ofUnread(there);
+            if (existing.recid == 0)
+                return WriteAnswer::failed(0);
+            return execWrite("DELETE FROM BibleNotes WHERE recid = ?", {existing.recid});
         },
         "INSERT INTO BibleNotes (timestamp, booknum, chapter, verse, note, serverid, deleted) VALUES (? , ? , ? , ? , "
         "?, ?, ? )",
@@ -318,7 +322,7 @@ bool cBibleNoteStg::writeBibleNote(cBibleNote& record, bool keepServerId, bool r
         (void)readBibleNote(record, false);  // the verse of a row written by recid, for the cache below
     invalidateUserDataSearchCacheForBook(kUserDataCacheNote, cBibleRef(record.verseKey()), 1);
     requestSyncBibleNotesEditing(1, previousServerId);
-    return ok;
+    return answer;
 }
 
 bool cBibleNoteStg::deleteBibleNoteRow(const cBibleNote& record)
@@ -348,20 +352,22 @@ bool cBibleNoteStg::markBibleNoteDeleted(cBibleNote& record, bool keepServerId, 
     return writeBibleNote(record, keepServerId, report, keepTimestamp);
 }
 
-bool cBibleNoteStg::markLiveBibleNoteDeleted(
+WriteAnswer cBibleNoteStg::deleteLiveBibleNote(
     std::int32_t booknum, std::int32_t chapter, std::int32_t verse, const cDBTimestamp* at)
 {
     cSQLRows rows;
-    if (!exec("SELECT recid FROM BibleNotes WHERE deleted = 0 AND booknum = ? AND chapter = ? AND verse = ?",
-            {booknum, chapter, verse}, &rows, true))
-        return false;
-    if (rows.empty())
-        return true;
+    const WriteAnswer listed =
+        execWrite("SELECT recid FROM BibleNotes WHERE deleted = 0 AND booknum = ? AND chapter = ? AND verse = ?",
+            {booknum, chapter, verse}, true, nullptr, &rows);
+    if (!listed.isWritten() || rows.empty())
+        return listed;
     cBibleNote record;
-    if (!lookup(booknum, chapter, verse, false, record).isFound())
-        return false;
+    const ReadAnswer there = lookup(booknum, chapter, verse, false, record);
+    if (!there.isFound())
+        return there.isNone() ? WriteAnswer::failed(0) : WriteAnswer::ofUnread(there);
     record.note.makeEmpty();
     if (at != nullptr)
         record.setTimestamp(*at);
-    return markBibleNoteDeleted(record, false, true, at != nullptr);
+    record.deleted = 1;
+    return storeBibleNote(record, false, true, at != nullptr);
 }

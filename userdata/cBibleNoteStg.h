@@ -70,16 +70,28 @@ public:
     // Live notes; -1 when no row came back, 0 on failure.
     std::int64_t countBibleNotes();
 
-    bool writeBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp);
+    // Stamps (unless keepTimestamp) and writes the record, replacing any row at its verse when it is
+    // new; an empty text makes it a tombstone. Without keepServerId the serverid becomes 0. Written,
+    // or why not, with nothing of it left in the table and the record's recid as it was.
+    WriteAnswer storeBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp);
+    bool writeBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp)
+    {
+        return storeBibleNote(record, keepServerId, report, keepTimestamp).isWritten();
+    }
     bool deleteBibleNoteRow(const cBibleNote& record);
     bool addBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp);
     bool updateBibleNote(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp);
     bool markBibleNoteDeleted(cBibleNote& record, bool keepServerId, bool report, bool keepTimestamp);
     // Marks the live note of the verse deleted where it stands: its row keeps its record id and loses
     // its text and server id, so the next sync sends the deletion of the record the server holds.
-    // Stamped `at` when given, else now. True when no live note was there.
-    bool markLiveBibleNoteDeleted(
+    // Stamped `at` when given, else now. Written also when no live note was there.
+    WriteAnswer deleteLiveBibleNote(
         std::int32_t booknum, std::int32_t chapter, std::int32_t verse, const cDBTimestamp* at);
+    bool markLiveBibleNoteDeleted(
+        std::int32_t booknum, std::int32_t chapter, std::int32_t verse, const cDBTimestamp* at)
+    {
+        return deleteLiveBibleNote(booknum, chapter, verse, at).isWritten();
+    }
 
 private:
     ReadAnswer selectOne(const char* sql, const cSQLValues& values, cBibleNote& record, bool report);

@@ -283,7 +283,7 @@ bool cBookNoteStg::journalSearchLayoutIds(std::vector<cLString8>& list)
     return true;
 }
 
-bool cBookNoteStg::writeBookNote(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp)
+WriteAnswer cBookNoteStg::storeBookNote(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp)
 {
     const std::int64_t previousServerId = record.prepareLocalWrite(keepServerId, keepTimestamp);
     if (NoteText::showsNothing(record.note)) {
@@ -294,7 +294,7 @@ bool cBookNoteStg::writeBookNote(cBookNote& record, bool keepServerId, bool repo
     const cLString8 note = utf8(record.note);
     const cLString8 formname = utf8(record.formname);
     const cLString8 fieldname = utf8(record.fieldname);
-    const bool ok = writeRecord(
+    const WriteAnswer answer = storeRecord(
         record,
         "UPDATE BookNotes SET timestamp = ?, note = ?, formname = ?, fieldname = ?, serverid = ?, deleted = ? WHERE "
         "recid = ?",
@@ -304,7 +304,11 @@ bool cBookNoteStg::writeBookNote(cBookNote& record, bool keepServerId, bool repo
             cBookNote existing;
             const ReadAnswer there = lookup(record.pubid, record.bookid, record.edition, record.section,
                 record.formname, record.fieldname, true, existing);
-            return there.isNone() || (there.isFound() && deleteBookNoteRow(existing));
+            if (!there.isFound())
+                return there.isNone() ? WriteAnswer::written() : WriteAnswer::ofUnread(there);
+            if (existing.recid == 0)
+                return WriteAnswer::failed(0);
+            return execWrite("DELETE FROM BookNotes WHERE recid = ?", {existing.recid});
         },
         "INSERT INTO BookNotes ( timestamp, pubid, bookid, edition, section, formname, fieldname, note, serverid, "
         "deleted ) VALUES ( ? , ? , ? , ? , ? , ? , ? , ?, ?, ? )",
@@ -316,7 +320,7 @@ bool cBookNoteStg::writeBookNote(cBookNote& record, bool keepServerId, bool repo
         (void)readBookNoteByRecid(record, false);  // the book of a row written by recid, for the cache below
     invalidateNoteSearchCache(kUserDataCacheNote, record.section, record.pubid, record.bookid, record.edition);
     requestSyncBookNotesEditing(1, previousServerId);
-    return ok;
+    return answer;
 }
 
 bool cBookNoteStg::deleteBookNoteRow(const cBookNote& record)
@@ -346,21 +350,23 @@ bool cBookNoteStg::markBookNoteDeleted(cBookNote& record, bool keepServerId, boo
     return writeBookNote(record, keepServerId, report, keepTimestamp);
 }
 
-bool cBookNoteStg::markLiveBookNoteDeleted(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
+WriteAnswer cBookNoteStg::deleteLiveBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
     std::int32_t section, const cLString16& formname, const cLString16& fieldname, const cDBTimestamp* at)
 {
     cSQLRows rows;
-    if (!exec("SELECT recid FROM BookNotes WHERE deleted = 0 AND pubid = ? AND bookid = ? AND edition = ? AND "
-              "section = ? AND lower(formname) = lower(?) AND lower(fieldname) = lower(?)",
-            {pubid, bookid, std::int32_t {edition}, section, utf8(formname), utf8(fieldname)}, &rows, true))
-        return false;
-    if (rows.empty())
-        return true;
+    const WriteAnswer listed =
+        execWrite("SELECT recid FROM BookNotes WHERE deleted = 0 AND pubid = ? AND bookid = ? AND edition = ? AND "
+                  "section = ? AND lower(formname) = lower(?) AND lower(fieldname) = lower(?)",
+            {pubid, bookid, std::int32_t {edition}, section, utf8(formname), utf8(fieldname)}, true, nullptr, &rows);
+    if (!listed.isWritten() || rows.empty())
+        return listed;
     cBookNote record;
-    if (!lookup(pubid, bookid, edition, section, formname, fieldname, false, record).isFound())
-        return false;
+    const ReadAnswer there = lookup(pubid, bookid, edition, section, formname, fieldname, false, record);
+    if (!there.isFound())
+        return there.isNone() ? WriteAnswer::failed(0) : WriteAnswer::ofUnread(there);
     record.note.makeEmpty();
     if (at != nullptr)
         record.setTimestamp(*at);
-    return markBookNoteDeleted(record, false, true, at != nullptr);
+    record.deleted = 1;
+    return storeBookNote(record, false, true, at != nullptr);
 }

@@ -74,7 +74,12 @@ public:
 
     // Stamps (unless keepTimestamp) and writes the record, replacing any row at its location when it
     // is new; an empty text makes it a tombstone. Without keepServerId the serverid becomes 0.
-    bool writeBookNote(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp);
+    // Written, or why not, with nothing of it left in the table and the record's recid as it was.
+    WriteAnswer storeBookNote(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp);
+    bool writeBookNote(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp)
+    {
+        return storeBookNote(record, keepServerId, report, keepTimestamp).isWritten();
+    }
     // Removes the row for good; false without a recid.
     bool deleteBookNoteRow(const cBookNote& record);
     // Only for a record without recid that is not deleted.
@@ -83,9 +88,14 @@ public:
     bool updateBookNote(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp);
     bool markBookNoteDeleted(cBookNote& record, bool keepServerId, bool report, bool keepTimestamp);
     // Marks the live note at the location and field deleted where it stands (as
-    // cBibleNoteStg::markLiveBibleNoteDeleted). True when no live note was there.
+    // cBibleNoteStg::deleteLiveBibleNote). Written also when no live note was there.
+    WriteAnswer deleteLiveBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition,
+        std::int32_t section, const cLString16& formname, const cLString16& fieldname, const cDBTimestamp* at);
     bool markLiveBookNoteDeleted(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
-        const cLString16& formname, const cLString16& fieldname, const cDBTimestamp* at);
+        const cLString16& formname, const cLString16& fieldname, const cDBTimestamp* at)
+    {
+        return deleteLiveBookNote(pubid, bookid, edition, section, formname, fieldname, at).isWritten();
+    }
 
 private:
     ReadAnswer selectOne(const char* sql, const cSQLValues& values, cBookNote& record, bool report);

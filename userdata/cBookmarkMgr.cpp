@@ -74,11 +74,15 @@ bool cBookmarkMgr::openDatabase(const cLString16* path, bool create, bool report
     return create ? openOrCreate(where, report) : openExisting(where, report);
 }
 
-bool cBookmarkMgr::collectVerseBookmarks(std::uint32_t packedKey, std::vector<cBookmark>& out, bool firstOnly)
+bool cBookmarkMgr::collectVerseBookmarks(
+    std::uint32_t packedKey, std::vector<cBookmark>& out, bool firstOnly, int* rcOut)
 {
     const bool openedHere = !isOpen();
-    if (openedHere && !openDatabase(nullptr, false, false))
+    if (openedHere && !openDatabase(nullptr, false, false)) {
+        if (rcOut != nullptr)
+            *rcOut = SQLITE_CANTOPEN;
         return false;
+    }
     cLIntArray starts;
     cLIntArray ends;
     equivalentKeyRanges(packedKey, starts, ends);
@@ -95,7 +99,7 @@ bool cBookmarkMgr::collectVerseBookmarks(std::uint32_t packedKey, std::vector<cB
         if (start > end)
             continue;
         std::vector<cBookmark> rows;
-        ok = readRows(cBookmark::kBibleVerse, sql, {start >> 16, end >> 16, start, end}, rows);
+        ok = readRows(cBookmark::kBibleVerse, sql, {start >> 16, end >> 16, start, end}, rows, rcOut);
         if (!rows.empty())
             requestSyncBibleBookmarks(0);
         for (const cBookmark& row : rows) {
@@ -152,6 +156,29 @@ cLPtrArray* cBookmarkMgr::bookBookmarksForSection(std::uint16_t pubid, std::uint
     if (openedHere)
         close();
     return listOf(found);
+}
+
+ReadAnswer cBookmarkMgr::liveBookmarksOnVerse(std::uint32_t packedKey, std::vector<cBookmark>& out)
+{
+    out.clear();
+    int rc = SQLITE_OK;
+    if (!isOpen() || !collectVerseBookmarks(packedKey, out, false, &rc))
+        return ReadAnswer::couldNotRead(isOpen() ? rc : SQLITE_MISUSE);
+    return out.empty() ? ReadAnswer::none() : ReadAnswer::found();
+}
+
+ReadAnswer cBookmarkMgr::liveBookmarksOnSection(
+    std::uint16_t pubid, std::uint16_t bookid, std::int32_t section, std::vector<cBookmark>& out)
+{
+    out.clear();
+    int rc = SQLITE_OK;
+    if (!isOpen() ||
+        !readRows(cBookmark::kBookSection,
+            "SELECT timestamp, recid, catid, serverid, deleted, pubid, bookid, edition, section FROM BookBookmarks "
+            "WHERE deleted = 0 AND pubid = ? AND bookid = ? AND section = ? ORDER BY catid, recid",
+            {std::int32_t {pubid}, std::int32_t {bookid}, section}, out, &rc))
+        return ReadAnswer::couldNotRead(isOpen() ? rc : SQLITE_MISUSE);
+    return out.empty() ? ReadAnswer::none() : ReadAnswer::found();
 }
 
 void cBookmarkMgr::freeBookmarkList(cLPtrArray* list)

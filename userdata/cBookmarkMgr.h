@@ -33,12 +33,19 @@ public:
     cLPtrArray* bibleBookmarksInRange(std::uint32_t packedKey);
     // The same for one section of a book (any edition).
     cLPtrArray* bookBookmarksForSection(std::uint16_t pubid, std::uint16_t bookid, std::int32_t section);
+    // The same two look-ups on an open store, for a change that follows: found (into `out`), none, or
+    // could not read.
+    ReadAnswer liveBookmarksOnVerse(std::uint32_t packedKey, std::vector<cBookmark>& out);
+    ReadAnswer liveBookmarksOnSection(
+        std::uint16_t pubid, std::uint16_t bookid, std::int32_t section, std::vector<cBookmark>& out);
     // Destroys the records and the list; null is accepted.
     static void freeBookmarkList(cLPtrArray* list);
 
 private:
     // Every live Bible bookmark of the verse's key ranges, each row once.
-    bool collectVerseBookmarks(std::uint32_t packedKey, std::vector<cBookmark>& out, bool firstOnly);
+    // `rcOut` gets the SQLite result of the statement that failed.
+    bool collectVerseBookmarks(
+        std::uint32_t packedKey, std::vector<cBookmark>& out, bool firstOnly, int* rcOut = nullptr);
 
     bool m_mgrOpened = false;
 };

@@ -176,10 +176,11 @@ WriteAnswer cBookmarkStg::deleteRowOf(const cBookmark& record, bool report)
     return WriteAnswer::failed(0);
 }
 
-bool cBookmarkStg::readRows(std::uint32_t kind, const char* sql, const cSQLValues& values, std::vector<cBookmark>& out)
+bool cBookmarkStg::readRows(
+    std::uint32_t kind, const char* sql, const cSQLValues& values, std::vector<cBookmark>& out, int* rcOut)
 {
     cSQLRows rows;
-    if (!exec(sql, values, &rows))
+    if (!exec(sql, values, &rows, false, rcOut))
         return false;
     for (const cSQLRow& row : rows)
         out.push_back(bookmarkFromRow(kind, row));
@@ -523,12 +524,12 @@ bool cBookmarkStg::updateBookmark(cBookmark& record, bool report, bool keepTimes
     return writeBookmark(record, report, keepTimestamp);
 }
 
-bool cBookmarkStg::markBookmarkDeleted(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp)
+WriteAnswer cBookmarkStg::retireBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp)
 {
     record.deleted = 1;
     if (!keepServerId)
         record.serverid = 0;
-    return writeBookmark(record, report, keepTimestamp);
+    return storeBookmark(record, report, keepTimestamp);
 }
 
 WriteAnswer cBookmarkStg::writeRow(cBookmark& record, bool report, bool keepTimestamp)
@@ -603,7 +604,7 @@ WriteAnswer cBookmarkStg::storeBookmark(cBookmark& record, bool report, bool kee
     return answer;
 }
 
-bool cBookmarkStg::copyCategoryBookmarks(
+WriteAnswer cBookmarkStg::copyCategoryBookmarks(
     std::uint16_t fromCatid, std::uint16_t toCatid, bool report, bool keepTimestamps)
 {
     const cLString8 ts = cDBRecord::timestampTextOf(nullptr);
@@ -621,30 +622,28 @@ bool cBookmarkStg::copyCategoryBookmarks(
     values.emplace_back(toCatid);
     values.emplace_back(fromCatid);
     values.emplace_back(toCatid);
-    const bool ok = runInTransaction(
+    const cLString8 bibleCopy(bibleSql,
+        "?, 0, 0, book, chapter, verse FROM BibleBookmarks AS s WHERE deleted = 0 AND catid = ? AND NOT EXISTS "
+        "(SELECT 1 FROM BibleBookmarks AS t WHERE t.deleted = 0 AND t.catid = ? AND t.book = s.book AND t.chapter = "
+        "s.chapter AND t.verse = s.verse)");
+    const cLString8 bookCopy(bookSql,
+        "?, 0, 0, pubid, bookid, edition, section FROM BookBookmarks AS s WHERE deleted = 0 AND catid = ? AND NOT "
+        "EXISTS (SELECT 1 FROM BookBookmarks AS t WHERE t.deleted = 0 AND t.catid = ? AND t.pubid = s.pubid AND "
+        "t.bookid = s.bookid AND t.section = s.section)");
+    const WriteAnswer answer = writeInTransaction(
         [&] {
-            return exec(cLString8(bibleSql,
-                            "?, 0, 0, book, chapter, verse FROM BibleBookmarks AS s WHERE deleted = 0 "
-                            "AND catid = ? AND NOT EXISTS (SELECT 1 FROM BibleBookmarks AS t WHERE "
-                            "t.deleted = 0 AND t.catid = ? AND t.book = s.book AND t.chapter = "
-                            "s.chapter AND t.verse = s.verse)"),
-                       values, nullptr, report) &&
-                exec(cLString8(bookSql,
-                         "?, 0, 0, pubid, bookid, edition, section FROM BookBookmarks AS s WHERE "
-                         "deleted = 0 AND catid = ? AND NOT EXISTS (SELECT 1 FROM BookBookmarks AS "
-                         "t WHERE t.deleted = 0 AND t.catid = ? AND t.pubid = s.pubid AND t.bookid "
-                         "= s.bookid AND t.section = s.section)"),
-                    values, nullptr, report);
+            const WriteAnswer bible = execWrite(bibleCopy.chars(), values, report);
+            return bible.isWritten() ? execWrite(bookCopy.chars(), values, report) : bible;
         },
         report);
     const cLIntArray categories = categoryList({fromCatid, toCatid});
     invalidateCategorySearchCache(nullptr, -1, 0, 0, 0, categories);
     requestSyncBibleBookmarks(1);
     requestSyncBookBookmarks(1);
-    return ok;
+    return answer;
 }
 
-bool cBookmarkStg::deleteBookmarksInCategory(std::int32_t catid, bool report, const cDBTimestamp* timestamp)
+WriteAnswer cBookmarkStg::deleteBookmarksInCategory(std::int32_t catid, bool report, const cDBTimestamp* timestamp)
 {
     cSQLValues values;
     values.emplace_back(cDBRecord::timestampTextOf(timestamp));
@@ -653,21 +652,21 @@ bool cBookmarkStg::deleteBookmarksInCategory(std::int32_t catid, bool report, co
         categoryClause = "AND catid = ?";
         values.emplace_back(catid);
     }
-    const bool ok = runInTransaction(
+    const cLString8 bibleSql = sqlOf(
+        {"UPDATE BibleBookmarks SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ", categoryClause});
+    const cLString8 bookSql =
+        sqlOf({"UPDATE BookBookmarks SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ", categoryClause});
+    const WriteAnswer answer = writeInTransaction(
         [&] {
-            return exec(sqlOf({"UPDATE BibleBookmarks SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ",
-                            categoryClause}),
-                       values, nullptr, report) &&
-                exec(sqlOf({"UPDATE BookBookmarks SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ",
-                         categoryClause}),
-                    values, nullptr, report);
+            const WriteAnswer bible = execWrite(bibleSql.chars(), values, report);
+            return bible.isWritten() ? execWrite(bookSql.chars(), values, report) : bible;
         },
         report);
     const cLIntArray categories = categoryList({catid});
     invalidateCategorySearchCache(nullptr, -1, 0, 0, 0, categories);
     requestSyncBibleBookmarks(1);
     requestSyncBookBookmarks(1);
-    return ok;
+    return answer;
 }
 
 namespace {

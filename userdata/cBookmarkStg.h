@@ -87,8 +87,12 @@ public:
     }
     // Rewrites a stored record (reports code -1 for one without recid, when asked).
     bool updateBookmark(cBookmark& record, bool report, bool keepTimestamp);
-    // Soft delete: deleted 1 (serverid 0 unless kept), then written.
-    bool markBookmarkDeleted(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp);
+    // Soft delete: deleted 1 (serverid 0 unless kept), then written (as storeBookmark).
+    WriteAnswer retireBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp);
+    bool markBookmarkDeleted(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp)
+    {
+        return retireBookmark(record, keepServerId, report, keepTimestamp).isWritten();
+    }
     // Inserts (recid 0) or updates the record, in one transaction; as insertBookmark.
     WriteAnswer storeBookmark(cBookmark& record, bool report, bool keepTimestamp);
     bool writeBookmark(cBookmark& record, bool report, bool keepTimestamp)
@@ -96,11 +100,12 @@ public:
         return storeBookmark(record, report, keepTimestamp).isWritten();
     }
 
-    // Copies every live bookmark of one category into another as new unsynced rows.
-    bool copyCategoryBookmarks(std::uint16_t fromCatid, std::uint16_t toCatid, bool report, bool keepTimestamps);
+    // Copies every live bookmark of one category into another as new unsynced rows. Both tables in one
+    // transaction (a savepoint inside this thread's): written, or why not, with neither changed.
+    WriteAnswer copyCategoryBookmarks(std::uint16_t fromCatid, std::uint16_t toCatid, bool report, bool keepTimestamps);
     // Soft-deletes every live bookmark of a category (every category when catid is negative), all
-    // with one timestamp: the given one or now.
-    bool deleteBookmarksInCategory(std::int32_t catid, bool report, const cDBTimestamp* timestamp = nullptr);
+    // with one timestamp: the given one or now. As copyCategoryBookmarks.
+    WriteAnswer deleteBookmarksInCategory(std::int32_t catid, bool report, const cDBTimestamp* timestamp = nullptr);
 
     // Row counts. deleted: 0 live, -1 any, other values deleted only; catid 65535 = any; pubid,
     // bookid, edition 0 = any. -1 when no row came back, 0 when the statement fails.
@@ -110,8 +115,9 @@ public:
 
 protected:
     // Runs a query whose columns are "timestamp, recid, catid, serverid, deleted" and the location
-    // columns of `kind`, reading every row.
-    bool readRows(std::uint32_t kind, const char* sql, const cSQLValues& values, std::vector<cBookmark>& out);
+    // columns of `kind`, reading every row. `rcOut` gets the SQLite result.
+    bool readRows(std::uint32_t kind, const char* sql, const cSQLValues& values, std::vector<cBookmark>& out,
+        int* rcOut = nullptr);
 
 private:
     bool findFirst(cBookmarkSearch& search, cBookmark& record);

@@ -24,30 +24,43 @@ bool cCategoryStg::openOrCreate(const cLString16& path, bool report)
     return m_ready;
 }
 
+WriteAnswer cCategoryStg::openForWriting(bool report)
+{
+    int rc = SQLITE_OK;
+    m_ready = checkTables(databasePath(), {kCategoriesTable}, report, &rc);
+    return m_ready ? WriteAnswer::written() : WriteAnswer::ofCode(rc != SQLITE_OK ? rc : SQLITE_CANTOPEN);
+}
+
 void cCategoryStg::close()
 {
     m_ready = false;
     cSQLiteDbBase::close();
 }
 
-bool cCategoryStg::readOne(const char* sql, const cSQLValues& values, cCategory& record, bool report)
+ReadAnswer cCategoryStg::readOne(const char* sql, const cSQLValues& values, cCategory& record, bool report)
 {
-    cSQLRow row;
-    if (!selectFirstRow(sql, values, 5, row, report))
-        return false;
+    const ReadResult<cSQLRow> read = readFirstRow(sql, values, 5, report);
+    if (!read.isFound())
+        return read.answer();
+    const cSQLRow& row = read.value();
     record.recid = row[0].toInt64();
     record.timestamp = cDBTimestamp {};
     record.parseTimestamp(row[1].chars());
     record.catid = static_cast<std::uint16_t>(row[2].toInt32());
     record.name.assignFromUTF8(row[3]);
     record.deleted = row[4].toInt32();
-    return true;
+    return ReadAnswer::found();
+}
+
+ReadAnswer cCategoryStg::readCategoryByName(const cLString16& name, cCategory& record)
+{
+    return readOne(
+        sqlOf({kColumns, "WHERE deleted = 0 AND category = ? COLLATE NOCASE"}).chars(), {cLString8(name)}, record);
 }
 
 bool cCategoryStg::findCategoryByName(const cLString16& name, cCategory& record)
 {
-    return readOne(
-        sqlOf({kColumns, "WHERE deleted = 0 AND category = ? COLLATE NOCASE"}).chars(), {cLString8(name)}, record);
+    return readCategoryByName(name, record).isFound();
 }
 
 bool cCategoryStg::findCategoryByName(const cLString16& name, std::unique_ptr<cCategory>& record)
@@ -55,9 +68,14 @@ bool cCategoryStg::findCategoryByName(const cLString16& name, std::unique_ptr<cC
     return intoNewOrGiven(record, [&](cCategory& r) { return findCategoryByName(name, r); });
 }
 
-bool cCategoryStg::findCategoryById(std::uint16_t catid, cCategory& record)
+ReadAnswer cCategoryStg::readCategoryById(std::uint16_t catid, cCategory& record)
 {
     return readOne(sqlOf({kColumns, "WHERE catid = ?"}).chars(), {catid}, record);
+}
+
+bool cCategoryStg::findCategoryById(std::uint16_t catid, cCategory& record)
+{
+    return readCategoryById(catid, record).isFound();
 }
 
 bool cCategoryStg::findCategoryById(std::uint16_t catid, std::unique_ptr<cCategory>& record)
@@ -82,8 +100,8 @@ bool cCategoryStg::categoryAtOffset(std::int32_t offset, cCategory& record, std:
     default:
         return false;  // no order: the statement would not parse
     }
-    return readOne(
-        sqlOf({kColumns, includeDeleted ? "" : "WHERE deleted = 0 ", orderClause}).chars(), {offset}, record);
+    return readOne(sqlOf({kColumns, includeDeleted ? "" : "WHERE deleted = 0 ", orderClause}).chars(), {offset}, record)
+        .isFound();
 }
 
 bool cCategoryStg::categoryAtOffset(
@@ -98,7 +116,8 @@ bool cCategoryStg::nextCategory(cCategory& record, std::int32_t order, bool incl
     switch (order) {
     case kByCatid:
         return readOne(
-            sqlOf({kColumns, "WHERE ", filter, "catid > ? ORDER BY catid LIMIT 1"}).chars(), {record.catid}, record);
+            sqlOf({kColumns, "WHERE ", filter, "catid > ? ORDER BY catid LIMIT 1"}).chars(), {record.catid}, record)
+            .isFound();
     case kByName: {
         // Compared the way the rows are ordered (case-insensitively, then by recid), so that no row
         // is skipped or repeated.
@@ -107,11 +126,13 @@ bool cCategoryStg::nextCategory(cCategory& record, std::int32_t order, bool incl
                                  "(category > ? COLLATE NOCASE OR (category = ? COLLATE NOCASE AND recid > ?)) "
                                  "ORDER BY category COLLATE NOCASE, recid LIMIT 1"})
                            .chars(),
-            {name, name, record.recid}, record);
+            {name, name, record.recid}, record)
+            .isFound();
     }
     case kByRecid:
         return readOne(
-            sqlOf({kColumns, "WHERE ", filter, "recid > ? ORDER BY recid LIMIT 1"}).chars(), {record.recid}, record);
+            sqlOf({kColumns, "WHERE ", filter, "recid > ? ORDER BY recid LIMIT 1"}).chars(), {record.recid}, record)
+            .isFound();
     default:
         return false;
     }
@@ -123,80 +144,102 @@ std::uint16_t cCategoryStg::countCategories()
     return static_cast<std::uint16_t>(count > 0xFFFF ? 0xFFFF : count);
 }
 
-bool cCategoryStg::addCategoryRow(cCategory& record, bool report, bool keepTimestamp)
+WriteAnswer cCategoryStg::addCategoryRow(cCategory& record, bool report, bool keepTimestamp)
 {
-    if (findCategoryByName(record.name, record))
-        return true;
+    const ReadAnswer live = readCategoryByName(record.name, record);
+    if (!live.isNone())
+        return live.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(live);
     if (!keepTimestamp)
         record.stampNow();
     const cLString8 ts = record.timestampText();
     const cLString8 name(record.name);
     // A deleted category of the name comes back (one row, with its id) under the name as typed now.
-    if (!exec("UPDATE Categories SET deleted = 0, timestamp = ?, category = ? WHERE recid = (SELECT recid FROM "
-              "Categories WHERE deleted != 0 AND category = ? COLLATE NOCASE ORDER BY recid DESC LIMIT 1)",
-            {ts, name, name}, nullptr, report))
-        return false;
-    if (findCategoryByName(record.name, record))
-        return true;
+    const WriteAnswer revived =
+        execWrite("UPDATE Categories SET deleted = 0, timestamp = ?, category = ? WHERE recid = (SELECT recid FROM "
+                  "Categories WHERE deleted != 0 AND category = ? COLLATE NOCASE ORDER BY recid DESC LIMIT 1)",
+            {ts, name, name}, report);
+    if (!revived.isWritten())
+        return revived;
+    const ReadAnswer back = readCategoryByName(record.name, record);
+    if (!back.isNone())
+        return back.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(back);
     // The next id is computed inside the statement; deleted categories count when taking the highest.
-    if (!exec("INSERT INTO Categories (timestamp, catid, category, deleted) SELECT ?,CASE WHEN EXISTS (SELECT catid "
-              "FROM Categories LIMIT 1) THEN 1 + (SELECT catid FROM Categories ORDER BY catid DESC LIMIT 1) ELSE 1 "
-              "END AS catid,?,? WHERE NOT EXISTS (SELECT * FROM Categories WHERE category = ? COLLATE NOCASE)",
-            {ts, name, record.deleted, name}, nullptr, report))
-        return false;
-    return readOne(sqlOf({kColumns, "WHERE category = ? COLLATE NOCASE "}).chars(), {name}, record, report);
+    const WriteAnswer inserted = execWrite(
+        "INSERT INTO Categories (timestamp, catid, category, deleted) SELECT ?,CASE WHEN EXISTS (SELECT catid "
+        "FROM Categories LIMIT 1) THEN 1 + (SELECT catid FROM Categories ORDER BY catid DESC LIMIT 1) ELSE 1 "
+        "END AS catid,?,? WHERE NOT EXISTS (SELECT * FROM Categories WHERE category = ? COLLATE NOCASE)",
+        {ts, name, record.deleted, name}, report);
+    if (!inserted.isWritten())
+        return inserted;
+    const ReadAnswer added =
+        readOne(sqlOf({kColumns, "WHERE category = ? COLLATE NOCASE "}).chars(), {name}, record, report);
+    if (added.isNone())
+        return WriteAnswer::failed(SQLITE_ERROR);  // the row just inserted is not there
+    return added.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(added);
 }
 
-bool cCategoryStg::addCategory(cCategory& record, bool report, bool keepTimestamp)
+WriteAnswer cCategoryStg::createCategory(cCategory& record, bool report, bool keepTimestamp)
 {
     if (record.recid != 0 || record.deleted != 0)
-        return false;
+        return WriteAnswer::failed(0);
     const cCategory before = record;
-    if (runInTransaction([&] { return addCategoryRow(record, report, keepTimestamp); }, report))
-        return true;
-    record = before;
-    return false;
+    const WriteAnswer answer =
+        writeInTransaction([&] { return addCategoryRow(record, report, keepTimestamp); }, report);
+    if (!answer.isWritten())
+        record = before;
+    return answer;
 }
 
-bool cCategoryStg::writeCategory(cCategory& record, bool report, bool keepTimestamp)
+WriteAnswer cCategoryStg::storeCategory(cCategory& record, bool report, bool keepTimestamp)
 {
     if (!keepTimestamp)
         record.stampNow();
     const cLString8 ts = record.timestampText();
-    return writeRecord(
+    return storeRecord(
         record, "UPDATE Categories SET timestamp = ?, deleted = ? WHERE recid = ?", {ts, record.deleted, record.recid},
         [&] {
             cCategory old;
-            return !findCategoryById(record.catid, old) || deleteCategoryRow(old.recid);
+            const ReadAnswer there = readCategoryById(record.catid, old);
+            if (!there.isFound())
+                return there.isNone() ? WriteAnswer::written() : WriteAnswer::ofUnread(there);
+            return execWrite("DELETE FROM Categories WHERE recid = ?", {old.recid});
         },
         "INSERT INTO Categories ( timestamp, catid, category, deleted ) VALUES ( ? , ? , ?, ?)",
         {ts, record.catid, cLString8(record.name), record.deleted}, report, report);
 }
 
-bool cCategoryStg::markCategoryDeleted(cCategory& record, bool report, bool keepTimestamp)
+WriteAnswer cCategoryStg::retireCategory(cCategory& record, bool report, bool keepTimestamp)
 {
-    if (record.recid == 0 && !findCategoryById(record.catid, record) && !addCategory(record, report, keepTimestamp))
-        return false;
+    if (record.recid == 0) {
+        const ReadAnswer stored = readCategoryById(record.catid, record);
+        if (stored.couldNotRead())
+            return WriteAnswer::ofUnread(stored);
+        if (stored.isNone()) {
+            const WriteAnswer added = createCategory(record, report, keepTimestamp);
+            if (!added.isWritten())
+                return added;
+        }
+    }
     record.deleted = 1;
-    return writeCategory(record, report, keepTimestamp);
+    return storeCategory(record, report, keepTimestamp);
 }
 
-bool cCategoryStg::deleteAllCategories(bool report, bool keepTimestamp)
+WriteAnswer cCategoryStg::deleteAllCategories(bool report, bool keepTimestamp)
 {
     if (keepTimestamp)
-        return exec("UPDATE Categories SET deleted = 1 WHERE deleted = 0 ", {}, nullptr, report);
-    return exec("UPDATE Categories SET deleted = 1 , timestamp = ? WHERE deleted = 0 ",
-        {cDBRecord::timestampTextOf(nullptr)}, nullptr, report);
+        return execWrite("UPDATE Categories SET deleted = 1 WHERE deleted = 0 ", {}, report);
+    return execWrite("UPDATE Categories SET deleted = 1 , timestamp = ? WHERE deleted = 0 ",
+        {cDBRecord::timestampTextOf(nullptr)}, report);
 }
 
-bool cCategoryStg::renameCategory(cCategory* record, bool report)
+WriteAnswer cCategoryStg::renameCategory(cCategory* record, bool report)
 {
     if (record == nullptr || record->recid == 0)
-        return false;
+        return WriteAnswer::failed(0);
     // A rename is a local change like any other, so it takes a new timestamp.
     record->stampNow();
-    return exec("UPDATE Categories SET category = ?, timestamp = ? WHERE recid = ?",
-        {cLString8(record->name), record->timestampText(), record->recid}, nullptr, report);
+    return execWrite("UPDATE Categories SET category = ?, timestamp = ? WHERE recid = ?",
+        {cLString8(record->name), record->timestampText(), record->recid}, report);
 }
 
 bool cCategoryStg::deleteCategoryRow(std::int64_t recid)

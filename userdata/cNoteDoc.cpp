@@ -160,18 +160,19 @@ ReadAnswer cNoteDoc::readBibleNoteInReference(const cBibleRef& reference, cBible
     return m_bibleNoteStore.readBibleNote(record, true);
 }
 
-bool cNoteDoc::saveBibleNote(cBibleNote& record, bool keepTimestamp)
+WriteAnswer cNoteDoc::storeBibleNote(cBibleNote& record, bool keepTimestamp)
 {
     if (!IsOpen())
-        return false;
+        return WriteAnswer::failed(SQLITE_CANTOPEN);
     if (NoteText::showsNothing(record.note)) {
         record.serverid = 0;
-        return m_bibleNoteStore.markLiveBibleNoteDeleted(
+        return m_bibleNoteStore.deleteLiveBibleNote(
             record.booknum, record.chapter, record.verse, keepTimestamp ? &record.timestamp : nullptr);
     }
-    if (record.recid == 0)
-        return m_bibleNoteStore.addBibleNote(record, false, true, keepTimestamp);
-    return m_bibleNoteStore.updateBibleNote(record, false, true, keepTimestamp);
+    // A new record is live; a stored one is rewritten.
+    if (record.recid == 0 && record.deleted != 0)
+        return WriteAnswer::failed(0);
+    return m_bibleNoteStore.storeBibleNote(record, false, true, keepTimestamp);
 }
 
 bool cNoteDoc::deleteBibleNoteAtVerse(std::int32_t booknum, std::int32_t chapter, std::int32_t verse)
@@ -240,18 +241,18 @@ ReadAnswer cNoteDoc::readFormNote(std::uint16_t pubid, std::uint16_t bookid, std
     return m_bookNoteStore.readBookNoteByRecid(record, true);
 }
 
-bool cNoteDoc::saveBookNote(cBookNote& record, bool keepTimestamp)
+WriteAnswer cNoteDoc::storeBookNote(cBookNote& record, bool keepTimestamp)
 {
     if (!IsOpen())
-        return false;
+        return WriteAnswer::failed(SQLITE_CANTOPEN);
     if (NoteText::showsNothing(record.note)) {
         record.serverid = 0;
-        return m_bookNoteStore.markLiveBookNoteDeleted(record.pubid, record.bookid, record.edition, record.section,
+        return m_bookNoteStore.deleteLiveBookNote(record.pubid, record.bookid, record.edition, record.section,
             record.formname, record.fieldname, keepTimestamp ? &record.timestamp : nullptr);
     }
-    if (record.recid == 0)
-        return m_bookNoteStore.addBookNote(record, false, true, keepTimestamp);
-    return m_bookNoteStore.updateBookNote(record, false, true, keepTimestamp);
+    if (record.recid == 0 && record.deleted != 0)
+        return WriteAnswer::failed(0);
+    return m_bookNoteStore.storeBookNote(record, false, true, keepTimestamp);
 }
 
 bool cNoteDoc::deleteBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section)

@@ -58,7 +58,12 @@ public:
     // The live note of that verse.
     ReadAnswer readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record);
     // A text that shows nothing deletes the note of the verse (nothing is written when none is live).
-    bool saveBibleNote(cBibleNote& record, bool keepTimestamp);
+    // Written, or why not (failed with SQLITE_CANTOPEN while the document is not open).
+    WriteAnswer storeBibleNote(cBibleNote& record, bool keepTimestamp);
+    bool saveBibleNote(cBibleNote& record, bool keepTimestamp)
+    {
+        return storeBibleNote(record, keepTimestamp).isWritten();
+    }
     bool deleteBibleNoteAtVerse(std::int32_t booknum, std::int32_t chapter, std::int32_t verse);  // no open test
     bool firstBibleNote(cBibleNote& record);
     bool nextBibleNote(cBibleNote& record);
@@ -78,8 +83,12 @@ public:
     // None when only one of the two names is empty.
     ReadAnswer readFormNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
         const cLString16& formname, const cLString16& fieldname, cBookNote& record);
-    // A text that shows nothing deletes the note at the record's location and field.
-    bool saveBookNote(cBookNote& record, bool keepTimestamp);
+    // A text that shows nothing deletes the note at the record's location and field. As storeBibleNote.
+    WriteAnswer storeBookNote(cBookNote& record, bool keepTimestamp);
+    bool saveBookNote(cBookNote& record, bool keepTimestamp)
+    {
+        return storeBookNote(record, keepTimestamp).isWritten();
+    }
     bool deleteBookNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section);
     bool deleteFormNote(std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition, std::int32_t section,
         const cLString16& formname, const cLString16& fieldname);

@@ -663,24 +663,38 @@ bool cSQLiteDbBase::writeRecord(cDBRecord& record, const char* updateSql, const 
     const std::function<bool()>& clearPlace, const char* insertSql, const cSQLValues& insertValues, bool report,
     bool reportTransaction)
 {
+    return storeRecord(
+        record, updateSql, updateValues,
+        [&] { return clearPlace() ? WriteAnswer::written() : WriteAnswer::failed(SQLITE_ERROR); }, insertSql,
+        insertValues, report, reportTransaction)
+        .isWritten();
+}
+
+WriteAnswer cSQLiteDbBase::storeRecord(cDBRecord& record, const char* updateSql, const cSQLValues& updateValues,
+    const std::function<WriteAnswer()>& clearPlace, const char* insertSql, const cSQLValues& insertValues, bool report,
+    bool reportTransaction)
+{
     const std::int64_t originalRecid = record.recid;
-    const bool ok = runInTransaction(
+    const WriteAnswer answer = writeInTransaction(
         [&] {
             record.recid = originalRecid;
             if (originalRecid != 0)
-                return exec(updateSql, updateValues, nullptr, report);
+                return execWrite(updateSql, updateValues, report);
+            const WriteAnswer cleared = clearPlace();
+            if (!cleared.isWritten())
+                return cleared;
             std::int64_t rowid = 0;
-            if (!clearPlace() || !exec(insertSql, insertValues, nullptr, report, nullptr, &rowid))
-                return false;
-            record.recid = rowid;
-            return true;
+            const WriteAnswer inserted = execWrite(insertSql, insertValues, report, &rowid);
+            if (inserted.isWritten())
+                record.recid = rowid;
+            return inserted;
         },
         // A database that cannot be written fails at the transaction's start or commit (read-only,
         // locked, disk full): that is reported like a failed statement.
         report || reportTransaction);
-    if (!ok)
+    if (!answer.isWritten())
         record.recid = originalRecid;
-    return ok;
+    return answer;
 }
 
 bool cSQLiteDbBase::updateColumnUpToTime(const char* table, const char* timeText, const char* column,

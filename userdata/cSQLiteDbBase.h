@@ -333,6 +333,10 @@ public:
     bool writeRecord(cDBRecord& record, const char* updateSql, const cSQLValues& updateValues,
         const std::function<bool()>& clearPlace, const char* insertSql, const cSQLValues& insertValues, bool report,
         bool reportTransaction = false);
+    // The same, answering what became of the write; `clearPlace` answers for its own statements.
+    WriteAnswer storeRecord(cDBRecord& record, const char* updateSql, const cSQLValues& updateValues,
+        const std::function<WriteAnswer()>& clearPlace, const char* insertSql, const cSQLValues& insertValues,
+        bool report, bool reportTransaction = false);
 
     // Schema check and migration of one table: creates it when missing, adds the columns an older
     // version lacks (when it has fewer than `columnCount`) and rebuilds its indexes after either.

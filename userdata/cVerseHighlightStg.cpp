@@ -328,7 +328,8 @@ bool cVerseHighlightStg::markHighlightDeleted(
     return writeHighlight(record, report, keepTimestamp);
 }
 
-bool cVerseHighlightStg::deleteHighlightsWithColor(std::int32_t backColor, bool report, const cDBTimestamp* timestamp)
+WriteAnswer cVerseHighlightStg::deleteHighlightsWithColor(
+    std::int32_t backColor, bool report, const cDBTimestamp* timestamp)
 {
     HighlightLock lock;
     cSQLValues values;
@@ -338,14 +339,14 @@ bool cVerseHighlightStg::deleteHighlightsWithColor(std::int32_t backColor, bool 
         colourClause = "AND backcolor = ?";
         values.emplace_back(backColor);
     }
-    const bool ok = exec(
-        sqlOf({"UPDATE VerseHighlights SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ", colourClause}),
-        values, nullptr, report);
+    const cLString8 sql =
+        sqlOf({"UPDATE VerseHighlights SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ", colourClause});
+    const WriteAnswer answer = writeInTransaction([&] { return execWrite(sql.chars(), values, report); }, report);
     afterHighlightUnlock([] {
         clearColorSearchCache();
         requestSyncBibleHighlights(1);
     });
-    return ok;
+    return answer;
 }
 
 std::int64_t cVerseHighlightStg::countHighlights(std::int32_t deletedFilter, const cLIntArray* colours)

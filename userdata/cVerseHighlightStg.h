@@ -75,8 +75,9 @@ public:
     // Soft delete: deleted 1 (serverid 0 unless kept), then written.
     bool markHighlightDeleted(cVerseHighlightRecord& record, bool keepServerId, bool report, bool keepTimestamp);
     // Soft-deletes every live highlight (backColor < 0) or those of one back colour, all with one
-    // timestamp: the given one or now.
-    bool deleteHighlightsWithColor(std::int32_t backColor, bool report, const cDBTimestamp* timestamp = nullptr);
+    // timestamp: the given one or now, in one transaction (a savepoint inside this thread's): written,
+    // or why not, with every row as it was.
+    WriteAnswer deleteHighlightsWithColor(std::int32_t backColor, bool report, const cDBTimestamp* timestamp = nullptr);
     // Row count: deletedFilter 0 live, 1 deleted, other values all (the colour list only applies with
     // 0 or 1). 0 when the statement fails.
     std::int64_t countHighlights(std::int32_t deletedFilter, const cLIntArray* colours);

@@ -112,10 +112,10 @@ Result forLocation(cNoteDoc* notes, const NoteLocation& location, Result none, O
 
 // A save that could not read what stands at its place writes nothing; the caller is told why as for
 // a write the database refused (a caller capturing database errors gets the reason).
-bool cannotRead(cNoteDoc& notes, ReadAnswer read)
+WriteAnswer cannotRead(cNoteDoc& notes, ReadAnswer read)
 {
     notes.bibleNoteStore().reportError(read.failureCode());
-    return false;
+    return WriteAnswer::ofUnread(read);
 }
 
 // A read's answer as the interface sees it.
@@ -203,13 +203,13 @@ StoredNote NoteStore::read(const NoteLocation& location) const
 bool NoteStore::save(const NoteLocation& location, const QString& text, bool* newNote) const
 {
     Save how;
-    const bool ok = save(location, text, how);
+    const bool ok = save(location, text, how).isWritten();
     if (newNote != nullptr)
         *newNote = how.newNote;
     return ok;
 }
 
-bool NoteStore::save(const NoteLocation& location, const QString& text, Save& how) const
+WriteAnswer NoteStore::save(const NoteLocation& location, const QString& text, Save& how) const
 {
     how.newNote = false;
     how.written = false;
@@ -223,8 +223,10 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
             record.stampAt(std::time_t(how.changedAt.toSecsSinceEpoch()));
     };
     const bool keepTimestamp = how.changedAt.isValid();
+    if (m_notes != nullptr && openDocument() == nullptr && location.hasSomethingToDisplay())
+        return WriteAnswer::failed(SQLITE_CANTOPEN);
     return forLocation(
-        openDocument(), location, false,
+        openDocument(), location, WriteAnswer::failed(0),
         [&](cNoteDoc& notes) {
             cBibleNote record;
             const ReadAnswer there = readBibleRecord(notes, location, record);
@@ -233,7 +235,7 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
             const bool found = there.isFound();
             how.newNote = !found;
             if (unchanged(found, record.note))
-                return true;
+                return WriteAnswer::written();
             if (!found) {
                 record.clear();
                 const VerseNumbers at(location.key);
@@ -243,8 +245,9 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
             }
             record.note = note;
             stamp(record);
-            how.written = notes.saveBibleNote(record, keepTimestamp);
-            return how.written;
+            const WriteAnswer answer = notes.storeBibleNote(record, keepTimestamp);
+            how.written = answer.isWritten();
+            return answer;
         },
         [&](cNoteDoc& notes) {
             cBookNote record;
@@ -259,7 +262,7 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
             const bool respelled = byRecord.isFound() && !NoteText::showsNothing(note) &&
                 EngineStrings::fromUtf16(record.formname) != location.journalTitle.value_or(QString());
             if (unchanged(found, record.note) && !respelled)
-                return true;
+                return WriteAnswer::written();
             if (!found) {
                 record.clear();
                 place(record, location);
@@ -268,8 +271,9 @@ bool NoteStore::save(const NoteLocation& location, const QString& text, Save& ho
             }
             record.note = note;
             stamp(record);
-            how.written = notes.saveBookNote(record, keepTimestamp);
-            return how.written;
+            const WriteAnswer answer = notes.storeBookNote(record, keepTimestamp);
+            how.written = answer.isWritten();
+            return answer;
         });
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "library/SourceTupleID.h"
+#include "userdata/WriteAnswer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,11 +82,14 @@ public:
     };
     // Stores the text at the location: adds, updates, or (a text that shows nothing) soft-deletes;
     // nothing when the live note holds exactly that text, or there is none and the text shows
-    // nothing. `newNote` tells whether no live note was there before. False when the store refused it,
-    // or when what stands there could not be read (nothing is written then: a note that could not be
-    // read is never taken for none and replaced).
+    // nothing. `newNote` tells whether no live note was there before. Written (also when nothing
+    // needed writing), or why not: the store refused it, or what stands there could not be read
+    // (nothing is written then: a note that could not be read is never taken for none and replaced;
+    // the answer is the read's). Over no document, or no location, failed (0); over a closed one,
+    // failed (SQLITE_CANTOPEN).
+    WriteAnswer save(const NoteLocation& location, const QString& text, Save& how) const;
+    // The same, for callers that only ask whether it was stored.
     bool save(const NoteLocation& location, const QString& text, bool* newNote = nullptr) const;
-    bool save(const NoteLocation& location, const QString& text, Save& how) const;
     // The location names its journal note's record (as section), and that note is live under the
     // location's title in some letter case: a save there stores into that record, and respells its
     // title as the location does.

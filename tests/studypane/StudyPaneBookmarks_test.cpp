@@ -42,10 +42,10 @@ void clearAll()
 {
     cBookmarkMgr bookmarks;
     ASSERT_TRUE(bookmarks.openDatabase(nullptr, true, false));
-    bookmarks.deleteBookmarksInCategory(-1, false);
+    (void)bookmarks.deleteBookmarksInCategory(-1, false);
     cCategoryStg categories;
     ASSERT_TRUE(categories.openDatabase(false));
-    categories.deleteAllCategories(false, false);
+    (void)categories.deleteAllCategories(false, false);
 }
 
 class BookmarksTest : public SubpaneFixture {
@@ -67,12 +67,12 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
 {
     Recorder changed(screen->center, StudyPaneNotifications::qsCategoriesHaveChangedNotification);
     BookmarkError error;
-    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral(" \t\r\n"), std::nullopt, &error));
+    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral(" \t\r\n"), std::nullopt, &error).isWritten());
     EXPECT_EQ(error.description, QStringLiteral("The new name is empty."));
     EXPECT_EQ(error.suggestion, QStringLiteral("Enter a non-empty name."));
 
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("  Faith \n"), std::nullopt, &error));
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Hope"), QString(), &error));
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("  Faith \n"), std::nullopt, &error).isWritten());
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Hope"), QString(), &error).isWritten());
     ASSERT_EQ(changed.posts.size(), 2);
     EXPECT_EQ(changed.posts[0].object, &store);
     EXPECT_TRUE(changed.posts[0].userInfo.isEmpty());
@@ -83,23 +83,23 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
     EXPECT_EQ(store.categoryNameForId(faith), QStringLiteral("Faith"));
 
     // Duplicates in any letter case are refused, for new names and for renames.
-    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral("FAITH"), std::nullopt, &error));
+    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral("FAITH"), std::nullopt, &error).isWritten());
     EXPECT_EQ(error.description, QStringLiteral("The category already exists."));
-    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral("hope"), QStringLiteral("Faith"), &error));
+    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral("hope"), QStringLiteral("Faith"), &error).isWritten());
     EXPECT_EQ(error.description, QStringLiteral("The category already exists."));
     EXPECT_EQ(changed.posts.size(), 2);
 
     // The same name is nothing to do; a change of case keeps the row and its id.
-    EXPECT_TRUE(store.addOrRenameCategory(QStringLiteral("Faith"), QStringLiteral("Faith"), &error));
+    EXPECT_TRUE(store.addOrRenameCategory(QStringLiteral("Faith"), QStringLiteral("Faith"), &error).isWritten());
     EXPECT_EQ(changed.posts.size(), 2);
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("FAITH"), QStringLiteral("Faith"), &error));
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("FAITH"), QStringLiteral("Faith"), &error).isWritten());
     EXPECT_EQ(changed.posts.size(), 3);
     EXPECT_EQ(store.categoryIdForName(QStringLiteral("Faith")), faith);
     EXPECT_EQ(store.categoryNameForId(faith), QStringLiteral("FAITH"));
 
     // A rename to a new name moves the bookmarks and retires the old category.
     ASSERT_TRUE(store.bookmarkVerse(key(43, 3, 16), QStringLiteral("FAITH"), faith).isWritten());
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Trust"), QStringLiteral("FAITH"), &error));
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Trust"), QStringLiteral("FAITH"), &error).isWritten());
     const quint16 trust = store.categoryIdForName(QStringLiteral("Trust"));
     EXPECT_EQ(trust, hope + 1);
     EXPECT_EQ(store.categoryIdForName(QStringLiteral("FAITH"), &error), BookmarkStore::kAllCategories);
@@ -111,7 +111,7 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
     EXPECT_EQ(titles(menu), QStringList {QStringLiteral("Trust")});
 
     // Renaming a category that does not exist fails and changes nothing.
-    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral("Joy"), QStringLiteral("Nothing"), &error));
+    EXPECT_FALSE(store.addOrRenameCategory(QStringLiteral("Joy"), QStringLiteral("Nothing"), &error).isWritten());
     EXPECT_EQ(error.description, QStringLiteral("The category cannot be found."));
     // Ids 0 and 65535 are named without a look-up.
     EXPECT_EQ(store.categoryNameForId(0), QStringLiteral("No Category"));
@@ -119,21 +119,21 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
     EXPECT_EQ(store.categoryNameForId(70000), QStringLiteral("All Categories"));
 
     // A new or renamed category over a deleted one's name shows the name as typed.
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("study"), std::nullopt, &error));
-    ASSERT_TRUE(store.deleteCategory(store.categoryIdForName(QStringLiteral("study"))));
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Alpha"), std::nullopt, &error));
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Study"), QStringLiteral("Alpha"), &error));
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("study"), std::nullopt, &error).isWritten());
+    ASSERT_TRUE(store.deleteCategory(store.categoryIdForName(QStringLiteral("study"))).isWritten());
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Alpha"), std::nullopt, &error).isWritten());
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Study"), QStringLiteral("Alpha"), &error).isWritten());
     EXPECT_EQ(store.categoryNameForId(store.categoryIdForName(QStringLiteral("STUDY"))), QStringLiteral("Study"));
-    ASSERT_TRUE(store.deleteCategory(store.categoryIdForName(QStringLiteral("Study"))));
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("STUDY"), std::nullopt, &error));
+    ASSERT_TRUE(store.deleteCategory(store.categoryIdForName(QStringLiteral("Study"))).isWritten());
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("STUDY"), std::nullopt, &error).isWritten());
     EXPECT_EQ(store.categoryNameForId(store.categoryIdForName(QStringLiteral("study"))), QStringLiteral("STUDY"));
 }
 
 TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
 {
     Recorder changed(screen->center, StudyPaneNotifications::qsBookmarksHaveChangedNotification);
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Love"), std::nullopt));
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Grace"), std::nullopt));
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Love"), std::nullopt).isWritten());
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Grace"), std::nullopt).isWritten());
     const quint16 love = store.categoryIdForName(QStringLiteral("Love"));
 
     // A name nobody has writes and posts nothing.
@@ -176,14 +176,14 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
 
     // Removing one category keeps the other; "*" with 65535 removes every category's.
     changed.posts.clear();
-    EXPECT_FALSE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("Nobody"), 65535));
+    EXPECT_FALSE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("Nobody"), 65535).isWritten());
     EXPECT_TRUE(changed.posts.isEmpty());
-    EXPECT_TRUE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("Love"), 65535));
+    EXPECT_TRUE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("Love"), 65535).isWritten());
     menu.clear();
     BookmarkMenus::populateFromVerse(&menu, store, key(62, 4, 8), 0, {});
     EXPECT_EQ(titles(menu), QStringList {QStringLiteral("No Category")});
     ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Grace"), 65535).isWritten());
-    EXPECT_TRUE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("*"), 65535));
+    EXPECT_TRUE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("*"), 65535).isWritten());
     EXPECT_FALSE(store.verseHasBookmarks(key(62, 4, 8)));
     EXPECT_EQ(changed.posts.size(), 3);
 
@@ -199,13 +199,13 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
     BookmarkMenus::populateFromBlock(&menu, store, block, nave, BookmarkMenus::kOptionAll, {});
     EXPECT_EQ(
         titles(menu), (QStringList {QStringLiteral("All Categories"), QStringLiteral("-"), QStringLiteral("Grace")}));
-    EXPECT_TRUE(store.removeFromBlock(block, nave, QStringLiteral("*"), 65535));
+    EXPECT_TRUE(store.removeFromBlock(block, nave, QStringLiteral("*"), 65535).isWritten());
     EXPECT_FALSE(store.blockHasBookmarks(block, nave));
 }
 
 TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
 {
-    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Promises"), std::nullopt));
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Promises"), std::nullopt).isWritten());
     const quint16 promises = store.categoryIdForName(QStringLiteral("Promises"));
     ASSERT_TRUE(store.bookmarkVerse(key(43, 3, 16), QStringLiteral("Promises"), promises).isWritten());
     ASSERT_TRUE(store.bookmarkVerse(key(1, 1, 1), QStringLiteral("Promises"), promises).isWritten());

@@ -13,12 +13,17 @@
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "userdata/cHighlightColorNameStg.h"
+#include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 
 #include <QComboBox>
 #include <QMenu>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <cstring>
 
 using namespace SubpaneTest;
 using Highlights = StudyPaneHighlightsViewController;
@@ -39,7 +44,7 @@ protected:
         SubpaneFixture::SetUp();
         if (IsSkipped())
             return;
-        cVerseHighlightDoc::verseHighlightDocInstance()->deleteHighlightsWithColor(-1, false);
+        (void)cVerseHighlightDoc::verseHighlightDocInstance()->deleteHighlightsWithColor(-1, false);
         store = HighlightStore(env.center, env.highlights);
         for (quint16 v : HighlightMenus::menuColorValues())
             store.deleteColorName(v);
@@ -259,4 +264,52 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
     EXPECT_EQ(listed(sub)->rowCount(), 0);
     EXPECT_EQ(backColour(key(19, 23, 1)), 0);
     EXPECT_EQ(cVerseHighlightDoc::verseHighlightDocInstance()->countHighlights(0, nullptr), 0);
+}
+
+// A removal the database refuses is said each time, in the words it was refused with, and nothing is
+// told as done: the highlights stay, in the table and in the list.
+TEST_F(HighlightsTest, ARefusedRemovalIsSaidEachTimeAndRemovesNothing)
+{
+    EXPECT_TRUE(store.highlightVerses({key(45, 8, 28), key(1, 1, 1)}, 84).isWritten());
+    makePane(world().kjv);
+    pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kHighlightsSubpane);
+    auto* sub = static_cast<Highlights*>(pane->subpane(StudyPaneViewController::kHighlightsSubpane));
+    sub->onColorSelected(1);
+    ASSERT_EQ(pane->state()->highlightPaneSelectedColorEnum, 84);
+    ASSERT_EQ(listed(sub)->rowCount(), 2);
+    const struct {
+        int code;
+        const char* said;
+    } refusals[] = {{SQLITE_BUSY, "Another program is using your notes database. Try again once it has let go."},
+        {SQLITE_IOERR, "Your notes database could not be written."}, {SQLITE_FULL, "The disk is full."},
+        {SQLITE_BUSY, "Another program is using your notes database. Try again once it has let go."}};
+    cSQLiteDbBase::setWindowThread();  // another program's lock is waited for a moment only
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.code);
+        alerts->clear();
+        toasts.clear();
+        cSQLiteDbBase::setStatementFaultForTests([&](const char* sql) {
+            return std::strncmp(sql, "UPDATE VerseHighlights", 22) == 0 ? refusal.code : SQLITE_OK;
+        });
+        alerts->queueAnswer(AlertFirstButtonReturn);
+        alerts->queueAnswer(AlertFirstButtonReturn);
+        sub->onRemoveHighlightsButton();
+        cSQLiteDbBase::setStatementFaultForTests(nullptr);
+        cSQLiteDbBase::setWindowThread();
+        ASSERT_EQ(alerts->shown().size(), 3);
+        EXPECT_EQ(alerts->shown()[2].messageText, QStringLiteral("The highlights were not removed."));
+        EXPECT_EQ(alerts->shown()[2].informativeText.toStdString(), refusal.said);
+        EXPECT_TRUE(toasts.isEmpty());
+        EXPECT_EQ(listed(sub)->rowCount(), 2);
+        EXPECT_EQ(backColour(key(1, 1, 1)), 84);
+    }
+    // Once the database takes it, the two questions are all that is said.
+    alerts->clear();
+    alerts->queueAnswer(AlertFirstButtonReturn);
+    alerts->queueAnswer(AlertFirstButtonReturn);
+    sub->onRemoveHighlightsButton();
+    cSQLiteDbBase::setWindowThread(std::thread::id());
+    EXPECT_EQ(alerts->shown().size(), 2);
+    EXPECT_EQ(listed(sub)->rowCount(), 0);
+    EXPECT_EQ(backColour(key(1, 1, 1)), 0);
 }

@@ -1,13 +1,16 @@
-// The writes a user makes from a page's context menu, highlighting or un-highlighting verses and
-// bookmarking a verse, answer written, another program holds the database, or failed otherwise, and
-// leave the tables holding the whole write or none of it. Each write runs once with the database
+// The writes a user makes from a page's context menu or a sub-pane, highlighting or un-highlighting
+// verses, removing a colour's highlights, bookmarking a verse or removing its bookmarks, creating,
+// renaming and deleting categories, answer written, another program holds the database, or failed
+// otherwise, and leave the tables holding the whole write or none of it. Each write runs once with the database
 // free, then once per statement it made, with that statement failing in turn as SQLite fails it: busy
 // (another program's lock, after the wait the window thread may make), locked, and an I/O error. A
 // statement of the write failing answers for its code; one after the write's commit leaves it
 // written. Then with another connection holding BEGIN EXCLUSIVE: every write answers that another
-// program holds the database, writes nothing, and goes through once the connection lets go.
+// program holds the database, writes nothing, and goes through once the connection lets go. A note's
+// save answers the same way up to the note editor, which words its failure from that answer.
 #include "studypane/BookmarkStore.h"
 #include "studypane/HighlightStore.h"
+#include "studypane/StudyPaneNoteEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,9 @@
 #include <vector>
 
 #include "engine/references/cBibleRef.h"
+#include "platform/SaveFailureAlerts.h"
+#include "support/RecordingAlerts.h"
+#include "userdata/cNoteDoc.h"
 #include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 
@@ -40,8 +46,8 @@ namespace {
 constexpr quint32 kJohn316 = makeBibleKey(43, 3, 16);
 constexpr quint32 kGenesis11 = makeBibleKey(1, 1, 1);
 
-// A fresh database with the highlight document open on it, holding a highlight on John 3:16 and a
-// bookmark on it in "No Category", both synced.
+// A fresh database with the highlight document open on it, holding a highlight on John 3:16, a
+// bookmark on it in "No Category" and one on Genesis 1:1 in "Study", all synced.
 class World {
 public:
     World()
@@ -55,7 +61,10 @@ public:
         EXPECT_TRUE(highlights.openShared(nullptr));
         EXPECT_TRUE(highlights.setHighlight(cBibleRef(kJohn316), 0, 3));
         EXPECT_TRUE(bookmarks.bookmarkVerse(kJohn316, QString(), BookmarkStore::kNoCategory).isWritten());
-        // Both as the server has them: a change made here shows in the row.
+        EXPECT_TRUE(bookmarks.addOrRenameCategory(QStringLiteral("Study"), std::nullopt).isWritten());
+        study = bookmarks.categoryIdForName(QStringLiteral("Study"));
+        EXPECT_TRUE(bookmarks.bookmarkVerse(kGenesis11, QString(), study).isWritten());
+        // As the server has them: a change made here shows in the row.
         EXPECT_TRUE(m_raw.exec("UPDATE BibleBookmarks SET serverid = 9; UPDATE VerseHighlights SET serverid = 8"));
     }
     ~World()
@@ -70,7 +79,8 @@ public:
     {
         std::string out;
         for (const char* sql : {"SELECT bcv, forecolor, backcolor, serverid, deleted FROM VerseHighlights ORDER BY bcv",
-                 "SELECT book, chapter, verse, catid, serverid, deleted FROM BibleBookmarks ORDER BY recid"}) {
+                 "SELECT book, chapter, verse, catid, serverid, deleted FROM BibleBookmarks ORDER BY recid",
+                 "SELECT catid, category, deleted FROM Categories ORDER BY recid"}) {
             cSQLRows rows;
             EXPECT_TRUE(m_raw.exec(sql, {}, &rows)) << sql;
             for (const cSQLRow& row : rows) {
@@ -87,6 +97,7 @@ public:
     cVerseHighlightDoc highlights;
     HighlightStore store {nullptr, &highlights};
     BookmarkStore bookmarks {nullptr};
+    quint16 study = 0;
 
 private:
     std::string m_folder;
@@ -112,6 +123,25 @@ const std::vector<Write>& writes()
             [](World& w) { return w.bookmarks.bookmarkVerse(kGenesis11, QString(), BookmarkStore::kNoCategory); }},
         {"a bookmark made again",
             [](World& w) { return w.bookmarks.bookmarkVerse(kJohn316, QString(), BookmarkStore::kNoCategory); }},
+        {"a colour's highlights removed", [](World& w) { return w.store.removeHighlightsWithColor(3); }},
+        {"every highlight removed", [](World& w) { return w.store.removeHighlightsWithColor(0); }},
+        {"a verse's bookmarks removed",
+            [](World& w) {
+                return w.bookmarks.removeFromVerse(kJohn316, QStringLiteral("*"), BookmarkStore::kAllCategories);
+            }},
+        {"a category's bookmarks removed from a verse",
+            [](World& w) { return w.bookmarks.removeFromVerse(kGenesis11, QStringLiteral("Study"), 65535); }},
+        {"a category created",
+            [](World& w) { return w.bookmarks.addOrRenameCategory(QStringLiteral("Hope"), std::nullopt); }},
+        {"a category renamed, its bookmarks moved",
+            [](World& w) { return w.bookmarks.addOrRenameCategory(QStringLiteral("Faith"), QStringLiteral("Study")); }},
+        {"a category's letter case changed",
+            [](World& w) { return w.bookmarks.addOrRenameCategory(QStringLiteral("STUDY"), QStringLiteral("Study")); }},
+        {"a category deleted with its bookmarks", [](World& w) { return w.bookmarks.deleteCategory(w.study); }},
+        {"the uncategorized bookmarks deleted",
+            [](World& w) { return w.bookmarks.deleteCategory(BookmarkStore::kNoCategory); }},
+        {"every bookmark and category deleted",
+            [](World& w) { return w.bookmarks.deleteCategory(BookmarkStore::kAllCategories); }},
     };
     return table;
 }
@@ -211,6 +241,67 @@ TEST_F(WriteAnswers, UnderAnotherConnectionsExclusiveLockEveryWriteSaysSoAndWrit
         EXPECT_EQ(write.run(world), WriteAnswer::written()) << "once the other connection let go";
         EXPECT_NE(world.tables(), before);
     }
+}
+
+// A note's save under another connection's exclusive lock answers that another program holds the
+// database, and one whose write fails with an I/O error answers failed: the editor keeps that answer,
+// and words the failure from it, once when it happens and again at the quit's offer of the text.
+TEST_F(WriteAnswers, ANoteSaveAnswersWhyUpToTheEditorWhichWordsItsFailureFromThat)
+{
+    World world;
+    cNoteDoc notes;
+    ASSERT_TRUE(notes.openStores(cLString16()));
+    const NoteLocation john316 = NoteLocation::bible(kJohn316);
+    ASSERT_TRUE(NoteStore(&notes).save(john316, QStringLiteral("<p>As first saved</p>")));
+    RecordingAlerts alerts;
+    StudyPaneEnvironment env;
+    env.notes = &notes;
+    env.alerts = &alerts;
+    StudyPaneNoteEditor editor(env, nullptr, nullptr);
+    SaveFailureAlerts::reset();
+    const QString heldWords =
+        QStringLiteral("Another program holds the notes database, so Quillstead cannot write it now.");
+    const auto offered = [&] {
+        alerts.clear();
+        alerts.queueAnswer(AlertFirstButtonReturn + 3);  // Quit
+        EXPECT_FALSE(editor.offerUnsavedText(QStringLiteral("typed"), QStringLiteral("John 3:16"), QString(), {}));
+        return alerts.shown().isEmpty() ? QString() : alerts.shown()[0].informativeText;
+    };
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(world.databaseFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    cSQLiteDbBase::setWindowThread();
+    NoteStore::Save how;
+    EXPECT_EQ(NoteStore(&notes).save(john316, QStringLiteral("<p>Held</p>"), how),
+        WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY));
+    cSQLiteDbBase::setWindowThread();
+    EXPECT_FALSE(editor.store(john316, QStringLiteral("<p>Held</p>")));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(editor.saveFailed());
+    QList<SaveFailureAlerts::Failure> said = SaveFailureAlerts::takePending();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_FALSE(said[0].diskAdvice) << "another program's lock is no matter of the disk";
+    EXPECT_TRUE(offered().startsWith(heldWords));
+
+    // Written once it let go; then the write itself fails with an I/O error.
+    cSQLiteDbBase::setWindowThread();
+    EXPECT_TRUE(editor.store(john316, QStringLiteral("<p>Saved</p>")));
+    EXPECT_FALSE(editor.saveFailed());
+    cSQLiteDbBase::setStatementFaultForTests(
+        [](const char* sql) { return std::strncmp(sql, "UPDATE BibleNotes", 17) == 0 ? SQLITE_IOERR : SQLITE_OK; });
+    EXPECT_EQ(NoteStore(&notes).save(john316, QStringLiteral("<p>Lost</p>"), how), WriteAnswer::failed(SQLITE_IOERR));
+    EXPECT_FALSE(editor.store(john316, QStringLiteral("<p>Lost</p>")));
+    cSQLiteDbBase::setStatementFaultForTests(nullptr);
+    said = SaveFailureAlerts::takePending();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].diskAdvice);
+    const QString reason = offered();
+    EXPECT_FALSE(reason.contains(QStringLiteral("Another program"))) << reason.toStdString();
+    EXPECT_TRUE(reason.startsWith(editor.saveFailureReason().trimmed())) << reason.toStdString();
+    EXPECT_EQ(NoteStore(&notes).read(john316).text, QStringLiteral("<p>Saved</p>"));
+    notes.Close();
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ TEST_F(BookmarkTest, CategoryBulkOperations)
     takeCalls();
 
     // Copying skips locations the target category already holds.
-    ASSERT_TRUE(store.copyCategoryBookmarks(3, 4, true, false));
+    ASSERT_TRUE(store.copyCategoryBookmarks(3, 4, true, false).isWritten());
     EXPECT_EQ(takeCalls(),
         (Calls {"cache category ref=no section=-1 book=0:0:0 categories=3,4", "sync BIBLEBOOKMARKS now=1",
             "sync BOOKBOOKMARKS now=1"}));
@@ -359,7 +359,7 @@ TEST_F(BookmarkTest, CategoryBulkOperations)
     when.year = 2024;
     when.month = 1;
     when.day = 5;
-    ASSERT_TRUE(store.deleteBookmarksInCategory(3, true, &when));
+    ASSERT_TRUE(store.deleteBookmarksInCategory(3, true, &when).isWritten());
     EXPECT_EQ(takeCalls(),
         (Calls {"cache category ref=no section=-1 book=0:0:0 categories=3", "sync BIBLEBOOKMARKS now=1",
             "sync BOOKBOOKMARKS now=1"}));
@@ -370,7 +370,7 @@ TEST_F(BookmarkTest, CategoryBulkOperations)
     EXPECT_EQ(store.countBibleBookmarks(1, 65535), 3);
     EXPECT_EQ(query("SELECT serverid FROM BibleBookmarks WHERE catid = 4 AND verse = 1"), (Table {{"104"}}));
 
-    ASSERT_TRUE(store.deleteBookmarksInCategory(-1, true));
+    ASSERT_TRUE(store.deleteBookmarksInCategory(-1, true).isWritten());
     EXPECT_EQ(store.countBibleBookmarks(0, 65535), 0);
     EXPECT_EQ(store.countBookBookmarks(0, 0, 0, 0, 65535), 0);
 }

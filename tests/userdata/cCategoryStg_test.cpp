@@ -220,16 +220,16 @@ TEST_F(CategoryTest, WritesDeletesAndRenames)
 
     // Deleting all leaves the timestamps of rows already deleted alone.
     const Table before = query("SELECT timestamp FROM Categories WHERE catid = 2");
-    ASSERT_TRUE(m_store.deleteAllCategories(true, false));
+    ASSERT_TRUE(m_store.deleteAllCategories(true, false).isWritten());
     EXPECT_EQ(query("SELECT timestamp FROM Categories WHERE catid = 2"), before);
     EXPECT_EQ(query("SELECT deleted FROM Categories WHERE catid = 1"), (Table {{"1"}}));
     EXPECT_EQ(m_store.countCategories(), 0);
 
     cCategory nameless;
-    EXPECT_FALSE(m_store.renameCategory(&nameless, true));
-    EXPECT_FALSE(m_store.renameCategory(nullptr, true));
+    EXPECT_FALSE(m_store.renameCategory(&nameless, true).isWritten());
+    EXPECT_FALSE(m_store.renameCategory(nullptr, true).isWritten());
     incoming.name.assignFromUTF8(kUnicodeName);
-    ASSERT_TRUE(m_store.renameCategory(&incoming, true));
+    ASSERT_TRUE(m_store.renameCategory(&incoming, true).isWritten());
     EXPECT_EQ(query("SELECT category, timestamp <> '2022:02:02:02:02:02:000:03' FROM Categories WHERE catid = 1"),
         (Table {{kUnicodeName, "1"}}));
     EXPECT_TRUE(m_store.deleteCategoryRow(incoming.recid));

@@ -11,7 +11,6 @@
 
 #include "engine/foundation/cMsgBox.h"
 #include "tests/userdata/UserDataTestSupport.h"
-#include "userdata/SQLiteFailure.h"
 #include "userdata/cBibleNoteStg.h"
 #include "userdata/cDevotionalDataStg.h"
 #include "userdata/cHighlightColorNameStg.h"
@@ -647,8 +646,8 @@ TEST_F(SQLiteDbBaseTest, AFileReplacedOrDeletedUnderTheConnectionIsOpenedAgainAt
     // The write that meets it fails, unreported (what it changes was read from the old file), and
     // the file in its place is opened and the user told; the caller's next try is stored there.
     cDatabaseErrorCapture unseen;  // a save's own failure report would land here
-    EXPECT_FALSE(db.exec("INSERT INTO T VALUES (2)", {}, nullptr, true));
-    EXPECT_TRUE(SQLiteFailure::lastWasAnotherProgram());
+    EXPECT_EQ(db.execWrite("INSERT INTO T VALUES (2)", {}, true),
+        WriteAnswer::anotherProgramHoldsIt(SQLITE_READONLY_DBMOVED));
     ASSERT_EQ(notices->titles.size(), 1u);
     EXPECT_EQ(notices->titles[0], "Your notes database was replaced while Quillstead was running.");
     EXPECT_NE(notices->texts[0].find(path), std::string::npos);
@@ -658,8 +657,8 @@ TEST_F(SQLiteDbBaseTest, AFileReplacedOrDeletedUnderTheConnectionIsOpenedAgainAt
     // The file deleted: a transaction fails and a new file is made at the path, with the stores'
     // tables; the next one is saved there.
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_FALSE(db.runInTransaction([&] { return db.exec("INSERT INTO T VALUES (3)", {}, nullptr, true); }, true));
-    EXPECT_TRUE(SQLiteFailure::lastWasAnotherProgram());
+    EXPECT_TRUE(db.writeInTransaction([&] { return db.execWrite("INSERT INTO T VALUES (3)", {}, true); }, true)
+            .anotherProgramHoldsTheDatabase());
     ASSERT_EQ(notices->titles.size(), 2u);
     EXPECT_EQ(notices->titles[1], "Your notes database was moved or deleted while Quillstead was running.");
     EXPECT_TRUE(db.runInTransaction([&] { return db.exec("INSERT INTO T VALUES (3)", {}, nullptr, true); }, true));

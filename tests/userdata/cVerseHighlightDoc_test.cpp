@@ -119,7 +119,7 @@ TEST_F(HighlightTest, LookupsAreCachedUntilTheNextChange)
     ASSERT_TRUE(m_doc->getHighlight(ref(1, 1, 1), fore, back));
     EXPECT_EQ(back, 100);
     EXPECT_EQ(query("SELECT serverid FROM VerseHighlights"), (Table {{"8"}}));
-    ASSERT_TRUE(m_doc->deleteHighlightsWithColor(100, true));
+    ASSERT_TRUE(m_doc->deleteHighlightsWithColor(100, true).isWritten());
     EXPECT_FALSE(m_doc->getHighlight(ref(1, 1, 1), fore, back));
 }
 
@@ -194,11 +194,11 @@ TEST_F(HighlightTest, ColourFiltersAndBulkDeletes)
     when.year = 2024;
     when.month = 3;
     when.day = 1;
-    ASSERT_TRUE(m_doc->deleteHighlightsWithColor(2, true, &when));
+    ASSERT_TRUE(m_doc->deleteHighlightsWithColor(2, true, &when).isWritten());
     EXPECT_EQ(takeCalls(), (Calls {"cache clear color", "sync BIBLEHIGHLIGHTS now=1"}));
     EXPECT_EQ(query("SELECT bcv & 255, serverid, timestamp FROM VerseHighlights WHERE deleted = 1 ORDER BY bcv"),
         (Table {{"2", "0", "2024:03:01:00:00:00:000:00"}, {"5", "0", "2024:03:01:00:00:00:000:00"}}));
-    ASSERT_TRUE(m_doc->deleteHighlightsWithColor(-1, true));
+    ASSERT_TRUE(m_doc->deleteHighlightsWithColor(-1, true).isWritten());
     EXPECT_EQ(m_doc->countHighlights(0, nullptr), 0);
     EXPECT_EQ(query("SELECT COUNT(DISTINCT timestamp) FROM VerseHighlights WHERE backcolor <> 2"), (Table {{"1"}}));
 }

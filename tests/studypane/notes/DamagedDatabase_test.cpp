@@ -38,7 +38,9 @@ TEST(DamagedNotesDatabase, AReadSaysDamagedRatherThanHeldByAnotherProgram)
         StoredNote held = store.read(NoteLocation::bible(kGenesis11));
         EXPECT_TRUE(held.unreadable);
         EXPECT_FALSE(held.damaged);
-        EXPECT_TRUE(SQLiteFailure::lastWasAnotherProgram());
+        NoteStore::Save how;
+        EXPECT_EQ(store.save(NoteLocation::bible(kGenesis11), QStringLiteral("Held"), how),
+            WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY));
         ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
         StoredNote read = store.read(NoteLocation::bible(kGenesis11));
@@ -55,7 +57,8 @@ TEST(DamagedNotesDatabase, AReadSaysDamagedRatherThanHeldByAnotherProgram)
         EXPECT_FALSE(damaged.found);
         EXPECT_TRUE(damaged.unreadable);
         EXPECT_TRUE(damaged.damaged);
-        EXPECT_FALSE(SQLiteFailure::lastWasAnotherProgram());
+        const WriteAnswer onDamaged = store.save(NoteLocation::bible(kGenesis11), QStringLiteral("Damaged"), how);
+        EXPECT_TRUE(onDamaged.failedOtherwise()) << onDamaged.failureCode();
         notes.Close();
 
         // A document that cannot be opened over it says the same.
