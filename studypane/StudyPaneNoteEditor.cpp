@@ -453,7 +453,8 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
 {
     if (text.trimmed().isEmpty())
         return false;
-    const bool deleted = unsaved == Unsaved::DeletedElsewhere;
+    const bool deleted = unsaved != Unsaved::Refused;
+    const bool leaving = unsaved == Unsaved::DeletedElsewhereLeaving;
     Alert alert;
     alert.style = AlertStyle::Critical;
     QString advice;
@@ -465,7 +466,9 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
             "It was deleted in another layout or window, or by a sync, after you typed in it here. It stays deleted "
             "unless you choose Save Again.\n\nSave Again saves the note again with what you typed. Save to File... "
             "writes it to a file you choose. Copy puts it on the clipboard, which keeps it after Quillstead quits "
-            "only where a clipboard manager runs. Quit ends Quillstead now, and what you typed is lost.");
+            "only where a clipboard manager runs. ");
+        advice += leaving ? QStringLiteral("Discard lets what you typed go, and the note stays deleted.")
+                          : QStringLiteral("Quit ends Quillstead now, and what you typed is lost.");
     } else {
         alert.messageText = QStringLiteral("The note \"%1\" could not be saved.").arg(title);
         const QString kept = !keptIn.isEmpty()
@@ -488,7 +491,8 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
     const QString reason = deleted ? QString() : reasonNow();
     alert.informativeText = reason.isEmpty() ? advice : reason + QStringLiteral("\n\n") + advice;
     alert.buttons = {deleted ? QStringLiteral("Save Again") : QStringLiteral("Try Again"),
-        QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Quit")};
+        QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+        leaving ? QStringLiteral("Discard") : QStringLiteral("Quit")};
     // Return does not bring a deleted note back: that is chosen, not fallen into.
     if (deleted)
         alert.defaultButton = 1;

@@ -132,15 +132,17 @@ public:
     void storeFailedUnread(const NoteLocation& location);
     // Forgets a failure (another note is shown).
     void clearSaveFailure();
-    // Why a note's text is offered at quit.
+    // Why a note's text is offered, at quit or as the reader leaves its editor.
     enum class Unsaved {
-        Refused,           // the database refused it
-        DeletedElsewhere,  // the note was deleted elsewhere after the text was typed, before it was saved
+        Refused,           // the database refused it (at quit)
+        DeletedElsewhere,  // the note was deleted elsewhere after the text was typed, before it was saved (at quit)
+        DeletedElsewhereLeaving,  // the same, as the reader leaves the editor and goes on
     };
-    // The text of a note not saved at quit (titled `title`) is offered: Try Again (`tryAgain` saves,
-    // and answers whether it did), Save to File..., Copy, Quit. True when `tryAgain` saved it.
+    // The text of a note not saved (titled `title`) is offered: Try Again (`tryAgain` saves, and
+    // answers whether it did), Save to File..., Copy, then Quit at quit, Discard on leaving. True
+    // when `tryAgain` saved it.
     // Refused: the text is kept for the next start in the file `keptIn` (nowhere when that is empty).
-    // DeletedElsewhere: it is kept nowhere, and the first choice, "Save Again", is the only way it
+    // DeletedElsewhere...: it is kept nowhere, and the first choice, "Save Again", is the only way it
     // goes back into the database (the note stays deleted otherwise).
     bool offerUnsavedText(const QString& text, const QString& title, const QString& keptIn,
         const std::function<bool()>& tryAgain, Unsaved unsaved = Unsaved::Refused);

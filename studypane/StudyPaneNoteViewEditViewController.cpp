@@ -256,6 +256,8 @@ void StudyPaneNoteViewEditViewController::userNoteLinkSelected(const Notificatio
         l.journalTitle = info.value(QStringLiteral("journalTitle")).toString();
 
     view();
+    // Words the note's deletion elsewhere left unstored are asked about before the editor goes.
+    offerWordsTypedBeforeDeletion(false);
     // A note that could not be saved stays in the editor rather than being replaced.
     if (!saveEditedText(false))
         return;
@@ -323,6 +325,7 @@ void StudyPaneNoteViewEditViewController::selectTab(Tab tab)
         showTab(m_selectedTab);
         return;
     }
+    offerWordsTypedBeforeDeletion(false);
     // A note that could not be saved keeps its editor, and the text in it.
     if (!saveEditedText(false)) {
         showTab(m_selectedTab);
@@ -723,6 +726,13 @@ void StudyPaneNoteViewEditViewController::displayPreferencesChanged()
     saveEditedText(false);
     m_cssString = noteStyleSheet(m_env);
     if (loadedView()) {
+        // Words the note's deletion elsewhere left unstored stay in the editor drawn anew.
+        const StudyPaneNoteEditor::Page* page =
+            m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
+        if (m_deletion == Deletion::Elsewhere && page != nullptr && page->latestChange > page->savedChange) {
+            m_webViewString = page->latest;
+            m_base = page->base;
+        }
         m_editor->retireLivePages();
         populateTab(m_selectedTab, true);
     }
@@ -811,6 +821,22 @@ void StudyPaneNoteViewEditViewController::onDeleteNoteButton()
 
 void StudyPaneNoteViewEditViewController::exitIsImminent()
 {
+    finish(true);
+}
+
+void StudyPaneNoteViewEditViewController::studyPaneWillClose()
+{
+    finish(false);
+}
+
+QString StudyPaneNoteViewEditViewController::shownTitle() const
+{
+    const QString typed = m_header->typedNoteTitle().trimmed();
+    return typed.isEmpty() ? m_header->noteTitle() : typed;
+}
+
+void StudyPaneNoteViewEditViewController::finish(bool quitting)
+{
     if (m_exiting)
         return;
     m_exiting = true;
@@ -819,15 +845,12 @@ void StudyPaneNoteViewEditViewController::exitIsImminent()
     stopObserving();
     m_editor->registerAsFormatTarget(false);
     // Keys typed just before may still wait in the web engine's input queue: the editor takes what
-    // the page holds once it has taken every one of them.
-    if (m_selectedTab != ViewTab && m_editor->livePage(m_webViews[m_selectedTab].data()) != nullptr)
+    // the page holds once it has taken every one of them. A layout not shown took no keys since.
+    const bool layoutShown =
+        m_env.layoutManager == nullptr || layout() == nullptr || layout() == m_env.layoutManager->currentLayout();
+    if (layoutShown && m_selectedTab != ViewTab && m_editor->livePage(m_webViews[m_selectedTab].data()) != nullptr)
         m_editor->takeLastPush(m_webViews[m_selectedTab], kExitWaitMs);
-    // The note as the header names it (after a save, which may have renamed a journal note).
-    const auto shownTitle = [this] {
-        const QString typed = m_header->typedNoteTitle().trimmed();
-        return typed.isEmpty() ? m_header->noteTitle() : typed;
-    };
-    if (!offerWordsTypedBeforeDeletion(shownTitle()) && !saveEditedText(false)) {
+    if (!offerWordsTypedBeforeDeletion(quitting) && !saveEditedText(false)) {
         const QString title = shownTitle();
         // The words are kept for the next start whatever the user chooses now; a choice that keeps
         // them elsewhere (a file, the clipboard) only adds a copy.
@@ -852,22 +875,25 @@ void StudyPaneNoteViewEditViewController::exitIsImminent()
             w->hide();
 }
 
-bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(const QString& title)
+bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool quitting)
 {
     if (m_deletion != Deletion::Elsewhere || m_typedSinceDeletion || m_selectedTab == ViewTab)
         return false;
     const StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
-    if (page == nullptr || page->latestChange == 0)
+    if (page == nullptr)
         return false;
     // Words the editor holds that its note never stored: its text is not the one it was made from.
+    // A page that pushed nothing yet holds what it was filled with (drawn again after its renderer
+    // ended, or its style changed, with the words of the page before it).
     const NoteHtml::Source source =
         m_selectedTab == RichEditTab ? NoteHtml::Source::RichEdit : NoteHtml::Source::TextEdit;
-    const QString text = NoteHtml::savedText(page->latest, source, NoteHtml::SaveKind::Final);
+    const QString text = NoteHtml::savedText(
+        page->latestChange > 0 ? page->latest : m_webViewString, source, NoteHtml::SaveKind::Final);
     if (text.isEmpty() || text == NoteHtml::savedText(page->base, source, NoteHtml::SaveKind::Final))
         return false;
     // Not kept for the next start either: that would store them, and bring the note back, unasked.
     m_editor->offerUnsavedText(
-        text, title, QString(),
+        text, shownTitle(), QString(),
         [this] {
             // The reader chose to store the note again: the words count as typed into it.
             m_typedSinceDeletion = m_webViewHasBeenEdited = true;
@@ -878,7 +904,10 @@ bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(const QS
             m_autosaveTimer.stop();
             return false;
         },
-        StudyPaneNoteEditor::Unsaved::DeletedElsewhere);
+        quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
+    // Not saved again: what the pane shows from now on is the note as it was before its deletion.
+    if (m_deletion == Deletion::Elsewhere)
+        m_webViewString = m_base;
     return true;
 }
 

@@ -308,3 +308,10 @@ void StudyPaneViewController::exitIsImminent()
 {
     m_subpanes.exitIsImminent();
 }
+
+void StudyPaneViewController::willBeRemovedFromLayoutManager()
+{
+    if (StudyPaneNoteViewEditViewController* notes = studyPaneNoteViewEditViewController())
+        notes->studyPaneWillClose();
+    exitIsImminent();
+}

@@ -125,7 +125,9 @@ public:
     void exitIsImminent() override;
     bool shouldCaptureHistory() override { return false; }
     void willCaptureHistory() override { }
-    void willBeRemovedFromLayoutManager() override { exitIsImminent(); }
+    // Its layout goes while the reader goes on: as at quit, but the note pane asks about words it
+    // cannot store as the reader leaving its editor.
+    void willBeRemovedFromLayoutManager() override;
 
 private:
     void initialConfiguration();

@@ -164,7 +164,15 @@ Layout* LayoutViewController::newLayoutFromDescriptor(const QString& descriptor)
 
 void LayoutViewController::exitIsImminent()
 {
-    if (Layout* layout = m_manager.currentLayout()) {
+    // The panes of every layout, the shown one first: a layout left a moment ago may hold words typed
+    // into its study pane's note editor that are not stored yet.
+    std::vector<Layout*> layouts {m_manager.currentLayout()};
+    for (quint64 i = 0; i < m_manager.count(); ++i)
+        if (Layout* other = m_manager.layoutAtIndex(i); other != layouts.front())
+            layouts.push_back(other);
+    for (Layout* layout : layouts) {
+        if (layout == nullptr)
+            continue;
         for (const auto& contents : layout->contents()) {
             if (auto* controller = contents->viewController())
                 controller->exitIsImminent();

@@ -31,8 +31,10 @@
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -148,7 +150,8 @@ protected:
     {
         if (m_screen)
             for (Side& side : sides)
-                side.pane->exitIsImminent();
+                if (side.pane != nullptr)
+                    side.pane->exitIsImminent();
         m_screen.reset();
         QCoreApplication::processEvents();
         SaveFailureAlerts::setSayer({});
@@ -192,6 +195,17 @@ protected:
             return p != nullptr && p->latest.contains(text.trimmed());
         })) << "the editor did not push "
             << text.toStdString();
+    }
+    // Types a letter and takes it back: the editor's text is again what was stored.
+    void typeAndTakeBack(Side& side)
+    {
+        type(side, QStringLiteral("x"));
+        NoteWebView* v = side.editor->webView(side.editor->selectedTab());
+        QTest::keyClick(v->focusProxy() != nullptr ? v->focusProxy() : v, Qt::Key_Backspace);
+        ASSERT_TRUE(waitFor([&] {
+            const StudyPaneNoteEditor::Page* p = side.editor->noteEditor()->livePage(v);
+            return p != nullptr && !p->latest.contains(QLatin1Char('x'));
+        }));
     }
     void clickTab(Side& side, Editor::Tab tab)
     {
@@ -489,13 +503,7 @@ TEST_F(NoteViews, AtTheQuitADeletedNoteIsSavedAgainOnlyByChoiceAndAPaneOwingNoth
     for (Side& side : sides)
         openInEditor(side);
     type(sides[0], QStringLiteral(" owed"));
-    type(sides[1], QStringLiteral("x"));
-    NoteWebView* v = sides[1].editor->webView(sides[1].editor->selectedTab());
-    QTest::keyClick(v->focusProxy() != nullptr ? v->focusProxy() : v, Qt::Key_Backspace);
-    ASSERT_TRUE(waitFor([&] {
-        const StudyPaneNoteEditor::Page* p = sides[1].editor->noteEditor()->livePage(v);
-        return p != nullptr && !p->latest.contains(QLatin1Char('x'));
-    }));
+    typeAndTakeBack(sides[1]);
     StudyPaneEnvironment elsewhere = m_screen->environment(s_library);
     elsewhere.notes = noteDocInstance();
     StudyPaneNotesListViewController::deleteNoteForKey(elsewhere, kJohn326);
@@ -522,6 +530,125 @@ TEST_F(NoteViews, AtTheQuitADeletedNoteIsSavedAgainOnlyByChoiceAndAPaneOwingNoth
     EXPECT_EQ(storedNote().text.toStdString(), "<p>The note owed</p>\n");
     EXPECT_EQ(statusOf(sides[0]).toStdString(), "Local Storage: Saved again");
     EXPECT_FALSE(QFile::exists(StudyPaneKeptNotes::filePath()));
+}
+
+// Words typed in one layout and not yet stored when another layout deleted the note, then the reader
+// leaves that editor (its View tab, another verse's note): the deletion still wins, but the words are
+// asked about as the editor goes, with the quit's choices, Discard for Quit, and each choice does what
+// it says with exactly the words typed. A pane whose text is what was stored asks nothing.
+TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedOnLeavingTheEditor)
+{
+    Side& typing = sides[0];
+    const QTemporaryDir dir;
+    const QStringList choices {
+        QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Discard")};
+    // Another verse's note, as the book pane's Note command opens it.
+    const auto goToAnotherNote = [&] {
+        const quint32 other = makeBibleKey(43, 3, 27);
+        m_screen->center.postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+            {{QStringLiteral("source"), bookVariant(kjv)}, {QStringLiteral("key"), other},
+                {QStringLiteral("section"), kjv->locations().sectionForBibleKey(other)}});
+        QCoreApplication::processEvents();
+    };
+    struct Round {
+        int answer;
+        bool byViewTab;  // else by going to another note
+        bool takenBack;  // what was typed was taken back: the text is what was stored
+    };
+    const Round rounds[] = {{AlertThirdButtonReturn, true, false}, {AlertSecondButtonReturn, false, false},
+        {AlertFirstButtonReturn, true, false}, {AlertFirstButtonReturn, false, true},
+        {AlertFirstButtonReturn + 3, false, false}};
+    for (int i = 0; i < int(std::size(rounds)); ++i) {
+        const Round& round = rounds[i];
+        SCOPED_TRACE(::testing::Message() << "round " << i);
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>\n")));
+        for (Side& side : sides)
+            openInEditor(side);
+        const QString typed = QStringLiteral(" owed%1").arg(i);
+        if (round.takenBack)
+            typeAndTakeBack(typing);
+        else
+            type(typing, typed);
+        m_alerts.clear();
+        m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes, delete
+        sides[1].editor->onDeleteNoteButton();
+        ASSERT_FALSE(storedNote().found);
+        ASSERT_TRUE(waitFor([&] { return statusOf(typing) == QStringLiteral("Local Storage: Deleted elsewhere"); }))
+            << statusOf(typing).toStdString();
+
+        m_saveFilePath = dir.filePath(QStringLiteral("owed%1.html").arg(i));
+        QGuiApplication::clipboard()->clear();
+        m_alerts.queueAnswer(round.answer);
+        m_screen->manager.setCurrentLayout(typing.layout);
+        if (round.byViewTab)
+            clickTab(typing, Editor::ViewTab);
+        else
+            goToAnotherNote();
+        if (round.takenBack) {
+            EXPECT_EQ(m_alerts.shown().size(), 1) << "a pane owing nothing asked";
+            EXPECT_FALSE(storedNote().found);
+            continue;
+        }
+        ASSERT_EQ(m_alerts.shown().size(), 2);  // the Delete's question, then the leaving's
+        const Alert asked = m_alerts.shown()[1];
+        EXPECT_EQ(asked.messageText.toStdString(),
+            "The note \"John 3:26\" was deleted elsewhere, and what you typed in it here was not saved.");
+        EXPECT_EQ(asked.buttons, choices);
+        EXPECT_EQ(asked.defaultButton, 1);
+        EXPECT_TRUE(asked.informativeText.contains(QStringLiteral("Discard lets what you typed go")))
+            << asked.informativeText.toStdString();
+        EXPECT_FALSE(asked.informativeText.contains(QStringLiteral("Quit")));
+        const std::string words = QStringLiteral("<p>The note%1</p>\n").arg(typed).toStdString();
+        switch (round.answer) {
+        case AlertFirstButtonReturn:
+            EXPECT_EQ(storedNote().text.toStdString(), words);
+            break;
+        case AlertSecondButtonReturn: {
+            QFile saved(m_saveFilePath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words);
+            EXPECT_FALSE(storedNote().found);
+            break;
+        }
+        case AlertThirdButtonReturn:
+            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words);
+            EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("The note") + typed);
+            EXPECT_FALSE(storedNote().found);
+            break;
+        default:
+            EXPECT_FALSE(storedNote().found);
+        }
+        // The editor is left: the View tab, or the other note.
+        EXPECT_EQ(typing.editor->selectedTab(), Editor::ViewTab);
+        EXPECT_EQ(typing.editor->location().key, round.byViewTab ? kJohn326 : makeBibleKey(43, 3, 27));
+    }
+    // What was let go is not asked about again at the quit, nor kept, nor stored.
+    m_alerts.clear();
+    for (Side& side : sides)
+        side.pane->exitIsImminent();
+    EXPECT_TRUE(m_alerts.shown().isEmpty());
+    EXPECT_FALSE(storedNote().found);
+    EXPECT_FALSE(QFile::exists(StudyPaneKeptNotes::filePath()));
+}
+
+// The same words when the layout whose pane holds them is deleted: asked about as a leaving (the reader
+// goes on), and Save Again stores exactly them.
+TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedWhenTheirLayoutIsDeleted)
+{
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>\n")));
+    for (Side& side : sides)
+        openInEditor(side);
+    type(sides[1], QStringLiteral(" owed"));
+    m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes, delete
+    sides[0].editor->onDeleteNoteButton();
+    ASSERT_FALSE(storedNote().found);
+    ASSERT_TRUE(waitFor([&] { return statusOf(sides[1]) == QStringLiteral("Local Storage: Deleted elsewhere"); }));
+    m_alerts.queueAnswer(AlertFirstButtonReturn);  // Save Again
+    m_screen->manager.deleteLayoutAtIndex(m_screen->manager.findLayoutIndex(sides[1].layout));
+    sides[1] = Side {};
+    ASSERT_EQ(m_alerts.shown().size(), 2);
+    EXPECT_EQ(m_alerts.shown()[1].buttons.value(3), QStringLiteral("Discard"));
+    EXPECT_EQ(storedNote().text.toStdString(), "<p>The note owed</p>\n");
 }
 
 int main(int argc, char** argv)

@@ -441,9 +441,20 @@ TEST_F(LayoutViewControllerTest, ExitTellsEveryPaneAndSavesTheHistory)
     goTo(0, kjv(), 1);
     m_factory.log.clear();
     m_controller->exitIsImminent();
-    EXPECT_EQ(m_factory.log.size(), 3);
-    EXPECT_TRUE(m_factory.log.last().startsWith(QStringLiteral("study")));
+    // The shown layout's panes first (then those of the layout the fixture started with).
+    ASSERT_GE(m_factory.log.size(), 3) << m_factory.log.join(", ").toStdString();
+    EXPECT_TRUE(m_factory.log[2].startsWith(QStringLiteral("study"))) << m_factory.log.join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(m_controller->history().historyFilePath()));
+}
+
+// The panes of a layout not shown at the quit are told too (its note editor may hold words not stored).
+TEST_F(LayoutViewControllerTest, ExitTellsThePanesOfEveryLayout)
+{
+    showLayout(QStringLiteral("V11"));
+    showLayout(QStringLiteral("V1"));
+    m_factory.log.clear();
+    m_controller->exitIsImminent();
+    EXPECT_EQ(m_factory.log.count(QStringLiteral("study exitIsImminent")), 2) << m_factory.log.join(", ").toStdString();
 }
 
 TEST_F(LayoutViewControllerTest, LocationSyncOptionsWindow)
