@@ -70,6 +70,9 @@ extern thread_local int t_transactionDepth;
 extern thread_local bool t_holdsTransaction;
 // This thread's statement waits no longer than the window thread's (SQLiteWaiting.cpp).
 extern thread_local bool t_shortWait;
+// This thread waits for another program's lock as briefly as the window thread
+// (cSQLiteDbBase::setBriefWaitsOnThisThread).
+extern thread_local bool t_briefWaits;
 
 // The user-data lock this thread holds (cUserDataLockHeld), by name; null when none.
 extern thread_local const char* t_userLockHeld;

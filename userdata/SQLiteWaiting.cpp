@@ -65,6 +65,7 @@ std::int64_t steadyNs()
 // waits no longer than the window thread inside SQLite: exec lets go of the statement lock between
 // its tries, so the window thread never waits behind it for long.
 thread_local bool t_shortWait = false;
+thread_local bool t_briefWaits = false;
 std::atomic<bool> g_busySaid {false};
 thread_local const char* t_userLockHeld = nullptr;
 thread_local bool t_takesWithoutBound = false;
@@ -102,7 +103,7 @@ int waitForLock(void*, int attempt)
         if (window && t_gaveUpAt != std::chrono::steady_clock::time_point {} && now - t_gaveUpAt < kWindowGiveUpSpell)
             return 0;
     }
-    const bool shortWait = window || t_shortWait;
+    const bool shortWait = window || t_shortWait || t_briefWaits;
     const int limit = shortWait ? kWindowWaitMs : kOtherWaitMs;
     if (t_waitedMs >= limit) {
         if (window)

@@ -263,6 +263,13 @@ public:
     // fails, and true when none is held.
     bool beginHeldTransaction(bool report = false);
     bool commitHeldTransaction(bool report = false);
+    // Ends the held transaction with everything in it undone (nothing of it stored); nothing when
+    // none is held.
+    void rollbackHeldTransaction();
+    // The calling thread's statements wait for another program's lock no longer than the window
+    // thread's (a few milliseconds), then fail: for a worker that stands in for the window thread's
+    // own work, whose caller ends and tries again later rather than wait. Other threads' rules stay.
+    static void setBriefWaitsOnThisThread(bool brief);
 
     // The parts of one statement text, joined.
     static cLString8 sqlOf(std::initializer_list<const char*> parts);
