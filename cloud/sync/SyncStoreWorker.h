@@ -9,15 +9,15 @@
 // would have it stop: it then undoes what it has not stored and ends. The worker's statements wait
 // for another program's lock as briefly as the window thread's did (the run ends and comes again).
 //
-// Threads: start, busy, finish and closeData on the engine's thread (main); jobs on the worker's.
+// Threads: start, busy, finish and closeData on the engine's thread (main); each job on a thread of
+// its own, one after the other.
 #pragma once
 
 #include <QObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace qs::cloud {
@@ -29,7 +29,7 @@ public:
     using Job = std::function<void(SyncLocalData& local, const std::atomic<bool>& abandoned)>;
 
     SyncStoreWorker();
-    // Asks a running job to stop, waits for it (its `done` does not run) and ends the thread.
+    // Asks a running job to stop, waits for it (its `done` does not run) and closes the worker's share.
     ~SyncStoreWorker() override;
 
     // Runs `job` on the worker; `done` follows on this thread. Not while busy().
@@ -42,16 +42,14 @@ public:
     void closeData();
 
 private:
-    void loop();
     void deliver();
 
+    // Each job runs on a thread of its own, started for it and joined once it has ended: the start
+    // and the join hand the share of the tables (and everything a job reads and writes) from one
+    // job to the next and back to this thread.
     std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    Job m_job;
-    bool m_hasJob = false;
-    bool m_jobEnded = false;
-    bool m_quit = false;
+    std::unique_ptr<SyncLocalData> m_local;
+    std::atomic<bool> m_jobEnded {false};
     std::atomic<bool> m_abandon {false};
     // The engine's side.
     std::function<void()> m_done;
