@@ -28,8 +28,8 @@ constexpr int kTitleBarControlsWidth = 160;
 // How often a window not yet framed is looked at again (every 50 ms).
 constexpr int kFrameTries = 20;
 // How often, and how far apart, a window that closed asks again for the keys to go back.
-constexpr int kKeysAskedAgain = 4;
-constexpr int kKeysAskedAgainAfterMs = 400;
+constexpr int kKeysAskedAgain = 12;
+constexpr int kKeysAskedAgainAfterMs = 500;
 
 bool isOrdinaryWindow(const QWidget* window)
 {

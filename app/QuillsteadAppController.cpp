@@ -65,6 +65,7 @@
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
 #include "studypane/StudyPaneKeptNotes.h"
+#include "userdata/cSQLiteDbBase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -346,8 +347,14 @@ void QuillsteadAppController::initializeSharedCode()
     // document: the lower layers' hooks are installed in one place.
     installProgramParts(AppFolders::privateDataDirectory(), m_environment);
     // What another program's lock kept from being read (at the start too) is read once it goes.
-    m_userDataRetry =
-        std::make_unique<UserDataRetry>(m_environment.notifications(), [] { return cBookUserData::install(); });
+    // The notice that another program holds the database leaves with it; a next hold is said again.
+    m_userDataRetry = std::make_unique<UserDataRetry>(
+        m_environment.notifications(), [] { return cBookUserData::install(); },
+        [this] {
+            cSQLiteDbBase::anotherProgramLetGo();
+            if (m_problems)
+                m_problems->withdraw(QString::fromLatin1(cSQLiteDbBase::kAnotherProgramNotice));
+        });
 }
 
 void QuillsteadAppController::applicationWillTerminate()

@@ -4,8 +4,9 @@
 #include "platform/NotificationCenter.h"
 #include "userdata/cSQLiteDbBase.h"
 
-UserDataRetry::UserDataRetry(NotificationCenter& center, std::function<bool()> openDocuments, QObject* parent)
-    : QObject(parent), m_center(center), m_openDocuments(std::move(openDocuments))
+UserDataRetry::UserDataRetry(
+    NotificationCenter& center, std::function<bool()> openDocuments, std::function<void()> answered, QObject* parent)
+    : QObject(parent), m_center(center), m_openDocuments(std::move(openDocuments)), m_answered(std::move(answered))
 {
     m_documentsOpen = m_openDocuments == nullptr || m_openDocuments();
     m_timer.setInterval(kIntervalMs);
@@ -56,5 +57,7 @@ bool UserDataRetry::look()
     m_timer.stop();
     m_center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
     m_center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
+    if (m_answered)
+        m_answered();
     return true;
 }

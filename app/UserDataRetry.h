@@ -26,8 +26,10 @@ public:
     static constexpr int kIntervalMs = 1000;
 
     // `openDocuments` opens the notes and highlight documents that are closed and answers whether both
-    // are open (cBookUserData::install).
-    UserDataRetry(NotificationCenter& center, std::function<bool()> openDocuments, QObject* parent = nullptr);
+    // are open (cBookUserData::install). `answered` runs after each look that found the database
+    // answering again (empty: nothing).
+    UserDataRetry(NotificationCenter& center, std::function<bool()> openDocuments, std::function<void()> answered = {},
+        QObject* parent = nullptr);
     ~UserDataRetry() override;
 
     // One look (the timer's): answers whether the pages were told to read again.
@@ -43,6 +45,7 @@ private:
 
     NotificationCenter& m_center;
     std::function<bool()> m_openDocuments;
+    std::function<void()> m_answered;
     QTimer m_timer;
     std::uint64_t m_seenFailures = 0;
     bool m_documentsOpen = true;

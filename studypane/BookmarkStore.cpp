@@ -3,7 +3,6 @@
 #include "library/EngineStrings.h"
 #include "platform/NotificationCenter.h"
 #include "studypane/StudyPaneNotifications.h"
-#include "userdata/SQLiteFailure.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
 
@@ -294,48 +293,43 @@ bool BookmarkStore::deleteCategory(quint16 id)
     return ok;
 }
 
-bool BookmarkStore::bookmarkVerse(quint32 key, const QString& categoryName, quint16 categoryId)
+WriteAnswer BookmarkStore::bookmarkVerse(quint32 key, const QString& categoryName, quint16 categoryId)
 {
     const std::optional<quint16> category = resolveForAdding(categoryName, categoryId);
     if (!category)
-        return false;
+        return WriteAnswer::failed(0);
     cBookmark bookmark;
     bookmark.setBibleVerse(key, *category);
     return add(bookmark);
 }
 
-bool BookmarkStore::bookmarkBlock(
+WriteAnswer BookmarkStore::bookmarkBlock(
     quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId)
 {
     const quint32 section = sectionOfBlock(block, book);
     if (section == 0)
-        return false;
+        return WriteAnswer::failed(0);
     const std::optional<quint16> category = resolveForAdding(categoryName, categoryId);
     if (!category)
-        return false;
+        return WriteAnswer::failed(0);
     cBookmark bookmark;
     bookmark.setBookSection(quint16(book->record().pubID), quint16(book->record().bookID),
         quint8(book->record().editionNumber & 0xFF), std::int32_t(section), *category);
     return add(bookmark);
 }
 
-bool BookmarkStore::add(cBookmark& bookmark)
+WriteAnswer BookmarkStore::add(cBookmark& bookmark)
 {
-    // A bookmark that could not be stored is said, as a highlight's is: the menu's silence would
-    // read as done. Another program holding the database is said once until it takes writes again.
     cBookmarkMgr store;
-    const SQLiteFailure::Watch watch;
-    bool ok = store.openDatabase(nullptr, true, true);
-    if (ok) {
-        ok = store.addBookmark(bookmark, false, true, false);
-        if (!ok && watch.failed() && SQLiteFailure::lastWasAnotherProgram())
-            store.reportError(SQLITE_BUSY);
+    WriteAnswer answer = store.openForWriting(store.databasePath(), true);
+    if (answer.isWritten()) {
+        answer = store.insertBookmark(bookmark, false, true, false);
         store.close();
     }
     // The bookmarks sub-pane shows the category just used.
     post(StudyPaneNotifications::qsBookmarksHaveChangedNotification,
-        ok ? QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}} : QVariantMap());
-    return ok;
+        answer.isWritten() ? QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}} : QVariantMap());
+    return answer;
 }
 
 bool BookmarkStore::removeFromVerse(quint32 key, const QString& categoryName, quint16 categoryId)

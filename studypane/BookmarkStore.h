@@ -14,6 +14,7 @@
 #pragma once
 
 #include "library/SourceTuple.h"
+#include "userdata/WriteAnswer.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -66,17 +67,20 @@ public:
     // category stays; 65535: every bookmark and category). False when the database refused.
     bool deleteCategory(quint16 id);
 
-    // Bookmarks a verse or the section of a block in a category (id 65535: looked up by name). False
-    // when nothing was written.
-    bool bookmarkVerse(quint32 key, const QString& categoryName, quint16 categoryId);
-    bool bookmarkBlock(quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId);
+    // Bookmarks a verse or the section of a block in a category (id 65535: looked up by name).
+    // Written, or why not, for the caller to tell (a failure other than another program's lock was
+    // reported where it happened); an unknown category or a block outside any section is refused
+    // before any statement (failed, 0).
+    WriteAnswer bookmarkVerse(quint32 key, const QString& categoryName, quint16 categoryId);
+    WriteAnswer bookmarkBlock(
+        quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId);
     // Removes the bookmarks of one category (or all: id 65535 with name "*"). False when a deletion
     // failed or the category is not known.
     bool removeFromVerse(quint32 key, const QString& categoryName, quint16 categoryId);
     bool removeFromBlock(quint32 block, const SourceTuple::Ptr& book, const QString& categoryName, quint16 categoryId);
 
 private:
-    bool add(cBookmark& bookmark);
+    WriteAnswer add(cBookmark& bookmark);
     void post(const QString& name, const QVariantMap& info = {});
 
     NotificationCenter* m_center = nullptr;

@@ -6,7 +6,6 @@
 #include "platform/NotificationCenter.h"
 #include "render/cHTMLColor.h"
 #include "studypane/StudyPaneNotifications.h"
-#include "userdata/SQLiteFailure.h"
 #include "userdata/cHighlightColorNameStg.h"
 #include "userdata/cVerseHighlightDoc.h"
 
@@ -16,24 +15,31 @@ void HighlightStore::post(const QString& name)
         m_center->postNotificationName(name, this);
 }
 
-bool HighlightStore::highlightVerses(const QList<quint32>& keys, quint16 color)
+WriteAnswer HighlightStore::highlightVerses(const QList<quint32>& keys, quint16 color)
 {
     cVerseHighlightDoc* doc = m_highlights;
     if (doc == nullptr || keys.isEmpty())
-        return false;
-    bool ok = true;
-    for (quint32 key : keys) {
-        const cBibleRef reference(key);
-        const SQLiteFailure::Watch watch;
-        const bool done = color != 0 ? doc->setHighlight(reference, 0, color) : doc->removeHighlight(reference);
-        // Another program holding the database is said (once until it takes writes again): the pages
-        // show what the database holds, so a change that did not land is not shown as made.
-        if (!done && watch.failed() && SQLiteFailure::lastWasAnotherProgram())
-            doc->reportError(SQLITE_BUSY);
-        ok = ok && done;
+        return WriteAnswer::failed(0);
+    WriteAnswer answer = WriteAnswer::written();
+    {
+        // The verses change together or not at all: a selection half highlighted would be a change the
+        // user did not make. What follows a write (the search caches, the sync) waits for the end.
+        const cVerseHighlightStg::HighlightLock operation;
+        answer = doc->writeInTransaction(
+            [&] {
+                for (quint32 key : keys) {
+                    const cBibleRef reference(key);
+                    const WriteAnswer verse =
+                        color != 0 ? doc->applyHighlight(reference, 0, color) : doc->dropHighlight(reference);
+                    if (!verse.isWritten())
+                        return verse;
+                }
+                return WriteAnswer::written();
+            },
+            true);
     }
     post(PaneNotifications::qsHighlightsHaveChangedNotification);
-    return ok;
+    return answer;
 }
 
 bool HighlightStore::removeHighlightsWithColor(quint16 color)

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include "userdata/WriteAnswer.h"
+
 class NotificationCenter;
 class cVerseHighlightDoc;
 
@@ -27,9 +29,11 @@ public:
     }
 
     // Colours every verse (packed keys) with the value, or removes their highlights with 0; one
-    // notification (nothing for an empty list). False when a verse's change did not land (its row
-    // could not be read, or the write was refused): the pages then show what the database holds.
-    bool highlightVerses(const QList<quint32>& keys, quint16 color);
+    // notification (nothing for an empty list). The verses change together in one transaction:
+    // written, or none changed and the answer of the first that could not (its row could not be read,
+    // or the write was refused), which the caller tells: the pages show what the database holds. An
+    // empty list is refused (failed, 0).
+    WriteAnswer highlightVerses(const QList<quint32>& keys, quint16 color);
     // Removes every highlight in the colour (0: in every colour). False when the database refused.
     bool removeHighlightsWithColor(quint16 color);
 

@@ -5,6 +5,33 @@
 #include "studypane/HighlightMenus.h"
 #include "studypane/StudyPaneNotesListViewController.h"
 #include "studypane/notes/NoteStore.h"
+#include "userdata/cSQLiteDbBase.h"
+
+namespace {
+
+// A change the database refused is told each time, in a toast: the database's own notice comes once
+// (until it takes writes again when another program held it; once a run for any other failure, which
+// was reported where it happened, with SQLite's words), and a user who closed it would otherwise see
+// the change go nowhere.
+void tellRefused(const StudyPaneEnvironment& env, const WriteAnswer& answer, const QString& what)
+{
+    if (answer.isWritten())
+        return;
+    if (answer.anotherProgramHoldsTheDatabase()) {
+        cSQLiteDbBase::reportError(SQLITE_BUSY);
+        env.showToast(QStringLiteral("%1: another program is using your notes database. Try again once it has "
+                                     "let go.")
+                          .arg(what));
+        return;
+    }
+    if (answer.failureCode() == 0)
+        return;  // refused before the database was asked: nothing was chosen that could be kept
+    env.showToast(answer.failureCode() == SQLITE_FULL
+            ? QStringLiteral("%1: the disk is full.").arg(what)
+            : QStringLiteral("%1: your notes database could not be written.").arg(what));
+}
+
+}  // namespace
 
 void StudyPaneBookPaneHooks::populateColorMenu(QMenu* menu, int options, std::function<void(QVariantMap)> onChosen)
 {
@@ -33,7 +60,9 @@ bool StudyPaneBookPaneHooks::hasBookmarks(const SourceTuple::Ptr& book, quint32 
 
 void StudyPaneBookPaneHooks::highlight(const QList<quint32>& keys, quint16 colorID)
 {
-    m_highlights.highlightVerses(keys, colorID);
+    const WriteAnswer answer = m_highlights.highlightVerses(keys, colorID);
+    tellRefused(m_env, answer,
+        colorID != 0 ? QStringLiteral("The highlight was not saved") : QStringLiteral("The highlight was not removed"));
 }
 
 void StudyPaneBookPaneHooks::bookmark(
@@ -68,15 +97,16 @@ void StudyPaneBookPaneHooks::bookmark(
             }
         }
     }
-    const bool done = isBible ? m_bookmarks.bookmarkVerse(keyOrBlock, name, id)
-                              : m_bookmarks.bookmarkBlock(keyOrBlock, book, name, id);
-    // The page shows no mark for a bookmark: the reader is told where it went.
-    if (done) {
+    const WriteAnswer answer = isBible ? m_bookmarks.bookmarkVerse(keyOrBlock, name, id)
+                                       : m_bookmarks.bookmarkBlock(keyOrBlock, book, name, id);
+    // The page shows no mark for a bookmark: the reader is told where it went, or that it went nowhere.
+    const QString place = isBible ? BibleRef::bibleRefWithStartKey(keyOrBlock, keyOrBlock).fullSpelling()
+                                  : QStringLiteral("This section");
+    if (answer.isWritten()) {
         const QString category = m_bookmarks.categoryNameForId(id).value_or(name);
-        const QString place = isBible ? BibleRef::bibleRefWithStartKey(keyOrBlock, keyOrBlock).fullSpelling()
-                                      : QStringLiteral("This section");
         m_env.showToast(QStringLiteral("%1 bookmarked in \"%2\".").arg(place, category));
     }
+    tellRefused(m_env, answer, QStringLiteral("%1 was not bookmarked").arg(place));
 }
 
 void StudyPaneBookPaneHooks::removeBookmark(

@@ -445,34 +445,50 @@ QString StudyPaneNoteEditor::noteWords(const NoteLocation& location) const
     return QStringLiteral("your note");
 }
 
-bool StudyPaneNoteEditor::offerUnsavedText(
-    const QString& text, const QString& title, const QString& keptIn, const std::function<bool()>& tryAgain)
+bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& title, const QString& keptIn,
+    const std::function<bool()>& tryAgain, Unsaved unsaved)
 {
     if (text.trimmed().isEmpty())
         return false;
+    const bool deleted = unsaved == Unsaved::DeletedElsewhere;
     Alert alert;
     alert.style = AlertStyle::Critical;
-    alert.messageText = QStringLiteral("The note \"%1\" could not be saved.").arg(title);
-    const QString kept = !keptIn.isEmpty()
-        ? QStringLiteral("What you typed since the last save is kept in the file \"%1\" and saved to the note when "
-                         "Quillstead next starts, whichever you choose.")
-              .arg(QDir::toNativeSeparators(keptIn))
-        : QStringLiteral("What you typed since the last save could not be kept for the next start either: save it "
-                         "to a file or copy it, or it is lost when Quillstead quits.");
-    const QString advice = kept +
-        QStringLiteral("\n\nTry Again saves it now, if the database can be written. Save to File... writes it to a "
-                       "file you choose. Copy puts it on the clipboard, which keeps it after Quillstead quits only "
-                       "where a clipboard manager runs. Quit ends Quillstead now.");
+    QString advice;
+    if (deleted) {
+        alert.messageText =
+            QStringLiteral("The note \"%1\" was deleted elsewhere, and what you typed in it here was not saved.")
+                .arg(title);
+        advice = QStringLiteral(
+            "It was deleted in another layout or window, or by a sync, after you typed in it here. It stays deleted "
+            "unless you choose Save Again.\n\nSave Again saves the note again with what you typed. Save to File... "
+            "writes it to a file you choose. Copy puts it on the clipboard, which keeps it after Quillstead quits "
+            "only where a clipboard manager runs. Quit ends Quillstead now, and what you typed is lost.");
+    } else {
+        alert.messageText = QStringLiteral("The note \"%1\" could not be saved.").arg(title);
+        const QString kept = !keptIn.isEmpty()
+            ? QStringLiteral("What you typed since the last save is kept in the file \"%1\" and saved to the note "
+                             "when Quillstead next starts, whichever you choose.")
+                  .arg(QDir::toNativeSeparators(keptIn))
+            : QStringLiteral("What you typed since the last save could not be kept for the next start either: save "
+                             "it to a file or copy it, or it is lost when Quillstead quits.");
+        advice = kept +
+            QStringLiteral("\n\nTry Again saves it now, if the database can be written. Save to File... writes it to "
+                           "a file you choose. Copy puts it on the clipboard, which keeps it after Quillstead quits "
+                           "only where a clipboard manager runs. Quit ends Quillstead now.");
+    }
     // Held by another program: the database's own words speak of a later save, which a quit does not make.
     const auto reasonNow = [this] {
         return SQLiteFailure::lastWasAnotherProgram()
             ? QStringLiteral("Another program holds the notes database, so Quillstead cannot write it now.")
             : m_saveFailureReason.trimmed();
     };
-    const QString reason = reasonNow();
+    const QString reason = deleted ? QString() : reasonNow();
     alert.informativeText = reason.isEmpty() ? advice : reason + QStringLiteral("\n\n") + advice;
-    alert.buttons = {
-        QStringLiteral("Try Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Quit")};
+    alert.buttons = {deleted ? QStringLiteral("Save Again") : QStringLiteral("Try Again"),
+        QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Quit")};
+    // Return does not bring a deleted note back: that is chosen, not fallen into.
+    if (deleted)
+        alert.defaultButton = 1;
     QString suggested = title;
     suggested.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
     if (suggested.isEmpty())
@@ -486,8 +502,10 @@ bool StudyPaneNoteEditor::offerUnsavedText(
             if (tryAgain && tryAgain())
                 return true;
             const QString now = reasonNow();
-            alert.informativeText = QStringLiteral("It could not be saved this time either%1\n\n%2")
-                                        .arg(now.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + now, advice);
+            alert.informativeText = QStringLiteral("%1%2\n\n%3")
+                                        .arg(deleted ? QStringLiteral("It could not be saved again")
+                                                     : QStringLiteral("It could not be saved this time either"),
+                                            now.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + now, advice);
         } else if (answer == AlertSecondButtonReturn) {
             const QString path = m_env.askForSaveFile(suggested);
             if (path.isEmpty())

@@ -132,11 +132,18 @@ public:
     void storeFailedUnread(const NoteLocation& location);
     // Forgets a failure (another note is shown).
     void clearSaveFailure();
-    // The text of a note the database refused at quit (titled `title`, kept for the next start in the
-    // file `keptIn`, or nowhere when that is empty) is offered: Try Again (`tryAgain` saves, and
-    // answers whether it did), Save to File..., Copy, Quit. True when Try Again saved it.
-    bool offerUnsavedText(
-        const QString& text, const QString& title, const QString& keptIn, const std::function<bool()>& tryAgain);
+    // Why a note's text is offered at quit.
+    enum class Unsaved {
+        Refused,           // the database refused it
+        DeletedElsewhere,  // the note was deleted elsewhere after the text was typed, before it was saved
+    };
+    // The text of a note not saved at quit (titled `title`) is offered: Try Again (`tryAgain` saves,
+    // and answers whether it did), Save to File..., Copy, Quit. True when `tryAgain` saved it.
+    // Refused: the text is kept for the next start in the file `keptIn` (nowhere when that is empty).
+    // DeletedElsewhere: it is kept nowhere, and the first choice, "Save Again", is the only way it
+    // goes back into the database (the note stays deleted otherwise).
+    bool offerUnsavedText(const QString& text, const QString& title, const QString& keptIn,
+        const std::function<bool()>& tryAgain, Unsaved unsaved = Unsaved::Refused);
 
     // --- formatting ---
     void onTagBar(int tag);

@@ -822,10 +822,13 @@ void StudyPaneNoteViewEditViewController::exitIsImminent()
     // the page holds once it has taken every one of them.
     if (m_selectedTab != ViewTab && m_editor->livePage(m_webViews[m_selectedTab].data()) != nullptr)
         m_editor->takeLastPush(m_webViews[m_selectedTab], kExitWaitMs);
-    if (!saveEditedText(false)) {
-        QString title = m_header->typedNoteTitle().trimmed();
-        if (title.isEmpty())
-            title = m_header->noteTitle();
+    // The note as the header names it (after a save, which may have renamed a journal note).
+    const auto shownTitle = [this] {
+        const QString typed = m_header->typedNoteTitle().trimmed();
+        return typed.isEmpty() ? m_header->noteTitle() : typed;
+    };
+    if (!offerWordsTypedBeforeDeletion(shownTitle()) && !saveEditedText(false)) {
+        const QString title = shownTitle();
         // The words are kept for the next start whatever the user chooses now; a choice that keeps
         // them elsewhere (a file, the clipboard) only adds a copy.
         const StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
@@ -847,6 +850,36 @@ void StudyPaneNoteViewEditViewController::exitIsImminent()
     for (NoteWebView* w : m_webViews)
         if (w != nullptr)
             w->hide();
+}
+
+bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(const QString& title)
+{
+    if (m_deletion != Deletion::Elsewhere || m_typedSinceDeletion || m_selectedTab == ViewTab)
+        return false;
+    const StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
+    if (page == nullptr || page->latestChange == 0)
+        return false;
+    // Words the editor holds that its note never stored: its text is not the one it was made from.
+    const NoteHtml::Source source =
+        m_selectedTab == RichEditTab ? NoteHtml::Source::RichEdit : NoteHtml::Source::TextEdit;
+    const QString text = NoteHtml::savedText(page->latest, source, NoteHtml::SaveKind::Final);
+    if (text.isEmpty() || text == NoteHtml::savedText(page->base, source, NoteHtml::SaveKind::Final))
+        return false;
+    // Not kept for the next start either: that would store them, and bring the note back, unasked.
+    m_editor->offerUnsavedText(
+        text, title, QString(),
+        [this] {
+            // The reader chose to store the note again: the words count as typed into it.
+            m_typedSinceDeletion = m_webViewHasBeenEdited = true;
+            if (saveEditedText(false))
+                return true;
+            // Not stored: the note stays deleted, and no save is owed for it.
+            m_typedSinceDeletion = m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+            m_autosaveTimer.stop();
+            return false;
+        },
+        StudyPaneNoteEditor::Unsaved::DeletedElsewhere);
+    return true;
 }
 
 // --- bridge ---

@@ -31,8 +31,9 @@
 // save the reader did not type for: it is shown as deleted, with its text, until the reader types
 // into it, which stores it again and says so; words typed since the last save count as typed into
 // it, unless the deletion was posted after them (another layout's Delete, a sync): those stay shown
-// and bring the note back only with the next word typed. A note that is there again (a sync brought
-// it back) is shown as it is.
+// and bring the note back only with the next word typed; quitting offers them (Save Again, a file,
+// the clipboard) and keeps them nowhere for the next start. A note that is there again (a sync
+// brought it back) is shown as it is.
 // A note that could not be read (another program holds the database) is never shown as empty nor
 // opened in an editor: the status line says so and the note is read again every little while, and
 // shown (in the editor, when that was asked for) once it can be. A read that fails never counts as
@@ -167,6 +168,10 @@ private:
     // typingIsOlder: the deletion is noticed as it is posted, so words typed before count as typed
     // before it (they stay shown, and store nothing until the reader types again).
     bool noticeDeletionElsewhere(bool typingIsOlder = false);
+    // At quit: words this editor holds that were never stored, typed before the note's deletion
+    // elsewhere was posted, are offered (titled `title`), and stored again only if the reader chooses
+    // it. True when there were such words.
+    bool offerWordsTypedBeforeDeletion(const QString& title);
     void displayPreferencesChanged();
     void focusOnRichEditor();
     QList<NoteHtml::SearchItem> searchWordsForShownNote() const;

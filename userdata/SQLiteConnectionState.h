@@ -58,10 +58,9 @@ Connection& connection();
 
 // --- the state of the calling thread ---
 // The last failure of a statement on this thread, and whether one since `clear` was for want of room
-// (SQLiteFailure.h); how many have failed; whether the last was for a file moved under the connection.
+// (SQLiteFailure.h); whether the last was for a file moved under the connection.
 extern thread_local int t_lastFailure;
 extern thread_local bool t_diskFullSinceClear;
-extern thread_local unsigned long long t_failures;
 extern thread_local bool t_movedFile;
 // The depth of transactions this thread runs (a held transaction counts as one): an inner one becomes
 // a savepoint of the outer.
@@ -98,8 +97,11 @@ int waitForLock(void*, int attempt);
 void countLockFailure();
 // Takes the statement lock (cSQLiteDbBase::takeStatementLock, without noting a failure).
 bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held);
-// For tests: whether the statement meets another program's lock (empty: none does).
-std::function<bool(const char*)>& lockFault();
+// For tests: the SQLite code the statement fails with (SQLITE_OK or empty: it runs).
+std::function<int(const char*)>& lockFault();
+// Meets the fault set for tests, if one is set for `sql`: SQLITE_BUSY is waited for as another
+// program's lock is (as long as the thread may); any code is answered at once. SQLITE_OK: none.
+int meetFaultForTests(const char* sql);
 // Whether the window thread's failure for want of the lock was said since a write last went through.
 extern std::atomic<bool> g_busySaid;
 

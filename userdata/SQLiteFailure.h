@@ -23,19 +23,7 @@ bool databaseDamaged();
 // statements after the first fail in other ways too).
 bool diskFullSinceClear();
 
-// How many statements have failed on this thread since it started (never goes back).
-unsigned long long failuresOnThisThread();
-
-// Whether a statement failed on this thread while it was alive: for a write that answers only
-// "false", whether its statements failed (the queries above say why) or it was refused before any ran.
-// Reads need none: they answer found, none or could not read as a value (ReadResult.h).
-class Watch {
-public:
-    Watch() : m_start(failuresOnThisThread()) { }
-    bool failed() const { return failuresOnThisThread() != m_start; }
-
-private:
-    unsigned long long m_start;
-};
+// Reads and the writes a user makes (a highlight, a bookmark) answer why they failed as a value
+// (ReadResult.h, WriteAnswer.h), from the statement to the caller.
 
 }  // namespace SQLiteFailure

@@ -58,11 +58,6 @@ void SQLiteFailure::clear()
     t_diskFullSinceClear = false;
 }
 
-unsigned long long SQLiteFailure::failuresOnThisThread()
-{
-    return t_failures;
-}
-
 bool SQLiteFailure::diskFullSinceClear()
 {
     return t_diskFullSinceClear;
@@ -133,7 +128,7 @@ void cSQLiteDbBase::reportError(int code)
         if (cDatabaseErrorCapture::isActive())
             box.showDatabaseError(cLString16(text));
         else if (!g_busySaid.exchange(true))
-            box.showDatabaseNotice(cLString16("Another program is using your notes database."), cLString16(text));
+            box.showDatabaseNotice(cLString16(kAnotherProgramNotice), cLString16(text));
         return;
     }
     const cLString16 text = composeErrorReport(code);

@@ -82,11 +82,20 @@ void checkMayWait(const char* sql)
     std::abort();
 }
 
-std::function<bool(const char*)>& lockFault()
+std::function<int(const char*)>& lockFault()
 {
-    // For tests: decides, statement by statement, whether another program holds the file.
-    static std::function<bool(const char*)> fault;
+    // For tests: decides, statement by statement, whether the statement fails, and with which code.
+    static std::function<int(const char*)> fault;
     return fault;
+}
+
+int meetFaultForTests(const char* sql)
+{
+    const int code = lockFault() ? lockFault()(sql) : SQLITE_OK;
+    if ((code & 0xff) == SQLITE_BUSY) {
+        for (int attempt = 0; waitForLock(nullptr, attempt) != 0; ++attempt) { }
+    }
+    return code;
 }
 
 bool isWindowThread()
@@ -328,6 +337,11 @@ bool cSQLiteDbBase::databaseAnswers()
     return changeMark(mark, true);
 }
 
+void cSQLiteDbBase::anotherProgramLetGo()
+{
+    g_busySaid = false;
+}
+
 int cSQLiteDbBase::totalWindowWaitMs()
 {
     return g_totalWindowWaitMs.load();
@@ -335,8 +349,18 @@ int cSQLiteDbBase::totalWindowWaitMs()
 
 void cSQLiteDbBase::setLockFaultForTests(std::function<bool(const char* sql)> locked)
 {
+    if (!locked) {
+        setStatementFaultForTests(nullptr);
+        return;
+    }
+    setStatementFaultForTests(
+        [locked = std::move(locked)](const char* sql) { return locked(sql) ? SQLITE_BUSY : SQLITE_OK; });
+}
+
+void cSQLiteDbBase::setStatementFaultForTests(std::function<int(const char* sql)> fault)
+{
     t_takesWithoutBound = true;
     std::lock_guard<cSQLiteStatementLock> guard(connection().statementLock);
     t_takesWithoutBound = false;
-    lockFault() = std::move(locked);
+    lockFault() = std::move(fault);
 }

@@ -85,10 +85,11 @@ void cBibleNoteStg::ensureBookNumberOrder()
             order.push_back(book);
     }
     runInTransaction([&] {
-        if (!exec("CREATE TABLE BookNumberOrder ( BookNumber INTEGER PRIMARY KEY, Sequence INTEGER )"))
+        // Another thread may have made it since the probe: its rows are the same.
+        if (!exec("CREATE TABLE IF NOT EXISTS BookNumberOrder ( BookNumber INTEGER PRIMARY KEY, Sequence INTEGER )"))
             return false;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            if (!exec("INSERT INTO BookNumberOrder ( BookNumber, Sequence ) VALUES ( ?, ? )",
+            if (!exec("INSERT OR IGNORE INTO BookNumberOrder ( BookNumber, Sequence ) VALUES ( ?, ? )",
                     {order[i], static_cast<std::int32_t>(i + 1)}))
                 return false;
         }

@@ -139,6 +139,13 @@ bool cBookmarkStg::openOrCreate(const cLString16& path, bool report)
     return m_ready;
 }
 
+WriteAnswer cBookmarkStg::openForWriting(const cLString16& path, bool report)
+{
+    int rc = SQLITE_OK;
+    m_ready = checkTables(path, {kBibleTable, kBookTable}, report, &rc);
+    return m_ready ? WriteAnswer::written() : WriteAnswer::ofCode(rc != SQLITE_OK ? rc : SQLITE_CANTOPEN);
+}
+
 void cBookmarkStg::close()
 {
     m_ready = false;
@@ -157,11 +164,16 @@ std::int64_t cBookmarkStg::highestBookBookmarkServerId()
 
 bool cBookmarkStg::deleteBookmarkRow(const cBookmark& record)
 {
+    return deleteRowOf(record, false).isWritten();
+}
+
+WriteAnswer cBookmarkStg::deleteRowOf(const cBookmark& record, bool report)
+{
     if (record.kind == cBookmark::kBibleVerse)
-        return exec("DELETE FROM BibleBookmarks WHERE recid = ?", {record.recid});
+        return execWrite("DELETE FROM BibleBookmarks WHERE recid = ?", {record.recid}, report);
     if (record.kind == cBookmark::kBookSection)
-        return exec("DELETE FROM BookBookmarks WHERE recid = ?", {record.recid});
-    return false;
+        return execWrite("DELETE FROM BookBookmarks WHERE recid = ?", {record.recid}, report);
+    return WriteAnswer::failed(0);
 }
 
 bool cBookmarkStg::readRows(std::uint32_t kind, const char* sql, const cSQLValues& values, std::vector<cBookmark>& out)
@@ -495,13 +507,13 @@ bool cBookmarkStg::findSameBookmark(const cBookmark& like, cBookmark& record)
     return findBookmarkLike(search, record);
 }
 
-bool cBookmarkStg::addBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp)
+WriteAnswer cBookmarkStg::insertBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp)
 {
     if (record.recid != 0 || record.deleted != 0)
-        return false;
+        return WriteAnswer::failed(0);
     if (!keepServerId)
         record.serverid = 0;
-    return writeBookmark(record, report, keepTimestamp);
+    return storeBookmark(record, report, keepTimestamp);
 }
 
 bool cBookmarkStg::updateBookmark(cBookmark& record, bool report, bool keepTimestamp)
@@ -519,53 +531,55 @@ bool cBookmarkStg::markBookmarkDeleted(cBookmark& record, bool keepServerId, boo
     return writeBookmark(record, report, keepTimestamp);
 }
 
-bool cBookmarkStg::writeRow(cBookmark& record, bool report, bool keepTimestamp)
+WriteAnswer cBookmarkStg::writeRow(cBookmark& record, bool report, bool keepTimestamp)
 {
     const bool bible = record.kind == cBookmark::kBibleVerse;
     if (record.recid == 0) {
         // At most one live bookmark per location and category: the older one goes for good.
         cSQLRows rows;
-        const bool found = bible
-            ? exec("SELECT recid FROM BibleBookmarks WHERE deleted = 0 AND book = ? AND chapter = ? AND "
-                   "verse = ? AND catid = ?",
-                  {record.book, record.chapter, record.verse, record.catid}, &rows, report)
-            : exec("SELECT recid FROM BookBookmarks WHERE deleted = 0 AND pubid = ? AND bookid = ? AND "
-                   "section = ? AND catid = ?",
-                  {record.pubid, record.bookid, record.section, record.catid}, &rows, report);
-        if (!found)
-            return false;
+        const WriteAnswer found = bible
+            ? execWrite("SELECT recid FROM BibleBookmarks WHERE deleted = 0 AND book = ? AND chapter = ? AND "
+                        "verse = ? AND catid = ?",
+                  {record.book, record.chapter, record.verse, record.catid}, report, nullptr, &rows)
+            : execWrite("SELECT recid FROM BookBookmarks WHERE deleted = 0 AND pubid = ? AND bookid = ? AND "
+                        "section = ? AND catid = ?",
+                  {record.pubid, record.bookid, record.section, record.catid}, report, nullptr, &rows);
+        if (!found.isWritten())
+            return found;
         for (const cSQLRow& row : rows) {
             cBookmark old;
             old.kind = record.kind;
             old.recid = row.empty() ? 0 : row[0].toInt64();
-            if (!deleteBookmarkRow(old))
-                return false;
+            const WriteAnswer removed = deleteRowOf(old, report);
+            if (!removed.isWritten())
+                return removed;
         }
     }
     if (!keepTimestamp)
         record.stampNow();
     const cLString8 ts = record.timestampText();
-    bool ok;
+    WriteAnswer answer = WriteAnswer::written();
     if (record.recid == 0) {
         std::int64_t rowid = 0;
-        ok = bible ? exec("INSERT INTO BibleBookmarks ( timestamp, book, chapter, verse, catid, serverid, deleted ) "
-                          "VALUES ( ?, ?, ?, ?, ?, ?, ? )",
-                         {ts, record.book, record.chapter, record.verse, record.catid, record.serverid, record.deleted},
-                         nullptr, report, nullptr, &rowid)
-                   : exec("INSERT INTO BookBookmarks ( timestamp, pubid, bookid, edition, section, catid, serverid, "
-                          "deleted ) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? )",
-                         {ts, record.pubid, record.bookid, record.edition, record.section, record.catid,
-                             record.serverid, record.deleted},
-                         nullptr, report, nullptr, &rowid);
-        if (ok)
+        answer = bible
+            ? execWrite("INSERT INTO BibleBookmarks ( timestamp, book, chapter, verse, catid, serverid, deleted ) "
+                        "VALUES ( ?, ?, ?, ?, ?, ?, ? )",
+                  {ts, record.book, record.chapter, record.verse, record.catid, record.serverid, record.deleted},
+                  report, &rowid)
+            : execWrite("INSERT INTO BookBookmarks ( timestamp, pubid, bookid, edition, section, catid, serverid, "
+                        "deleted ) VALUES ( ?, ?, ?, ?, ?, ?, ?, ? )",
+                  {ts, record.pubid, record.bookid, record.edition, record.section, record.catid, record.serverid,
+                      record.deleted},
+                  report, &rowid);
+        if (answer.isWritten())
             record.recid = rowid;
     } else {
-        ok = exec(bible ? "UPDATE BibleBookmarks SET timestamp = ?, serverid = ?, deleted = ? WHERE recid = ?"
-                        : "UPDATE BookBookmarks SET timestamp = ?, serverid = ?, deleted = ? WHERE recid = ?",
-            {ts, record.serverid, record.deleted, record.recid}, nullptr, report);
+        answer = execWrite(bible ? "UPDATE BibleBookmarks SET timestamp = ?, serverid = ?, deleted = ? WHERE recid = ?"
+                                 : "UPDATE BookBookmarks SET timestamp = ?, serverid = ?, deleted = ? WHERE recid = ?",
+            {ts, record.serverid, record.deleted, record.recid}, report);
     }
-    if (!ok)
-        return false;
+    if (!answer.isWritten())
+        return answer;
     const bool noLocation = bible ? (record.book == 0 && record.chapter == 0 && record.verse == 0)
                                   : (record.pubid == 0 && record.bookid == 0);
     if (noLocation) {
@@ -573,20 +587,20 @@ bool cBookmarkStg::writeRow(cBookmark& record, bool report, bool keepTimestamp)
         if (readBookmarkRow(record.recid, stored, record.kind))
             record = stored;
     }
-    return true;
+    return answer;
 }
 
-bool cBookmarkStg::writeBookmark(cBookmark& record, bool report, bool keepTimestamp)
+WriteAnswer cBookmarkStg::storeBookmark(cBookmark& record, bool report, bool keepTimestamp)
 {
     if (!isKnownKind(record.kind))
-        return false;
+        return WriteAnswer::failed(0);
     const std::int64_t recidBefore = record.recid;
-    const bool ok = runInTransaction([&] { return writeRow(record, report, keepTimestamp); }, report);
-    if (!ok)
+    const WriteAnswer answer = writeInTransaction([&] { return writeRow(record, report, keepTimestamp); }, report);
+    if (!answer.isWritten())
         record.recid = recidBefore;  // a rolled-back insert leaves no row behind
     invalidateCategoryCacheFor(record);
     requestSyncOf(record.kind, 1);
-    return ok;
+    return answer;
 }
 
 bool cBookmarkStg::copyCategoryBookmarks(

@@ -33,6 +33,8 @@ public:
     virtual bool openExisting(const cLString16& path, bool report);
     // Opens the share and creates or upgrades both tables.
     virtual bool openOrCreate(const cLString16& path, bool report);
+    // The same, for a write that follows: written (open), or why not.
+    WriteAnswer openForWriting(const cLString16& path, bool report);
     // Closes the share.
     virtual void close();
 
@@ -75,14 +77,24 @@ public:
     // The live row with the same location and catid as `like`.
     bool findSameBookmark(const cBookmark& like, cBookmark& record);
 
-    // Inserts a record without recid that is not deleted (serverid 0 unless kept).
-    bool addBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp);
+    // Inserts a record without recid that is not deleted (serverid 0 unless kept): written, or why
+    // not (refused before any statement for a record with a recid, deleted or of no known kind), with
+    // nothing of it left in the tables and its recid as it was.
+    WriteAnswer insertBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp);
+    bool addBookmark(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp)
+    {
+        return insertBookmark(record, keepServerId, report, keepTimestamp).isWritten();
+    }
     // Rewrites a stored record (reports code -1 for one without recid, when asked).
     bool updateBookmark(cBookmark& record, bool report, bool keepTimestamp);
     // Soft delete: deleted 1 (serverid 0 unless kept), then written.
     bool markBookmarkDeleted(cBookmark& record, bool keepServerId, bool report, bool keepTimestamp);
-    // Inserts (recid 0) or updates the record.
-    bool writeBookmark(cBookmark& record, bool report, bool keepTimestamp);
+    // Inserts (recid 0) or updates the record, in one transaction; as insertBookmark.
+    WriteAnswer storeBookmark(cBookmark& record, bool report, bool keepTimestamp);
+    bool writeBookmark(cBookmark& record, bool report, bool keepTimestamp)
+    {
+        return storeBookmark(record, report, keepTimestamp).isWritten();
+    }
 
     // Copies every live bookmark of one category into another as new unsynced rows.
     bool copyCategoryBookmarks(std::uint16_t fromCatid, std::uint16_t toCatid, bool report, bool keepTimestamps);
@@ -103,6 +115,8 @@ protected:
 
 private:
     bool findFirst(cBookmarkSearch& search, cBookmark& record);
-    bool writeRow(cBookmark& record, bool report, bool keepTimestamp);
+    WriteAnswer writeRow(cBookmark& record, bool report, bool keepTimestamp);
+    // The DELETE of the record's row (refused for a record of no known kind).
+    WriteAnswer deleteRowOf(const cBookmark& record, bool report);
     bool m_ready = false;
 };

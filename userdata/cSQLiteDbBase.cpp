@@ -27,7 +27,6 @@ Connection& connection()
 // (SQLiteFailure.h).
 thread_local int t_lastFailure = 0;
 thread_local bool t_diskFullSinceClear = false;
-thread_local unsigned long long t_failures = 0;
 // The depth of transactions this thread runs, and whether it holds one across calls.
 thread_local int t_transactionDepth = 0;
 thread_local bool t_holdsTransaction = false;
@@ -38,7 +37,6 @@ void noteFailure(int rc, bool movedFile)
 {
     t_movedFile = movedFile;
     t_lastFailure = rc & 0xff;
-    ++t_failures;
     if (t_lastFailure == SQLITE_CORRUPT || t_lastFailure == SQLITE_NOTADB)
         connection().damaged = true;
     if (t_lastFailure == SQLITE_FULL)
@@ -359,12 +357,13 @@ bool cSQLiteDbBase::exec(
                 reopenMovedFile();
             if (c.handle == nullptr) {
                 rc = SQLITE_MISUSE;
-            } else if (lockFault() && lockFault()(sql)) {
-                // Met as a lock of another program is met: the thread waits as long as it may, then fails.
+            } else if (lockFault()) {
+                // A lock of another program is met as it is: the thread waits as long as it may, then fails.
                 t_shortWait = waitOutside;
-                for (int attempt = 0; waitForLock(nullptr, attempt) != 0; ++attempt) { }
+                rc = meetFaultForTests(sql);
+                if (rc == SQLITE_OK)
+                    rc = runStatements(c.handle, sql, values, rows, lastRowidOut, completed);
                 t_shortWait = false;
-                rc = SQLITE_BUSY;
             } else {
                 t_shortWait = waitOutside;
                 rc = runStatements(c.handle, sql, values, rows, lastRowidOut, completed);
@@ -395,7 +394,7 @@ bool cSQLiteDbBase::exec(
         break;
     }
     if (rcOut)
-        *rcOut = rc;
+        *rcOut = moved ? SQLITE_READONLY_DBMOVED : rc;
     if (rc != SQLITE_OK)
         noteFailure(rc, moved);
     if (rc != SQLITE_OK && report)
@@ -404,6 +403,21 @@ bool cSQLiteDbBase::exec(
 }
 
 bool cSQLiteDbBase::runInTransaction(const std::function<bool()>& work, bool report)
+{
+    return writeInTransaction(
+        [&] { return work() ? WriteAnswer::written() : WriteAnswer::failed(SQLITE_ERROR); }, report)
+        .isWritten();
+}
+
+WriteAnswer cSQLiteDbBase::execWrite(
+    const char* sql, const cSQLValues& values, bool report, std::int64_t* lastRowidOut, cSQLRows* rows)
+{
+    int rc = SQLITE_OK;
+    exec(sql, values, rows, report, &rc, lastRowidOut);
+    return WriteAnswer::ofCode(rc);
+}
+
+WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>& work, bool report)
 {
     checkMayWait("BEGIN IMMEDIATE");
     Connection& c = connection();
@@ -418,7 +432,7 @@ bool cSQLiteDbBase::runInTransaction(const std::function<bool()>& work, bool rep
         if (!takeStatementLock(guard)) {
             if (report)
                 reportError(SQLITE_BUSY);
-            return false;
+            return WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY);
         }
         bool begun = false;
         if (beginOutside) {
@@ -433,18 +447,19 @@ bool cSQLiteDbBase::runInTransaction(const std::function<bool()>& work, bool rep
                 noteFailure(rc);
                 if (report)
                     reportError(rc);
-                return false;
+                return WriteAnswer::ofCode(rc);
             }
             // Any other failure is met again, and reported, by the BEGIN of the transaction itself.
             begun = rc == SQLITE_OK;
         }
-        if (runTransactionOnce(work, report, begun))
-            return true;
+        const WriteAnswer answer = runTransactionOnce(work, report, begun);
+        if (answer.isWritten())
+            return answer;
         // A transaction that met a file moved under the connection failed: the file at the path is
         // opened once it has ended.
         if (c.moved && t_transactionDepth == 0)
             reopenMovedFile();
-        return false;
+        return answer;
     }
 }
 
@@ -457,9 +472,8 @@ int cSQLiteDbBase::beginBriefly()
         return SQLITE_MISUSE;
     t_shortWait = true;
     int rc = SQLITE_BUSY;
-    if (lockFault() && lockFault()("BEGIN IMMEDIATE")) {
-        for (int attempt = 0; waitForLock(nullptr, attempt) != 0; ++attempt) { }
-    } else {
+    rc = meetFaultForTests("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
         int completed = 0;
         rc = runStatements(c.handle, "BEGIN IMMEDIATE", {}, nullptr, nullptr, completed);
     }
@@ -467,32 +481,37 @@ int cSQLiteDbBase::beginBriefly()
     return rc;
 }
 
-bool cSQLiteDbBase::runTransactionOnce(const std::function<bool()>& work, bool report, bool begun)
+WriteAnswer cSQLiteDbBase::runTransactionOnce(const std::function<WriteAnswer()>& work, bool report, bool begun)
 {
     Connection& c = connection();
     std::lock_guard<cSQLiteStatementLock> guard(c.statementLock);
     const bool nested = t_transactionDepth > 0;
     // A nested one is a savepoint: when it fails, its own changes are undone and the outer
     // transaction goes on without them.
-    if (!begun && !exec(nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE", {}, nullptr, report))
-        return false;
+    if (!begun) {
+        const WriteAnswer begin = execWrite(nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE", {}, report);
+        if (!begin.isWritten())
+            return begin;
+    }
     ++t_transactionDepth;
-    bool ok = false;
+    WriteAnswer answer = WriteAnswer::failed(SQLITE_ERROR);
     try {
-        ok = work();
+        answer = work();
     } catch (...) {
         --t_transactionDepth;
         exec(nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
         throw;
     }
     --t_transactionDepth;
-    if (ok && exec(nested ? "RELEASE nested" : "COMMIT", {}, nullptr, report)) {
+    if (answer.isWritten())
+        answer = execWrite(nested ? "RELEASE nested" : "COMMIT", {}, report);
+    if (answer.isWritten()) {
         if (!nested)
             g_busySaid = false;  // the database takes writes again
-        return true;
+        return answer;
     }
     exec(nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
-    return false;
+    return answer;
 }
 
 bool cSQLiteDbBase::beginHeldTransaction(bool report)
@@ -705,14 +724,18 @@ bool cSQLiteDbBase::deleteRowsWhereNonZero(const char* table, const char* column
     return share.ok() && exec(sqlOf({"DELETE FROM ", table, " WHERE ", column, " <> 0 "}));
 }
 
-bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report)
+bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report, int* rcOut)
 {
+    int failure = SQLITE_OK;
+    int* const rcIn = rcOut != nullptr ? rcOut : &failure;
+    *rcIn = SQLITE_OK;
     // Probe and creation form one step: two threads checking a missing table at once must not both
     // try to create it (the second would fail with "table already exists").
     Connection& c = connection();
     // The window thread takes the lock as it takes it for a statement: a moment at most.
     std::unique_lock<cSQLiteStatementLock> guard;
     if (!takeStatementLock(guard)) {
+        *rcIn = SQLITE_BUSY;
         if (report)
             reportError(SQLITE_BUSY);
         return false;
@@ -726,7 +749,7 @@ bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report)
         if (table.columnCount <= 0)
             return true;
         cSQLRows columns;
-        if (!exec(sqlOf({"PRAGMA table_info(", table.name, ")"}), {}, &columns, report))
+        if (!exec(sqlOf({"PRAGMA table_info(", table.name, ")"}), {}, &columns, report, rcIn))
             return false;
         if (static_cast<int>(columns.size()) >= table.columnCount)
             return true;
@@ -734,30 +757,40 @@ bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report)
     } else if (rc == SQLITE_ERROR) {
         change = table.createSql;
     } else {
+        *rcIn = rc;
         if (report)
             reportError(rc);
         return false;
     }
     // The new columns (or the new table) and its indexes land together: a crash between two ALTER
     // statements would otherwise leave a table that every later upgrade fails on.
-    return runInTransaction(
+    const WriteAnswer answer = writeInTransaction(
         [&] {
-            return (change == nullptr || exec(change, {}, nullptr, report)) &&
-                (table.indexSql == nullptr || exec(table.indexSql, {}, nullptr, report));
+            WriteAnswer step = change == nullptr ? WriteAnswer::written() : execWrite(change, {}, report);
+            if (step.isWritten() && table.indexSql != nullptr)
+                step = execWrite(table.indexSql, {}, report);
+            return step;
         },
         report);
+    *rcIn = answer.failureCode();
+    return answer.isWritten();
 }
 
-bool cSQLiteDbBase::checkTables(const cLString16& path, std::initializer_list<TableSchema> tables, bool report)
+bool cSQLiteDbBase::checkTables(
+    const cLString16& path, std::initializer_list<TableSchema> tables, bool report, int* rcOut)
 {
     int rc = 0;
+    if (rcOut)
+        *rcOut = SQLITE_OK;
     if (!open(path, &rc)) {
+        if (rcOut)
+            *rcOut = rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
         if (report)
             reportOpenFailure(path, rc);
         return false;
     }
     for (const TableSchema& table : tables) {
-        if (!checkTable(table, report)) {
+        if (!checkTable(table, report, rcOut)) {
             close();
             return false;
         }

@@ -54,6 +54,7 @@
 
 #include "engine/foundation/cLStringTmpl.h"
 #include "userdata/ReadResult.h"
+#include "userdata/WriteAnswer.h"
 
 class cDBRecord;
 
@@ -221,12 +222,22 @@ public:
     // Whether the file can be read now (one small read; the calling thread waits as it may). False
     // with no connection open, or inside a transaction.
     static bool databaseAnswers();
+    // The title of the notice said when another program holds the database (once, until a write goes
+    // through or `anotherProgramLetGo`).
+    static constexpr const char* kAnotherProgramNotice = "Another program is using your notes database.";
+    // The database answers again: the next time another program holds it is said again.
+    static void anotherProgramLetGo();
     // All the window thread's waits for a lock since the last reset, added up (ms).
     static int totalWindowWaitMs();
     // For tests: `locked` is asked before each statement run through exec, and when it answers true
     // the statement meets another program's lock (it waits as its thread may, then fails with
     // SQLITE_BUSY). Empty: no statement is made to fail.
     static void setLockFaultForTests(std::function<bool(const char* sql)> locked);
+    // For tests: `fault` is asked before each statement run through exec (and each BEGIN of a
+    // transaction) and answers the SQLite code it fails with: SQLITE_BUSY is met as another program's
+    // lock (waited for as the thread may), any other code fails the statement at once without running
+    // it; SQLITE_OK runs it. Empty: no statement is made to fail.
+    static void setStatementFaultForTests(std::function<int(const char* sql)> fault);
 
     // After SQLite said the file at the path is no longer the one opened (SQLITE_READONLY_DBMOVED:
     // moved, replaced or deleted), the connection opens the path again (a new file gets the stores'
@@ -239,8 +250,9 @@ public:
 
     // Runs the statement text (one or several statements separated by ";"), binding `values` to its
     // "?" marks in order. Rows are appended to `rows` when given. With `report`, a failure is
-    // reported (reportError). `rcOut` gets the SQLite result code; `lastRowidOut` the last inserted
-    // row id on success. True exactly when every statement succeeded.
+    // reported (reportError). `rcOut` gets the SQLite result code (SQLITE_READONLY_DBMOVED when the
+    // file was moved under the connection); `lastRowidOut` the last inserted row id on success. True
+    // exactly when every statement succeeded.
     bool exec(const char* sql, const cSQLValues& values = {}, cSQLRows* rows = nullptr, bool report = false,
         int* rcOut = nullptr, std::int64_t* lastRowidOut = nullptr);
     bool exec(const cLString8& sql, const cSQLValues& values = {}, cSQLRows* rows = nullptr, bool report = false,
@@ -254,6 +266,13 @@ public:
     // inside a transaction this thread already runs, `work` runs in a savepoint of it: its changes
     // are undone when it fails, and the outer transaction decides about the rest.
     bool runInTransaction(const std::function<bool()>& work, bool report = false);
+    // The same for a write that answers what became of it: `work`'s answer when it is not written
+    // (everything rolled back), else the answer of the commit. A BEGIN or commit that fails answers
+    // for its own code; the window thread's short wait for the statement lock answers SQLITE_BUSY.
+    WriteAnswer writeInTransaction(const std::function<WriteAnswer()>& work, bool report = false);
+    // exec for one step of a write: written, or why not.
+    WriteAnswer execWrite(const char* sql, const cSQLValues& values = {}, bool report = false,
+        std::int64_t* lastRowidOut = nullptr, cSQLRows* rows = nullptr);
 
     // A transaction held open across calls on this thread, for a batch of writes that arrive one by
     // one (the sync engine's received records): begin opens it, commit ends it. This thread holds the
@@ -276,7 +295,7 @@ public:
 
     // The error report for `code` (0: the connection's current error code; nothing when that is 0
     // too), handed to the engine's message box.
-    void reportError(int code);
+    static void reportError(int code);
     // After open(path) failed with `code`: the error report (naming a refused link and its target),
     // unless the path was empty. An empty path
     // is a program without a data folder (a command-line tool, a benchmark), which has no database
@@ -332,11 +351,13 @@ public:
         const char* alterSql;  // may be null
         const char* indexSql;  // may be null
     };
-    bool checkTables(const cLString16& path, std::initializer_list<TableSchema> tables, bool report);
+    // `rcOut` gets the SQLite code of what failed (SQLITE_OK on success).
+    bool checkTables(
+        const cLString16& path, std::initializer_list<TableSchema> tables, bool report, int* rcOut = nullptr);
     // The same for one table on a share that is already open (the share stays open on failure). The
     // probe and the creation run as one step under the statement lock, so two threads never both
     // create the table. A `columnCount` of 0 skips the column check.
-    bool checkTable(const TableSchema& table, bool report);
+    bool checkTable(const TableSchema& table, bool report, int* rcOut = nullptr);
     // Only whether each table exists (codes other than "no such table" reported when asked).
     bool probeTables(const cLString16& path, std::initializer_list<const char*> tables, bool report);
 
@@ -356,7 +377,7 @@ public:
 
 private:
     // Runs `work` in a transaction (or a savepoint of this thread's); `begun`: its BEGIN ran already.
-    bool runTransactionOnce(const std::function<bool()>& work, bool report, bool begun);
+    WriteAnswer runTransactionOnce(const std::function<WriteAnswer()>& work, bool report, bool begun);
     // BEGIN IMMEDIATE, waiting for another program's lock no longer than the window thread does; the
     // SQLite result. Under the statement lock.
     int beginBriefly();

@@ -169,48 +169,64 @@ bool cVerseHighlightDoc::highlightFromChapters(
     return hit && !failed;
 }
 
-bool cVerseHighlightDoc::setHighlight(const cBibleRef& reference, std::uint16_t fore, std::uint16_t back,
+namespace {
+
+// The verse's row could not be read inside a change: nothing is written over what may stand there.
+// A failure of the disk or the file is reported now, while SQLite's words for it are at hand.
+WriteAnswer unreadVerse(ReadAnswer read)
+{
+    const WriteAnswer answer = WriteAnswer::ofUnread(read);
+    if (answer.failedOtherwise())
+        cSQLiteDbBase::reportError(answer.failureCode());
+    return answer;
+}
+
+}  // namespace
+
+WriteAnswer cVerseHighlightDoc::applyHighlight(const cBibleRef& reference, std::uint16_t fore, std::uint16_t back,
     const cDBTimestamp* timestamp, bool useTimestamp)
 {
     HighlightLock lock;
     if (!m_docOpen)
-        return false;
+        return WriteAnswer::failed(0);
     // The verse's row is read and written in one transaction: no other write comes between.
-    return runInTransaction(
+    return writeInTransaction(
         [&] {
             cVerseHighlightRecord record;
             const ReadAnswer there = findHighlightInReference(reference, record);
             if (there.couldNotRead())
-                return false;  // what stands at the verse could not be read: nothing is written over it
+                return unreadVerse(there);
             if (there.isFound()) {
                 record.forecolor = fore;
                 record.backcolor = back;
-                record.serverid = 0;
             } else {
                 record.setVerse(reference, fore, back);
             }
+            record.serverid = 0;
             const bool keepTimestamp = useTimestamp && timestamp != nullptr;
             if (keepTimestamp)
                 record.setTimestamp(*timestamp);
-            if (record.recid != 0)
-                return updateHighlight(record, true, keepTimestamp);
-            return addHighlight(record, false, true, keepTimestamp);
+            return storeHighlight(record, true, keepTimestamp);
         },
         true);
 }
 
-bool cVerseHighlightDoc::removeHighlight(const cBibleRef& reference)
+WriteAnswer cVerseHighlightDoc::dropHighlight(const cBibleRef& reference)
 {
     HighlightLock lock;
     if (!m_docOpen)
-        return false;
-    return runInTransaction(
+        return WriteAnswer::failed(0);
+    return writeInTransaction(
         [&] {
             cVerseHighlightRecord record;
             const ReadAnswer there = findHighlightInReference(reference, record);
-            if (!there.isFound())
-                return there.isNone();  // none there is done; what could not be read is not
-            return markHighlightDeleted(record, false, true, false);
+            if (there.couldNotRead())
+                return unreadVerse(there);
+            if (there.isNone())
+                return WriteAnswer::written();  // none there: nothing to remove
+            record.deleted = 1;
+            record.serverid = 0;
+            return storeHighlight(record, true, false);
         },
         true);
 }

@@ -51,13 +51,21 @@ public:
     // none while the document is closed, could not read when a statement failed before a row was found.
     ReadAnswer findHighlightInReference(const cBibleRef& reference, cVerseHighlightRecord& record);
     // Colours the reference's first verse (or the equivalent verse whose row it finds). With
-    // useTimestamp the row takes `timestamp` instead of the current time. False, writing nothing, when
-    // the verse's row could not be read.
-    bool setHighlight(const cBibleRef& reference, std::uint16_t fore, std::uint16_t back,
+    // useTimestamp the row takes `timestamp` instead of the current time. Written, or why not (the
+    // verse's row could not be read, or the write was refused), with nothing written then. A failure
+    // other than another program's lock is reported where it happens (SQLite's words are at hand
+    // only there); that another program holds the database is left to the caller to say.
+    WriteAnswer applyHighlight(const cBibleRef& reference, std::uint16_t fore, std::uint16_t back,
         const cDBTimestamp* timestamp = nullptr, bool useTimestamp = false);
-    // Soft-deletes the verse's live highlight; true when it has none, false when that could not be
-    // read or the deletion not written.
-    bool removeHighlight(const cBibleRef& reference);
+    bool setHighlight(const cBibleRef& reference, std::uint16_t fore, std::uint16_t back,
+        const cDBTimestamp* timestamp = nullptr, bool useTimestamp = false)
+    {
+        return applyHighlight(reference, fore, back, timestamp, useTimestamp).isWritten();
+    }
+    // Soft-deletes the verse's live highlight; written also when it has none; otherwise as
+    // applyHighlight.
+    WriteAnswer dropHighlight(const cBibleRef& reference);
+    bool removeHighlight(const cBibleRef& reference) { return dropHighlight(reference).isWritten(); }
 
     // A walk over the live highlights by recid (only back colours in `colours`, when given). The walk
     // is one highlight operation from firstHighlight (also when it answers false) to endHighlightWalk.

@@ -258,43 +258,43 @@ bool cVerseHighlightStg::readChapterHighlights(std::uint32_t chapterKey, cVerseC
     return true;
 }
 
-bool cVerseHighlightStg::writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp)
+WriteAnswer cVerseHighlightStg::writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp)
 {
     if (record.recid == 0) {
         // One row per verse: an older row of the verse, live or tombstone, goes for good.
-        if (!exec("DELETE FROM VerseHighlights WHERE bcv = ?", {record.bcv}, nullptr, report))
-            return false;
+        const WriteAnswer cleared = execWrite("DELETE FROM VerseHighlights WHERE bcv = ?", {record.bcv}, report);
+        if (!cleared.isWritten())
+            return cleared;
     }
     if (!keepTimestamp)
         record.stampNow();
     const cLString8 ts = record.timestampText();
     if (record.recid != 0) {
-        return exec("UPDATE VerseHighlights SET timestamp = ?, forecolor = ?, backcolor = ?, serverid = ?, deleted = ? "
-                    "WHERE recid = ?",
-            {ts, record.forecolor, record.backcolor, record.serverid, record.deleted, record.recid}, nullptr, report);
+        return execWrite("UPDATE VerseHighlights SET timestamp = ?, forecolor = ?, backcolor = ?, serverid = ?, "
+                         "deleted = ? WHERE recid = ?",
+            {ts, record.forecolor, record.backcolor, record.serverid, record.deleted, record.recid}, report);
     }
     std::int64_t rowid = 0;
-    if (!exec("INSERT INTO VerseHighlights ( timestamp, bcv, forecolor, backcolor, serverid, deleted ) VALUES ( ?, ?, "
-              "?, ?, ?, ? )",
-            {ts, record.bcv, record.forecolor, record.backcolor, record.serverid, record.deleted}, nullptr, report,
-            nullptr, &rowid))
-        return false;
-    record.recid = rowid;
-    return true;
+    const WriteAnswer inserted = execWrite("INSERT INTO VerseHighlights ( timestamp, bcv, forecolor, backcolor, "
+                                           "serverid, deleted ) VALUES ( ?, ?, ?, ?, ?, ? )",
+        {ts, record.bcv, record.forecolor, record.backcolor, record.serverid, record.deleted}, report, &rowid);
+    if (inserted.isWritten())
+        record.recid = rowid;
+    return inserted;
 }
 
-bool cVerseHighlightStg::writeHighlight(cVerseHighlightRecord& record, bool report, bool keepTimestamp)
+WriteAnswer cVerseHighlightStg::storeHighlight(cVerseHighlightRecord& record, bool report, bool keepTimestamp)
 {
     HighlightLock lock;
     const std::int64_t recidBefore = record.recid;
-    const bool ok = runInTransaction([&] { return writeRow(record, report, keepTimestamp); }, report);
-    if (!ok)
+    const WriteAnswer answer = writeInTransaction([&] { return writeRow(record, report, keepTimestamp); }, report);
+    if (!answer.isWritten())
         record.recid = recidBefore;
-    if (ok && record.bcv == 0)
+    if (answer.isWritten() && record.bcv == 0)
         readHighlightByRecid(record.recid, record);
     const std::uint32_t bcv = record.bcv;
     afterHighlightUnlock([bcv] { afterWrite(bcv); });
-    return ok;
+    return answer;
 }
 
 bool cVerseHighlightStg::deleteHighlightRow(const cVerseHighlightRecord& record)

@@ -58,8 +58,14 @@ public:
     bool findHighlightByVerse(std::uint32_t bcv, bool includeDeleted, std::unique_ptr<cVerseHighlightRecord>& record);
     bool readHighlightByRecid(std::int64_t recid, cVerseHighlightRecord& record);
 
-    // Inserts (recid 0, replacing any row of the verse) or updates the record.
-    bool writeHighlight(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
+    // Inserts (recid 0, replacing any row of the verse) or updates the record, in one transaction (a
+    // savepoint inside this thread's): written, or why not, with nothing of it left in the table and
+    // the record's recid as it was.
+    WriteAnswer storeHighlight(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
+    bool writeHighlight(cVerseHighlightRecord& record, bool report, bool keepTimestamp)
+    {
+        return storeHighlight(record, report, keepTimestamp).isWritten();
+    }
     // Removes the row for good.
     bool deleteHighlightRow(const cVerseHighlightRecord& record);
     // Inserts a record without recid that is not deleted (serverid 0 unless kept).
@@ -98,7 +104,7 @@ protected:
 private:
     static void readRow(const cSQLRow& row, cVerseHighlightRecord& record);
     ReadAnswer readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report = false);
-    bool writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
+    WriteAnswer writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
 
     std::atomic<bool> m_ready {false};
 };

@@ -289,7 +289,7 @@ void UserData(benchmark::State& state, int highlights)
         const quint32 genesis13 = 1u << 16 | 1u << 8 | 3u;
         HighlightStore store(r.center(), cVerseHighlightDoc::verseHighlightDocInstance());
         int failedWrites = 0;  // highlights the database did not take (another thread held it too long)
-        store.highlightVerses({genesis13}, 0);  // the verse starts without a highlight
+        (void)store.highlightVerses({genesis13}, 0);  // the verse starts without a highlight
         settle();
 
         // Opening the Highlights sub-pane.
@@ -316,7 +316,7 @@ void UserData(benchmark::State& state, int highlights)
             StallMeter stall;
             QElapsedTimer t;
             t.start();
-            const bool written = store.highlightVerses({genesis13}, 84);
+            const bool written = store.highlightVerses({genesis13}, 84).isWritten();
             if (!written)
                 ++failedWrites;
             waitFor([&] { return !sub->isListing() && (!written || rowsOf(sub) != before); });
@@ -335,7 +335,7 @@ void UserData(benchmark::State& state, int highlights)
             settle(50);
             state.counters["scroll_end_stall_ms"] = stall.longestMs();
         }
-        store.highlightVerses({genesis13}, 0);
+        (void)store.highlightVerses({genesis13}, 0);
         waitFor([&] { return !r.shown<StudyPaneHighlightsViewController>()->isListing(); });
         settle();
         // Adding a highlight with another sub-pane shown.
@@ -346,7 +346,7 @@ void UserData(benchmark::State& state, int highlights)
             StallMeter stall;
             QElapsedTimer t;
             t.start();
-            if (!store.highlightVerses({genesis13}, 84))
+            if (!store.highlightVerses({genesis13}, 84).isWritten())
                 ++failedWrites;
             settle();
             state.counters["add_hidden_ms"] = msSince(t);

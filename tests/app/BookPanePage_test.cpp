@@ -1248,7 +1248,9 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
 
     // Dialogs are answered as a user does, with Escape (a dialog runs its own loop: a timer reaches it).
     int answered = 0;
-    // A menu that shows while no one is choosing from it (it came late) is closed as a user would.
+    // A menu that shows while no one is choosing from it (it came late, or a second one came after the
+    // one chosen from) is closed as a user would. A menu runs its own loop inside the call that opened
+    // it, so only a timer reaches it: a wait outside cannot end it.
     bool choosing = false;
     QTimer escape;
     escape.setInterval(50);
@@ -1319,6 +1321,7 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
                 shape << (a->menu() != nullptr ? int(enabledItems(a->menu()).size()) : -1);
             }
             menu->close();
+            choosing = false;
         });
         poll.start();
         choosing = true;
@@ -1349,14 +1352,21 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
         };
         const auto giveUp = [&] {
             done = true;
+            choosing = false;
             path.clear();
             for (int level = 0; level < 8 && QApplication::activePopupWidget() != nullptr; ++level)
                 QApplication::activePopupWidget()->close();
         };
+        // The menu runs its own loop, inside the call that opened it: a wait outside cannot end it. A
+        // submenu that does not open (its items on this start may differ from those counted) is given up
+        // on from here.
+        QElapsedTimer sinceRight;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu != nullptr && !done && menu == top && sinceRight.isValid() && sinceRight.elapsed() > 5000)
+                return giveUp();
             if (menu == nullptr || done || menu == top)
                 return;
             const QList<QAction*> items = enabledItems(menu);
@@ -1374,9 +1384,11 @@ TEST_F(PageWindow, EveryItemOfEveryMenuChosenInTurnLeavesTheReaderRunning)
                     return giveUp();
                 top = menu;
                 press(menu, Qt::Key_Right);
+                sinceRight.start();
                 return;
             }
             done = true;
+            choosing = false;
             press(menu, Qt::Key_Return);
         });
         poll.start();

@@ -216,20 +216,27 @@ protected:
         const bool atEnd =
             number("document.scrollingElement.scrollHeight - window.innerHeight - window.pageYOffset") < 2;
         // The key reaches the page's document: it moves the page, or (where the page is drawn again
-        // at once, as after a display switch, and keeps its place) the document at least saw it.
-        evaluate(page,
-            QStringLiteral("window.qsTestPageKeys = 0; if (!window.qsTestPageKeysWatched) {"
-                           " window.qsTestPageKeysWatched = true; document.addEventListener('keydown',"
-                           " function(e) { if (e.key == 'PageDown' || e.key == 'PageUp')"
-                           " window.qsTestPageKeys++; }, true); } true"));
+        // at once, as after a display switch, and keeps its place) the document at least saw it. A
+        // page the display switch is still replacing drops the key until its first paint, as any
+        // document being replaced does: the key is pressed again, at most three times, while the keys
+        // stay in the page.
         const auto moved = [&] {
             return (number("window.pageYOffset") - was) * (atEnd ? -1 : 1) > 0 || number("window.qsTestPageKeys") > 0;
         };
-        pressKey(atEnd ? Qt::Key_PageUp : Qt::Key_PageDown);
-        if (!waitFor(moved, 5000))
-            return ::testing::AssertionFailure() << (atEnd ? "Page Up" : "Page Down") << " left the page at " << was
-                                                 << "; the keys are in " << keysAreIn();
-        return ::testing::AssertionSuccess();
+        for (int press = 0; press < 3; ++press) {
+            evaluate(page,
+                QStringLiteral("window.qsTestPageKeys = 0; if (!window.qsTestPageKeysWatched) {"
+                               " window.qsTestPageKeysWatched = true; document.addEventListener('keydown',"
+                               " function(e) { if (e.key == 'PageDown' || e.key == 'PageUp')"
+                               " window.qsTestPageKeys++; }, true); } true"));
+            if (focusedPage() != page)
+                break;
+            pressKey(atEnd ? Qt::Key_PageUp : Qt::Key_PageDown);
+            if (waitFor(moved, 4000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+            << (atEnd ? "Page Up" : "Page Down") << " left the page at " << was << "; the keys are in " << keysAreIn();
     }
 
     // The keys are in the shown sub-pane of the study pane (in `expected` when given); Escape there

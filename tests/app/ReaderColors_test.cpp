@@ -223,8 +223,10 @@ TEST_F(ColorsWindow, AVerseHighlightedInLightPinkIsPaintedInIt)
     // Colour 2 of the colour table, not one of the highlight menu's colours, as a highlight synced
     // from another computer has it.
     const quint32 john316 = makeBibleKey(43, 3, 16);
-    HighlightStore(&reader_test::programEnvironment().notifications(), reader_test::programEnvironment().highlights())
-        .highlightVerses({john316}, 2);
+    ASSERT_TRUE(HighlightStore(
+        &reader_test::programEnvironment().notifications(), reader_test::programEnvironment().highlights())
+                    .highlightVerses({john316}, 2)
+                    .isWritten());
     GoToRequest go;
     go.layoutUuid = panes()->goToPanes().currentLayoutUuid();
     go.sourceTuple = kjv;
@@ -248,8 +250,10 @@ TEST_F(ColorsWindow, AVerseHighlightedInLightPinkIsPaintedInIt)
     EXPECT_EQ(parts[1], QStringLiteral("rgb(0, 0, 0)"));
     EXPECT_TRUE(parts[2].contains(QStringLiteral("loved")) && parts[2].contains(QStringLiteral("everlasting")))
         << parts[2].toStdString();
-    HighlightStore(&reader_test::programEnvironment().notifications(), reader_test::programEnvironment().highlights())
-        .highlightVerses({john316}, 0);
+    EXPECT_TRUE(HighlightStore(
+        &reader_test::programEnvironment().notifications(), reader_test::programEnvironment().highlights())
+                    .highlightVerses({john316}, 0)
+                    .isWritten());
 }
 
 TEST_F(ColorsWindow, ANearBlackPageReachesTheListsAndTheCurrentTab)

@@ -49,19 +49,22 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
 
     // The start meets another program's lock: neither document opens.
     ASSERT_EQ(run("BEGIN EXCLUSIVE"), SQLITE_OK);
-    UserDataRetry retry(center, [] { return cBookUserData::install(); });
+    int answered = 0;
+    UserDataRetry retry(
+        center, [] { return cBookUserData::install(); }, [&] { ++answered; });
     EXPECT_FALSE(noteDocInstance()->IsOpen());
     EXPECT_TRUE(retry.owed());
     EXPECT_TRUE(retry.looking());
     EXPECT_FALSE(retry.look());
     EXPECT_TRUE(retry.looking());
-    EXPECT_EQ(highlightsChanged + notesChanged, 0);
+    EXPECT_EQ(highlightsChanged + notesChanged + answered, 0);
     ASSERT_EQ(run("ROLLBACK"), SQLITE_OK);
     EXPECT_TRUE(retry.look());
     EXPECT_TRUE(noteDocInstance()->IsOpen());
     EXPECT_TRUE(cVerseHighlightDoc::verseHighlightDocInstance()->isDocOpen());
     EXPECT_EQ(highlightsChanged, 1);
     EXPECT_EQ(notesChanged, 1);
+    EXPECT_EQ(answered, 1) << "the notice that another program holds the database would stay";
     EXPECT_FALSE(retry.owed());
     EXPECT_FALSE(retry.looking());
     EXPECT_FALSE(retry.look());
@@ -84,6 +87,7 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     EXPECT_TRUE(retry.look());
     EXPECT_FALSE(retry.looking());
     EXPECT_EQ(highlightsChanged, 2);
+    EXPECT_EQ(answered, 2);
     EXPECT_NE(cBlockRenderUserData::current().changeStamp(), drawnAt) << "the page would not be drawn again";
     ASSERT_TRUE(cBlockRenderUserData::current().verseHighlight(genesis11, fore, back));
     EXPECT_EQ(back, 7);

@@ -22,6 +22,7 @@
 #include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
+#include "studypane/StudyPaneNotesListViewController.h"
 #include "studypane/StudyPaneViewController.h"
 #include "studypane/notes/NoteStore.h"
 #include "support/RecordingAlerts.h"
@@ -35,6 +36,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace StudyPaneTest;
@@ -126,6 +128,10 @@ protected:
             env.notes = noteDocInstance();
             env.activeBook = [this] { return kjv; };
             env.alerts = &m_alerts;
+            env.chooseSaveFile = [this](const QString& suggested) {
+                m_suggestedNames << suggested;
+                return m_saveFilePath;
+            };
             LayoutRegionContents* contents =
                 side.layout->contentsAt(side.layout->firstRegionIndexWithKind(LayoutRegionContents::kStudyKind));
             auto controller = StudyPaneViewController::factory(std::move(env));
@@ -209,7 +215,15 @@ protected:
     std::unique_ptr<Screen> m_screen;
     SourceTuple::Ptr kjv;
     std::array<Side, 2> sides;
+    QString m_saveFilePath;  // what the save dialog answers
+    QStringList m_suggestedNames;
 };
+
+QString statusOf(const Side& side)
+{
+    const auto* status = side.editor->view()->findChild<QLabel*>(QStringLiteral("localStorageStatusTextField"));
+    return status != nullptr ? status->text() : QString();
+}
 
 // The plain model: the words typed since the note was last deleted; the words the note has held since;
 // and whether it was deleted with no word typed since.
@@ -222,10 +236,7 @@ struct Model {
 
 }  // namespace
 
-// Off: on a loaded machine (two cores, six tests at a time) one run in three ends with words typed
-// in both panes, some under a lock, missing after a quit under a lock and the next start. The loss
-// is not mended yet; the check comes back with it.
-TEST_F(NoteViews, DISABLED_TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
+TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
 {
     ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
     for (const quint32 seed : {11u, 23u, 47u, 5u, 90u}) {
@@ -331,7 +342,11 @@ TEST_F(NoteViews, DISABLED_TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack
             for (Side& side : sides)
                 side.pane->exitIsImminent();
         }
-        StudyPaneKeptNotes::storeKept(noteDocInstance());
+        // The next start stores what was kept, and again while the database cannot be written yet, as
+        // the reader does, until nothing waits.
+        ASSERT_TRUE(waitFor([] { return StudyPaneKeptNotes::storeKept(noteDocInstance()).waiting.isEmpty(); }))
+            << "kept words still wait to be stored; steps: " << steps.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
         check();
         const QSet<QString> held = typedWordsOf(storedNote().text);
         for (const QString& w : model.typed)
@@ -427,6 +442,86 @@ TEST_F(NoteViews, TryAgainAtTheQuitSavesTheWordsOnceTheLockHasGone)
     EXPECT_EQ(m_alerts.shown().size(), 2);
     EXPECT_EQ(storedNote().text, QStringLiteral("typed under a lock"));
     EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
+}
+
+// Words typed in one layout and not yet stored when another layout deleted the note: the deletion
+// wins, so they are not stored, nor kept for the next start (which would bring the note back), but the
+// quit offers them, naming the note, and writes them to the file the reader chooses.
+TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedAtTheQuitAndTheNoteStaysDeleted)
+{
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+    for (Side& side : sides)
+        openInEditor(side);
+    type(sides[0], QStringLiteral(" owed"));
+    m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes, delete
+    sides[1].editor->onDeleteNoteButton();
+    ASSERT_FALSE(storedNote().found);
+    ASSERT_TRUE(waitFor([&] { return statusOf(sides[0]) == QStringLiteral("Local Storage: Deleted elsewhere"); }))
+        << statusOf(sides[0]).toStdString();
+
+    const QTemporaryDir dir;
+    m_saveFilePath = dir.filePath(QStringLiteral("kept.html"));
+    m_alerts.queueAnswer(AlertSecondButtonReturn);  // Save to File...
+    for (Side& side : sides)
+        side.pane->exitIsImminent();
+    ASSERT_EQ(m_alerts.shown().size(), 2);  // the Delete's question, then the quit's
+    const Alert asked = m_alerts.shown()[1];
+    EXPECT_EQ(asked.messageText.toStdString(),
+        "The note \"John 3:26\" was deleted elsewhere, and what you typed in it here was not saved.");
+    EXPECT_EQ(asked.buttons,
+        (QStringList {QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+            QStringLiteral("Quit")}));
+    EXPECT_EQ(asked.defaultButton, 1);
+    EXPECT_EQ(m_suggestedNames, QStringList {QStringLiteral("John 3_26.html")});
+    QFile saved(m_saveFilePath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<p>The note owed</p>\n");
+    EXPECT_FALSE(storedNote().found);
+    EXPECT_FALSE(QFile::exists(StudyPaneKeptNotes::filePath()));
+}
+
+// A deletion posted from elsewhere (the notes list, a sync) after typing in both panes: the pane whose
+// text is what was stored before (typed and taken back) asks nothing at the quit; the pane with words
+// owed stores the note again only because the reader chose Save Again, once the database can be written.
+TEST_F(NoteViews, AtTheQuitADeletedNoteIsSavedAgainOnlyByChoiceAndAPaneOwingNothingAsksNothing)
+{
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+    for (Side& side : sides)
+        openInEditor(side);
+    type(sides[0], QStringLiteral(" owed"));
+    type(sides[1], QStringLiteral("x"));
+    NoteWebView* v = sides[1].editor->webView(sides[1].editor->selectedTab());
+    QTest::keyClick(v->focusProxy() != nullptr ? v->focusProxy() : v, Qt::Key_Backspace);
+    ASSERT_TRUE(waitFor([&] {
+        const StudyPaneNoteEditor::Page* p = sides[1].editor->noteEditor()->livePage(v);
+        return p != nullptr && !p->latest.contains(QLatin1Char('x'));
+    }));
+    StudyPaneEnvironment elsewhere = m_screen->environment(s_library);
+    elsewhere.notes = noteDocInstance();
+    StudyPaneNotesListViewController::deleteNoteForKey(elsewhere, kJohn326);
+    for (const Side& side : sides)
+        ASSERT_TRUE(waitFor([&] { return statusOf(side) == QStringLiteral("Local Storage: Deleted elsewhere"); }))
+            << statusOf(side).toStdString();
+
+    sides[1].pane->exitIsImminent();
+    EXPECT_TRUE(m_alerts.shown().isEmpty());
+    EXPECT_FALSE(storedNote().found);
+    // Save Again while another program holds the database, then again once it has let go.
+    auto lock = std::make_unique<OtherProgramsLock>();
+    m_alerts.queueAnswer(AlertFirstButtonReturn);
+    m_alerts.queueAnswer(AlertFirstButtonReturn);
+    m_alerts.setWhileShown([&](const Alert&) {
+        if (m_alerts.shown().size() == 2)
+            lock.reset();
+    });
+    sides[0].pane->exitIsImminent();
+    ASSERT_EQ(m_alerts.shown().size(), 2);
+    EXPECT_TRUE(m_alerts.shown()[1].informativeText.startsWith(
+        QStringLiteral("It could not be saved again: Another program holds the notes database")))
+        << m_alerts.shown()[1].informativeText.toStdString();
+    EXPECT_EQ(storedNote().text.toStdString(), "<p>The note owed</p>\n");
+    EXPECT_EQ(statusOf(sides[0]).toStdString(), "Local Storage: Saved again");
+    EXPECT_FALSE(QFile::exists(StudyPaneKeptNotes::filePath()));
 }
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 
 #include "SubpaneTestSupport.h"
 #include "engine/foundation/cMsgBox.h"
+#include "engine/references/cBibleRef.h"
 #include "library/GoToLink.h"
 #include "library/LibraryNotifications.h"
 #include "studypane/BookmarkMenus.h"
@@ -15,6 +16,7 @@
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
+#include "userdata/cVerseHighlightDoc.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -96,7 +98,7 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
     EXPECT_EQ(store.categoryNameForId(faith), QStringLiteral("FAITH"));
 
     // A rename to a new name moves the bookmarks and retires the old category.
-    ASSERT_TRUE(store.bookmarkVerse(key(43, 3, 16), QStringLiteral("FAITH"), faith));
+    ASSERT_TRUE(store.bookmarkVerse(key(43, 3, 16), QStringLiteral("FAITH"), faith).isWritten());
     ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Trust"), QStringLiteral("FAITH"), &error));
     const quint16 trust = store.categoryIdForName(QStringLiteral("Trust"));
     EXPECT_EQ(trust, hope + 1);
@@ -135,11 +137,12 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
     const quint16 love = store.categoryIdForName(QStringLiteral("Love"));
 
     // A name nobody has writes and posts nothing.
-    EXPECT_FALSE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Nobody"), BookmarkStore::kAllCategories));
+    EXPECT_FALSE(
+        store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Nobody"), BookmarkStore::kAllCategories).isWritten());
     EXPECT_TRUE(changed.posts.isEmpty());
     EXPECT_FALSE(store.verseHasBookmarks(key(62, 4, 8)));
 
-    ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("love"), BookmarkStore::kAllCategories));
+    ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("love"), BookmarkStore::kAllCategories).isWritten());
     ASSERT_EQ(changed.posts.size(), 1);
     EXPECT_EQ(changed.posts[0].object, &store);
     EXPECT_TRUE(store.verseHasBookmarks(key(62, 4, 8)));
@@ -148,7 +151,7 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
     QMenu menu;
     BookmarkMenus::populateFromVerse(&menu, store, key(62, 4, 8), BookmarkMenus::kOptionAllWhenSeveral, {});
     EXPECT_EQ(titles(menu), QStringList {QStringLiteral("Love")});
-    ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("No Category"), 0));
+    ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("No Category"), 0).isWritten());
     menu.clear();
     BookmarkMenus::populateFromVerse(&menu, store, key(62, 4, 8), BookmarkMenus::kOptionAllWhenSeveral, {});
     EXPECT_EQ(titles(menu),
@@ -179,7 +182,7 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
     menu.clear();
     BookmarkMenus::populateFromVerse(&menu, store, key(62, 4, 8), 0, {});
     EXPECT_EQ(titles(menu), QStringList {QStringLiteral("No Category")});
-    ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Grace"), 65535));
+    ASSERT_TRUE(store.bookmarkVerse(key(62, 4, 8), QStringLiteral("Grace"), 65535).isWritten());
     EXPECT_TRUE(store.removeFromVerse(key(62, 4, 8), QStringLiteral("*"), 65535));
     EXPECT_FALSE(store.verseHasBookmarks(key(62, 4, 8)));
     EXPECT_EQ(changed.posts.size(), 3);
@@ -190,7 +193,7 @@ TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
     const quint32 block = nave->locations().blockForSection(5);
     ASSERT_EQ(nave->locations().sectionForBlock(block), 5u);
     EXPECT_FALSE(store.blockHasBookmarks(block, nave));
-    ASSERT_TRUE(store.bookmarkBlock(block, nave, QStringLiteral("Grace"), 65535));
+    ASSERT_TRUE(store.bookmarkBlock(block, nave, QStringLiteral("Grace"), 65535).isWritten());
     EXPECT_TRUE(store.blockHasBookmarks(block, nave));
     menu.clear();
     BookmarkMenus::populateFromBlock(&menu, store, block, nave, BookmarkMenus::kOptionAll, {});
@@ -204,9 +207,9 @@ TEST_F(BookmarksTest, ThePaneListsABooksBookmarksAndGoesThere)
 {
     ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Promises"), std::nullopt));
     const quint16 promises = store.categoryIdForName(QStringLiteral("Promises"));
-    ASSERT_TRUE(store.bookmarkVerse(key(43, 3, 16), QStringLiteral("Promises"), promises));
-    ASSERT_TRUE(store.bookmarkVerse(key(1, 1, 1), QStringLiteral("Promises"), promises));
-    ASSERT_TRUE(store.bookmarkVerse(key(19, 23, 1), QString(), 0));
+    ASSERT_TRUE(store.bookmarkVerse(key(43, 3, 16), QStringLiteral("Promises"), promises).isWritten());
+    ASSERT_TRUE(store.bookmarkVerse(key(1, 1, 1), QStringLiteral("Promises"), promises).isWritten());
+    ASSERT_TRUE(store.bookmarkVerse(key(19, 23, 1), QString(), 0).isWritten());
 
     makePane(world().kjv);
     pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kBookmarksSubpane);
@@ -353,8 +356,9 @@ TEST_F(BookmarksTest, TheBookPanesCommandsGoThroughTheServices)
     EXPECT_FALSE(hooks.hasBookmarks(nave, block, false));
 }
 
-// A bookmark whose row the database refuses (a full disk) is said, as a highlight's failure is, and
-// the reader is not told it was made; once the disk takes it, it is made and said.
+// A bookmark whose row the database refuses (a full disk) is said, as a highlight's failure is, each
+// time (the database's report comes once a run), and the reader is not told it was made; once the disk
+// takes it, it is made and said.
 TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
 {
     struct Said final : cDatabaseErrorReporter {
@@ -374,16 +378,77 @@ TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
                   nullptr, nullptr, nullptr),
         SQLITE_OK);
     hooks.bookmark(kjv, verse, true, noCategory);
+    hooks.bookmark(kjv, verse, true, noCategory);
     ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "DROP TRIGGER temp.fullDisk", nullptr, nullptr, nullptr),
         SQLITE_OK);
     EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
-    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(said->errors.size(), 1);
+    const QString refused = QStringLiteral("John 3:18 was not bookmarked: your notes database could not be written.");
+    EXPECT_EQ(toasts, (QStringList {refused, refused}));
+    toasts.clear();
+    ASSERT_GE(said->errors.size(), 1);
     EXPECT_TRUE(said->errors[0].contains(QStringLiteral("database or disk is full"))) << said->errors[0].toStdString();
 
+    const qsizetype errorsBefore = said->errors.size();
     hooks.bookmark(kjv, verse, true, noCategory);
     EXPECT_TRUE(hooks.hasBookmarks(kjv, verse, true));
     EXPECT_EQ(toasts, QStringList {QStringLiteral("John 3:18 bookmarked in \"No Category\".")});
-    EXPECT_EQ(said->errors.size(), 1);
+    EXPECT_EQ(said->errors.size(), errorsBefore);
+    cDatabaseErrorReporter::install(nullptr);
+}
+
+// While another program holds the database, a bookmark and a highlight chosen from a page's menu are
+// told as refused each time, never as made, and the database's notice comes once; once it lets go,
+// the same choices are made and said.
+TEST_F(BookmarksTest, ChoicesRefusedWhileAnotherProgramHoldsTheDatabaseAreToldEachTime)
+{
+    struct Said final : cDatabaseErrorReporter {
+        void databaseError(const cLString16& text) override { errors.append(EngineStrings::fromUtf16(text)); }
+        void databaseNotice(const cLString16& title, const cLString16&) override
+        {
+            notices.append(EngineStrings::fromUtf16(title));
+        }
+        QStringList errors;
+        QStringList notices;
+    };
+    auto said = std::make_shared<Said>();
+    cDatabaseErrorReporter::install(said);
+    cSQLiteDbBase::setWindowThread();
+    StudyPaneBookPaneHooks hooks(env);
+    const SourceTuple::Ptr kjv = world().kjv;
+    const quint32 verse = key(43, 3, 18);
+    const QVariantMap noCategory {{"searchTitle", QStringLiteral("No Category")}, {"categoryID", 0}};
+    const QString path = EngineStrings::fromUtf16(cSQLiteDbBase::engineDataFolder()) + cSQLiteDbBase::kDatabaseFileName;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        cSQLiteDbBase::setWindowThread();
+        hooks.bookmark(kjv, verse, true, noCategory);
+        hooks.highlight({verse}, 84);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    const QString refusedBookmark =
+        QStringLiteral("John 3:18 was not bookmarked: another program is using your notes database. Try again once it "
+                       "has let go.");
+    const QString refusedHighlight = QStringLiteral(
+        "The highlight was not saved: another program is using your notes database. Try again once it has let go.");
+    EXPECT_EQ(toasts, (QStringList {refusedBookmark, refusedHighlight, refusedBookmark, refusedHighlight}));
+    EXPECT_EQ(said->notices.size(), 1) << said->notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said->errors.isEmpty()) << said->errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
+    std::uint16_t fore = 0;
+    std::uint16_t back = 0;
+    EXPECT_FALSE(env.highlights->getHighlight(cBibleRef(verse), fore, back));
+
+    toasts.clear();
+    cSQLiteDbBase::setWindowThread();
+    hooks.bookmark(kjv, verse, true, noCategory);
+    hooks.highlight({verse}, 84);
+    EXPECT_TRUE(hooks.hasBookmarks(kjv, verse, true));
+    EXPECT_EQ(toasts, QStringList {QStringLiteral("John 3:18 bookmarked in \"No Category\".")});
+    EXPECT_TRUE(env.highlights->getHighlight(cBibleRef(verse), fore, back));
+    EXPECT_EQ(back, 84);
+    cSQLiteDbBase::setWindowThread(std::thread::id());
     cDatabaseErrorReporter::install(nullptr);
 }

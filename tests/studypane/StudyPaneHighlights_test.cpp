@@ -100,16 +100,16 @@ TEST_F(HighlightsTest, TheColourMenuOffersNineteenValuesWithSwatches)
 TEST_F(HighlightsTest, HighlightingWritesAndPostsOncePerCall)
 {
     Recorder changed(screen->center, PaneNotifications::qsHighlightsHaveChangedNotification);
-    store.highlightVerses({}, 84);
+    EXPECT_FALSE(store.highlightVerses({}, 84).isWritten());
     EXPECT_TRUE(changed.posts.isEmpty());
 
-    store.highlightVerses({key(43, 3, 16), key(43, 3, 17)}, 84);
+    EXPECT_TRUE(store.highlightVerses({key(43, 3, 16), key(43, 3, 17)}, 84).isWritten());
     ASSERT_EQ(changed.posts.size(), 1);
     EXPECT_EQ(changed.posts[0].object, &store);
     EXPECT_EQ(backColour(key(43, 3, 16)), 84);
     EXPECT_EQ(backColour(key(43, 3, 17)), 84);
     // A new colour replaces the old one.
-    store.highlightVerses({key(43, 3, 17)}, 0x8008);
+    EXPECT_TRUE(store.highlightVerses({key(43, 3, 17)}, 0x8008).isWritten());
     EXPECT_EQ(backColour(key(43, 3, 17)), 0x8008);
 
     // The rendered verse carries its colour at once (what every pane showing it draws).
@@ -122,7 +122,7 @@ TEST_F(HighlightsTest, HighlightingWritesAndPostsOncePerCall)
 
     // Removing verses without highlights succeeds silently and still posts.
     changed.posts.clear();
-    store.highlightVerses({key(43, 3, 16), key(1, 1, 1)}, 0);
+    EXPECT_TRUE(store.highlightVerses({key(43, 3, 16), key(1, 1, 1)}, 0).isWritten());
     EXPECT_EQ(changed.posts.size(), 1);
     EXPECT_EQ(backColour(key(43, 3, 16)), 0);
     EXPECT_EQ(backColour(key(1, 1, 1)), 0);
@@ -176,8 +176,8 @@ TEST_F(HighlightsTest, ColourNamesAreTheUsersOwn)
 
 TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
 {
-    store.highlightVerses({key(45, 8, 28), key(1, 1, 1)}, 84);
-    store.highlightVerses({key(19, 23, 1)}, 0x8010);
+    EXPECT_TRUE(store.highlightVerses({key(45, 8, 28), key(1, 1, 1)}, 84).isWritten());
+    EXPECT_TRUE(store.highlightVerses({key(19, 23, 1)}, 0x8010).isWritten());
     makePane(world().kjv);
     pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kHighlightsSubpane);
     auto* sub = static_cast<Highlights*>(pane->subpane(StudyPaneViewController::kHighlightsSubpane));
@@ -211,7 +211,7 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
     EXPECT_EQ(pane->recentGoToVerseKeys().value(0), key(45, 8, 28));
 
     // A new highlight shows in the list at once.
-    store.highlightVerses({key(43, 1, 1)}, 84);
+    EXPECT_TRUE(store.highlightVerses({key(43, 1, 1)}, 84).isWritten());
     EXPECT_EQ(listed(sub)->rowCount(), 3);
 
     // Removing one colour asks twice, then removes only that colour.
@@ -230,7 +230,7 @@ TEST_F(HighlightsTest, ThePaneListsAColoursVersesAndRemovesThem)
     EXPECT_EQ(backColour(key(19, 23, 1)), 0x8010);
 
     // With "Any Color", every highlight goes, also of verses only another Bible shows.
-    store.highlightVerses({key(43, 3, 16)}, 7);
+    EXPECT_TRUE(store.highlightVerses({key(43, 3, 16)}, 7).isWritten());
     sub->onColorSelected(0);
     alerts->clear();
     alerts->queueAnswer(AlertFirstButtonReturn);
