@@ -97,6 +97,19 @@ int waitForLock(void*, int attempt);
 void countLockFailure();
 // Takes the statement lock (cSQLiteDbBase::takeStatementLock, without noting a failure).
 bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held);
+// The window thread waits on for the statement lock behind a holder that is not waiting for another
+// program: a moment for a read, up to two seconds for a write (cWriteOnThisThread); false when it
+// gave up.
+bool waitBehindWorker(std::unique_lock<cSQLiteStatementLock>& attempt);
+// Marks the calling thread's statements, while it lives, as a write of the caller's (writeInTransaction,
+// execWrite): the window thread waits longer for the statement lock for them.
+class cWriteOnThisThread {
+public:
+    cWriteOnThisThread();
+    ~cWriteOnThisThread();
+    cWriteOnThisThread(const cWriteOnThisThread&) = delete;
+    cWriteOnThisThread& operator=(const cWriteOnThisThread&) = delete;
+};
 // For tests: the SQLite code the statement fails with (SQLITE_OK or empty: it runs).
 std::function<int(const char*)>& lockFault();
 // Meets the fault set for tests, if one is set for `sql`: SQLITE_BUSY is waited for as another

@@ -413,6 +413,7 @@ WriteAnswer cSQLiteDbBase::execWrite(
     const char* sql, const cSQLValues& values, bool report, std::int64_t* lastRowidOut, cSQLRows* rows)
 {
     int rc = SQLITE_OK;
+    const cWriteOnThisThread write;
     exec(sql, values, rows, report, &rc, lastRowidOut);
     return WriteAnswer::ofCode(rc);
 }
@@ -421,6 +422,7 @@ WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>
 {
     checkMayWait("BEGIN IMMEDIATE");
     Connection& c = connection();
+    const cWriteOnThisThread write;
     // A thread other than the window's that starts the outermost transaction waits for another
     // program's lock between tries of its BEGIN, without the statement lock, as exec does: the window
     // thread's statements run meanwhile.

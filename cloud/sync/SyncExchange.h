@@ -21,8 +21,9 @@
 // applied only after the one before it is committed, and a line after the records is handled, and
 // answered, only once they are stored). What waited for the commit (cache invalidations, "changed"
 // reports) runs on this thread after it. A run that ends waits for the work running; the engine's
-// destruction (the program's quit) abandons it: a batch not yet committed is undone whole and comes
-// again.
+// destruction (the program's quit) abandons it: what is not committed of a batch is undone and comes
+// again. A write of the user's on the window thread that waits for the statement lock has the batch
+// commit what it has applied and go on after the write (cSQLiteDbBase::windowThreadWriteWaits).
 //
 // Threads: main thread.
 #pragma once
@@ -103,7 +104,7 @@ public:
         // False: the run ends with `error` (what was applied before a record failed is kept, the
         // watermark stays; a commit that failed kept nothing).
         bool stored = true;
-        // The batch was undone whole on request.
+        // The batch (what was not committed of it) was undone on request.
         bool abandoned = false;
         QString error;
         bool modified = false;
@@ -111,7 +112,9 @@ public:
         std::vector<std::array<qint64, 4>> bookNoteSections;
     };
     // Applies `records` of `noun` in one transaction with the watermark passing them, on the thread
-    // that calls it. With `abandon` set before the commit the batch is undone whole.
+    // that calls it; a write of the window thread's that waits for the statement lock cuts the
+    // transaction in two (the part applied is committed first). With `abandon` set before the commit
+    // what is not committed is undone.
     static void applyBatch(SyncLocalData& local, qint64 noun, const std::vector<ReceivedRecord>& records,
         const std::atomic<bool>* abandon, BatchOutcome& outcome);
 

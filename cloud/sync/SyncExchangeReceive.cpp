@@ -10,6 +10,7 @@
 #include "engine/references/cBibleRefTables.h"
 #include "userdata/SyncLineLimit.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/cSQLiteDbBase.h"
 
 // The receiving half of a type's exchange: the server's records are read whole or left out, applied
 // by match key in batches of one transaction, and what was left out is counted for the type's
@@ -297,15 +298,33 @@ void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vect
     }
     // Without a transaction (none could be opened) each record is written by its own statements and
     // passes the watermark at once.
-    const bool batchOpen = local.beginReceivedBatch();
-    // The highest server id of the records applied: the watermark passes it with the batch.
+    bool batchOpen = local.beginReceivedBatch();
+    // The highest server id of the records applied in the open transaction: the watermark passes it
+    // in the same transaction, so both are stored or neither, with one commit.
     qint64 receivedUpTo = -1;
-    for (const ReceivedRecord& record : records) {
+    const auto commitApplied = [&] {
+        bool ok = true;
+        if (receivedUpTo >= 0 && isDataNoun(noun))
+            ok = local.raiseWatermark(noun, receivedUpTo);
+        receivedUpTo = -1;
+        return local.commitReceivedBatch() && ok;
+    };
+    // What of the batch is stored already (a part committed early, see below) stays reported when the
+    // rest is undone.
+    bool committedModified = false;
+    std::size_t committedSections = 0;
+    const auto undoTheRest = [&] {
+        local.abandonReceivedBatch();
+        outcome.stored = false;
+        outcome.abandoned = true;
+        outcome.error.clear();
+        outcome.modified = committedModified;
+        outcome.bookNoteSections.resize(committedSections);
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ReceivedRecord& record = records[i];
         if (abandon && *abandon && batchOpen) {
-            local.abandonReceivedBatch();
-            outcome = BatchOutcome();
-            outcome.stored = false;
-            outcome.abandoned = true;
+            undoTheRest();
             return;
         }
         QString error;
@@ -317,30 +336,36 @@ void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vect
             receivedUpTo = -1;
             break;
         }
-        if (batchOpen) {
-            receivedUpTo = std::max(receivedUpTo, record.serverId);
-        } else if (!local.raiseWatermark(noun, record.serverId)) {
-            outcome.stored = false;
-            outcome.error = storeErrorOf(noun);
-            break;
+        if (!batchOpen) {
+            if (!local.raiseWatermark(noun, record.serverId)) {
+                outcome.stored = false;
+                outcome.error = storeErrorOf(noun);
+                break;
+            }
+            continue;
+        }
+        receivedUpTo = std::max(receivedUpTo, record.serverId);
+        if (i + 1 < records.size() && cSQLiteDbBase::windowThreadWriteWaits()) {
+            // A write of the user's waits on the window thread for the statement lock: the records
+            // applied so far are stored now, the write goes next, and the rest follow in a
+            // transaction of their own.
+            if (!commitApplied()) {
+                outcome.stored = false;
+                outcome.error = storeErrorOf(noun);
+                return;
+            }
+            committedModified = outcome.modified;
+            committedSections = outcome.bookNoteSections.size();
+            batchOpen = local.beginReceivedBatch();
         }
     }
     if (!batchOpen)
         return;
     if (abandon && *abandon && outcome.stored) {
-        local.abandonReceivedBatch();
-        outcome = BatchOutcome();
-        outcome.stored = false;
-        outcome.abandoned = true;
+        undoTheRest();
         return;
     }
-    // The watermark passes the batch's records in the batch's own transaction: both are stored or
-    // neither, with one commit.
-    bool ok = true;
-    if (receivedUpTo >= 0 && isDataNoun(noun))
-        ok = local.raiseWatermark(noun, receivedUpTo);
-    ok = local.commitReceivedBatch() && ok;
-    if (!ok && outcome.stored) {
+    if (!commitApplied() && outcome.stored) {
         outcome.stored = false;
         outcome.error = storeErrorOf(noun);
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "userdata/cSQLiteDbBase.h"
+#include "userdata/cVerseHighlightStg.h"
 
 using namespace sync_test;
 using C = qs::cloud::SyncCommand;
@@ -183,6 +184,73 @@ TEST(SyncStoreWorker, TheWindowThreadReadsWholeBatchesWhileTheWorkerAppliesThem)
     cSQLiteDbBase::setWindowThread(std::thread::id());
     EXPECT_GT(answered, 0);
     EXPECT_GT(answeredMidway, 0) << "no read answered while the batches were being applied";
+    EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
+}
+
+// A highlight the user adds while the worker applies a batch that holds the statement lock longer than
+// the window thread waits for a read is written, not refused as if another program held the file: the
+// worker stores what it has applied and lets the write go first, and the rest of the batch follows.
+TEST(SyncStoreWorker, AHighlightAddedWhileTheWorkerAppliesALongBatchIsWrittenNotRefused)
+{
+    standin_test::Server server;
+    ASSERT_TRUE(server.running());
+    Reader b(QStringLiteral("device-b"));
+    const int records = 1000;
+    postStallScript(server, records);
+    b.activate();
+    cSQLiteDbBase::setWindowThread();
+    cVerseHighlightStg highlights;
+    ASSERT_TRUE(highlights.openOrCreate(highlights.databasePath(), false));
+    std::atomic<int> inserts {0};
+    std::atomic<bool> inBatch {false};
+    // 10 ms a record: a batch of 256 would hold the statement lock for seconds.
+    cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 5, inBatch, 10));
+    RecordingDelegate delegate;
+    delegate.device = QStringLiteral("device-b");
+    const std::uint64_t failuresBefore = cSQLiteDbBase::lockFailures();
+    cVerseHighlightRecord added;
+    added.bcv = (19u << 16) | (23u << 8) | 1u;  // Psalm 23:1
+    added.backcolor = 3;
+    WriteAnswer answer = WriteAnswer::failed(SQLITE_ERROR);
+    int insertsBeforeWrite = 0;
+    std::uint64_t failuresAfterWrite = 0;
+    {
+        SyncManager engine;
+        engine.setServer(QStringLiteral("127.0.0.1"), server.syncPort());
+        engine.setDelegate(&delegate);
+        engine.syncRecordType(C::BibleNotes, true);
+        engine.conditionallyStartSync(true);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && !inBatch)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(inBatch);
+        insertsBeforeWrite = inserts;
+        answer = highlights.storeHighlight(added, false, false);
+        failuresAfterWrite = cSQLiteDbBase::lockFailures();
+        // The window thread's reads may fail behind a batch: it reads again at its next turn.
+        std::vector<qint64> notes;
+        qint64 watermark = -1;
+        while (clock.elapsed() < 60000 && engine.goal() == SyncManager::Syncing &&
+            !(readNotes(notes, watermark) && notes.size() == size_t(records - 1)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    cSQLiteDbBase::setLockFaultForTests(nullptr);
+    EXPECT_TRUE(answer.isWritten()) << "the highlight was refused behind the sync's batch";
+    EXPECT_EQ(failuresAfterWrite, failuresBefore);
+    EXPECT_LT(insertsBeforeWrite, 256) << "the write came after the first batch, not during it";
+    std::unique_ptr<cVerseHighlightRecord> stored;
+    ASSERT_TRUE(highlights.findHighlightByVerse(added.bcv, false, stored));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->backcolor, 3);
+    highlights.close();
+    cSQLiteDbBase::setWindowThread(std::thread::id());
+    // The batch the write cut in two is stored whole, with the rest.
+    std::vector<qint64> notes;
+    qint64 watermark = -1;
+    ASSERT_TRUE(readNotes(notes, watermark));
+    EXPECT_EQ(notes.size(), size_t(records - 1));
+    expectWholeBatches(notes, watermark);
     EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
 }
 
