@@ -70,6 +70,9 @@ extern thread_local int t_transactionDepth;
 extern thread_local bool t_holdsTransaction;
 // This thread's statement waits no longer than the window thread's (SQLiteWaiting.cpp).
 extern thread_local bool t_shortWait;
+// This thread waits for another program's lock as briefly as the window thread
+// (cSQLiteDbBase::setBriefWaitsOnThisThread).
+extern thread_local bool t_briefWaits;
 
 // The user-data lock this thread holds (cUserDataLockHeld), by name; null when none.
 extern thread_local const char* t_userLockHeld;
@@ -95,6 +98,19 @@ int waitForLock(void*, int attempt);
 void countLockFailure();
 // Takes the statement lock (cSQLiteDbBase::takeStatementLock, without noting a failure).
 bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held);
+// The window thread waits on for the statement lock behind a holder that is not waiting for another
+// program: a moment for a read, up to two seconds for a write (cWriteOnThisThread); false when it
+// gave up.
+bool waitBehindWorker(std::unique_lock<cSQLiteStatementLock>& attempt);
+// Marks the calling thread's statements, while it lives, as a write of the caller's (writeInTransaction,
+// execWrite): the window thread waits longer for the statement lock for them.
+class cWriteOnThisThread {
+public:
+    cWriteOnThisThread();
+    ~cWriteOnThisThread();
+    cWriteOnThisThread(const cWriteOnThisThread&) = delete;
+    cWriteOnThisThread& operator=(const cWriteOnThisThread&) = delete;
+};
 // For tests: the SQLite code the statement fails with (SQLITE_OK or empty: it runs).
 std::function<int(const char*)>& lockFault();
 // Meets the fault set for tests, if one is set for `sql`: SQLITE_BUSY is waited for as another

@@ -40,10 +40,17 @@ thread_local int t_statementDepth = 0;
 
 // Statements waiting inside SQLite for another program's lock (each holds the statement lock).
 std::atomic<int> g_waitingForAnotherProgram {0};
+// Writes of the window thread waiting for the statement lock (0 or 1).
+std::atomic<int> g_windowWritesWaiting {0};
 // The window thread waits this much longer for the statement lock while its holder is not waiting
 // for another program, only running: a worker's statement slowed down by a busy machine is no other
 // program's lock.
 constexpr int kWindowWaitBehindWorkerMs = 40;
+// A write the user makes on the window thread (a highlight, a bookmark, a note saved) behind a worker
+// that only runs waits for it as long as this, in turns of kWindowWaitBehindWorkerMs, rather than be
+// refused as if another program held the file; it stops waiting once a statement waits for another
+// program. The workers' transactions are short (a commit at most), so the wait is one commit's.
+constexpr int kWindowWriteBehindWorkerMs = 2000;
 
 // The window thread's reads come in bursts (a page's blocks, each asking for its highlights and
 // notes): while it let go of the statement lock less than kWindowBurstGap ago, another thread taking
@@ -65,9 +72,11 @@ std::int64_t steadyNs()
 // waits no longer than the window thread inside SQLite: exec lets go of the statement lock between
 // its tries, so the window thread never waits behind it for long.
 thread_local bool t_shortWait = false;
+thread_local bool t_briefWaits = false;
 std::atomic<bool> g_busySaid {false};
 thread_local const char* t_userLockHeld = nullptr;
 thread_local bool t_takesWithoutBound = false;
+thread_local int t_writing = 0;
 
 void checkMayWait(const char* sql)
 {
@@ -111,7 +120,7 @@ int waitForLock(void*, int attempt)
         if (window && t_gaveUpAt != std::chrono::steady_clock::time_point {} && now - t_gaveUpAt < kWindowGiveUpSpell)
             return 0;
     }
-    const bool shortWait = window || t_shortWait;
+    const bool shortWait = window || t_shortWait || t_briefWaits;
     const int limit = shortWait ? kWindowWaitMs : kOtherWaitMs;
     if (t_waitedMs >= limit) {
         if (window)
@@ -154,9 +163,15 @@ bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held)
     const bool giveUpAtOnce = t_gaveUpAt != std::chrono::steady_clock::time_point {} &&
         now - t_gaveUpAt < kWindowGiveUpSpell && g_waitingForAnotherProgram.load() > 0;
     std::unique_lock<cSQLiteStatementLock> attempt(c.statementLock, std::defer_lock);
-    if (!attempt.try_lock_for(std::chrono::milliseconds(giveUpAtOnce ? 0 : kWindowWaitMs)) &&
-        (giveUpAtOnce || g_waitingForAnotherProgram.load() > 0 ||
-            !attempt.try_lock_for(std::chrono::milliseconds(kWindowWaitBehindWorkerMs)))) {
+    // A write of the user's that waits tells the workers, which then store what they hold and let go.
+    const bool write = t_writing > 0;
+    if (write)
+        ++g_windowWritesWaiting;
+    const bool taken = attempt.try_lock_for(std::chrono::milliseconds(giveUpAtOnce ? 0 : kWindowWaitMs)) ||
+        (!giveUpAtOnce && waitBehindWorker(attempt));
+    if (write)
+        --g_windowWritesWaiting;
+    if (!taken) {
         if (!giveUpAtOnce)
             t_gaveUpAt = now;
         countLockFailure();
@@ -164,6 +179,28 @@ bool takeStatements(std::unique_lock<cSQLiteStatementLock>& held)
     }
     held = std::move(attempt);
     return true;
+}
+
+bool waitBehindWorker(std::unique_lock<cSQLiteStatementLock>& attempt)
+{
+    const int turns = t_writing > 0 ? kWindowWriteBehindWorkerMs / kWindowWaitBehindWorkerMs : 1;
+    for (int turn = 0; turn < turns; ++turn) {
+        if (g_waitingForAnotherProgram.load() > 0)
+            return false;
+        if (attempt.try_lock_for(std::chrono::milliseconds(kWindowWaitBehindWorkerMs)))
+            return true;
+    }
+    return false;
+}
+
+cWriteOnThisThread::cWriteOnThisThread()
+{
+    ++t_writing;
+}
+
+cWriteOnThisThread::~cWriteOnThisThread()
+{
+    --t_writing;
 }
 
 }  // namespace qs_sqlite
@@ -306,6 +343,11 @@ void cSQLiteDbBase::setWindowThread(std::thread::id id)
 {
     g_windowThread.store(id);
     t_gaveUpAt = std::chrono::steady_clock::time_point {};  // the calling thread's spell of not waiting
+}
+
+bool cSQLiteDbBase::windowThreadWriteWaits()
+{
+    return g_windowWritesWaiting.load() > 0;
 }
 
 int cSQLiteDbBase::longestWindowWaitMs()

@@ -193,7 +193,8 @@ bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile)
     checkMayWait("PRAGMA data_version");
     // As exec: a thread other than the window's, outside any transaction and any hold of the statement
     // lock, waits for another program's lock between tries, without the statement lock.
-    const bool waitOutside = !isWindowThread() && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    const bool waitOutside =
+        !isWindowThread() && !t_briefWaits && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         bool busy = false;
@@ -343,7 +344,8 @@ bool cSQLiteDbBase::exec(
     // A thread other than the window's, outside any transaction and any hold of the statement lock,
     // waits for another program's lock between tries, without the statement lock: the window
     // thread's statements run meanwhile.
-    const bool waitOutside = !isWindowThread() && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    const bool waitOutside =
+        !isWindowThread() && !t_briefWaits && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t rowsBefore = rows != nullptr ? rows->size() : 0;
     for (;;) {
@@ -414,6 +416,7 @@ WriteAnswer cSQLiteDbBase::execWrite(
     const char* sql, const cSQLValues& values, bool report, std::int64_t* lastRowidOut, cSQLRows* rows)
 {
     int rc = SQLITE_OK;
+    const cWriteOnThisThread write;
     exec(sql, values, rows, report, &rc, lastRowidOut);
     return WriteAnswer::ofCode(rc);
 }
@@ -422,10 +425,12 @@ WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>
 {
     checkMayWait("BEGIN IMMEDIATE");
     Connection& c = connection();
+    const cWriteOnThisThread write;
     // A thread other than the window's that starts the outermost transaction waits for another
     // program's lock between tries of its BEGIN, without the statement lock, as exec does: the window
     // thread's statements run meanwhile.
-    const bool beginOutside = !isWindowThread() && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    const bool beginOutside =
+        !isWindowThread() && !t_briefWaits && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         std::unique_lock<cSQLiteStatementLock> guard;
@@ -543,6 +548,21 @@ bool cSQLiteDbBase::commitHeldTransaction(bool report)
     --t_transactionDepth;
     connection().statementLock.unlock();
     return ok;
+}
+
+void cSQLiteDbBase::rollbackHeldTransaction()
+{
+    if (!t_holdsTransaction)
+        return;
+    exec("ROLLBACK");
+    t_holdsTransaction = false;
+    --t_transactionDepth;
+    connection().statementLock.unlock();
+}
+
+void cSQLiteDbBase::setBriefWaitsOnThisThread(bool brief)
+{
+    t_briefWaits = brief;
 }
 
 bool cSQLiteDbBase::openOnDemand(bool& openedHere)

@@ -21,8 +21,10 @@
 // - The window thread (setWindowThread) never waits more than a moment: for another program's lock
 //   it waits a few milliseconds, then its statement fails with SQLITE_BUSY and, for half a second
 //   after, its statements fail at once instead of waiting again; it takes the statement lock itself
-//   with the same short wait (takeStatementLock, and every take inside this class), so a worker that
-//   holds it never freezes the window.
+//   with the same short wait (takeStatementLock, and every take inside this class), a little longer
+//   behind a worker that only runs, so a worker that holds it never freezes the window. A write of
+//   the user's (writeInTransaction, execWrite) behind a worker that only runs waits for it up to two
+//   seconds, so it is written rather than refused; the workers keep their transactions to a commit.
 // - Other threads wait up to five seconds for another program's lock. Outside a transaction (its
 //   BEGIN included) and any hold of the statement lock, they wait between tries of their statement
 //   (and of the change mark's read) without the statement lock; inside one they wait holding it.
@@ -282,6 +284,16 @@ public:
     // fails, and true when none is held.
     bool beginHeldTransaction(bool report = false);
     bool commitHeldTransaction(bool report = false);
+    // Ends the held transaction with everything in it undone (nothing of it stored); nothing when
+    // none is held.
+    void rollbackHeldTransaction();
+    // The calling thread's statements wait for another program's lock no longer than the window
+    // thread's (a few milliseconds), then fail: for a worker that stands in for the window thread's
+    // own work, whose caller ends and tries again later rather than wait. Other threads' rules stay.
+    static void setBriefWaitsOnThisThread(bool brief);
+    // A write of the window thread's waits for the statement lock: a worker holding a long transaction
+    // commits what it has and lets go, so that the write waits for one commit at most.
+    static bool windowThreadWriteWaits();
 
     // The parts of one statement text, joined.
     static cLString8 sqlOf(std::initializer_list<const char*> parts);

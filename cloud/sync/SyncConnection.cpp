@@ -34,6 +34,8 @@ bool SyncConnection::open(const QString& host, quint16 port)
     m_closeWhenWritten = false;
     m_connected = false;
     m_peerClosed = false;
+    m_paused = false;
+    m_holdRequested = false;
     m_socket = new QTcpSocket(this);
     QTcpSocket* socket = m_socket;
     QObject::connect(socket, &QTcpSocket::connected, this, [this] {
@@ -71,8 +73,39 @@ void SyncConnection::close()
     socket->deleteLater();
     m_buffer.clear();
     m_heldLine.reset();
+    m_paused = false;
+    m_holdRequested = false;
     if (onClosed)
         onClosed();
+}
+
+void SyncConnection::pause()
+{
+    m_paused = true;
+    m_timer.stop();
+}
+
+void SyncConnection::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    if (!m_socket)
+        return;
+    startReplyTimer();
+    if (!m_moreScheduled) {
+        m_moreScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreScheduled = false;
+            handleLines();
+        });
+    }
+}
+
+void SyncConnection::holdLine()
+{
+    m_holdRequested = true;
+    pause();
 }
 
 void SyncConnection::closeWhenWritten()
@@ -103,13 +136,13 @@ void SyncConnection::readLines()
     if (!m_socket)
         return;
     m_buffer.append(m_socket->readAll());
-    if (!m_moreScheduled)
+    if (!m_moreScheduled && !m_paused)
         handleLines();
 }
 
 void SyncConnection::handleLines()
 {
-    if (!m_socket)
+    if (!m_socket || m_paused)
         return;
     QPointer<QTcpSocket> socket = m_socket;
     const auto handled = qScopeGuard([this] {
@@ -121,6 +154,10 @@ void SyncConnection::handleLines()
     QElapsedTimer slice;
     slice.start();
     for (int handedOn = 0;; ++handedOn) {
+        if (m_paused) {
+            m_timer.stop();
+            return;
+        }
         QByteArray line;
         SyncLineBuffer::Result r = SyncLineBuffer::Result::Line;
         if (m_heldLine) {
@@ -166,6 +203,8 @@ void SyncConnection::handleLines()
         // The handler may have closed or replaced the connection.
         if (socket != m_socket || !m_socket)
             return;
+        if (std::exchange(m_holdRequested, false))
+            m_heldLine = std::move(line);
     }
 }
 
@@ -177,7 +216,7 @@ void SyncConnection::handleDisconnected()
     if (m_socket->bytesAvailable() > 0)
         m_buffer.append(m_socket->readAll());
     m_peerClosed = true;
-    if (!m_moreScheduled)
+    if (!m_moreScheduled && !m_paused)
         handleLines();
 }
 

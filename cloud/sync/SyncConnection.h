@@ -12,6 +12,10 @@
 // sending a flood of lines never holds the window still.
 // The reply timer does not run while received lines wait to be handled.
 //
+// The engine may pause the handing on while its store work runs on its worker (the lines that
+// arrive meanwhile wait, and so does the reply timer) and resume it once that work is stored; a
+// handler that cannot take its line yet holds it (holdLine), and the line is handed on again first.
+//
 // Threads: main thread only.
 #pragma once
 
@@ -63,7 +67,20 @@ public:
     // Queues a line (CONNECT scrambled) and restarts the reply timer; false without a connection.
     bool writeCommand(const SyncCommand& command);
     void stopReplyTimer() { m_timer.stop(); }
-    void startReplyTimer() { m_timer.start(m_timeoutMs); }
+    // Not while paused: the engine's own work is what the lines wait for then.
+    void startReplyTimer()
+    {
+        if (!m_paused)
+            m_timer.start(m_timeoutMs);
+    }
+    // Stops handing on lines (and the reply timer) until resume.
+    void pause();
+    // Hands on the lines waiting, at the next turn of the event loop, and runs the reply timer again.
+    void resume();
+    bool isPaused() const { return m_paused; }
+    // Called by the handler of a line: the line is kept and handed on again first after resume (the
+    // connection pauses).
+    void holdLine();
     // For tests: a shorter reply timer.
     void setReplyTimeoutMs(int ms) { m_timeoutMs = ms; }
 
@@ -86,6 +103,9 @@ private:
     std::optional<QByteArray> m_heldLine;
     // The peer has closed: the connection ends once the lines that came before are handed on.
     bool m_peerClosed = false;
+    bool m_paused = false;
+    // The handler of the line being handed on holds it.
+    bool m_holdRequested = false;
 };
 
 }  // namespace qs::cloud

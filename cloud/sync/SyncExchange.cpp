@@ -38,10 +38,7 @@ SyncExchange::SyncExchange(SyncTriggers& triggers) : m_triggers(triggers)
         cDatabaseErrorCapture captured;
         return longLineReceived(head);
     };
-    m_connection.onLinesHandled = [this] {
-        cDatabaseErrorCapture captured;
-        endReceivedBatch();
-    };
+    m_connection.onLinesHandled = [this] { endReceivedBatch(); };
     m_connection.onTimeout = [this] {
         cDatabaseErrorCapture captured;
         timedOut();
@@ -56,9 +53,11 @@ SyncExchange::SyncExchange(SyncTriggers& triggers) : m_triggers(triggers)
 SyncExchange::~SyncExchange()
 {
     cDatabaseErrorCapture captured;
-    // What was received and acknowledged so far is kept.
-    commitReceivedRecords();
+    // The quit does not wait for a batch being applied: it is undone whole (with the records collected
+    // after it) and comes again. The acknowledgements so far are kept.
+    commitReceivedRecords(true);
     storeAcknowledgements();
+    m_store.closeData();
     m_connection.onClosed = nullptr;
     m_connection.close();
 }
@@ -128,48 +127,86 @@ bool SyncExchange::write(const SyncCommand& command)
     return m_connection.writeCommand(command);
 }
 
-// Commits the received records' transaction and runs what waited for it; false when the commit
-// failed and the batch is lost.
-bool SyncExchange::commitReceivedRecords()
+// Waits for the worker's work (a batch or acknowledgements) and takes its outcome here.
+bool SyncExchange::finishStoreWork(bool abandon)
 {
-    if (!m_batchOpen)
+    if (!m_store.busy())
         return true;
-    m_batchOpen = false;
-    m_batchRecords = 0;
-    // The watermark passes the batch's records in the batch's own transaction: both are stored or
-    // neither, with one commit. A batch that met a failure moves it not at all: SQLite may have rolled
-    // the whole batch back.
-    const qint64 receivedUpTo = std::exchange(m_receivedUpTo, -1);
-    bool ok = true;
-    if (receivedUpTo >= 0 && isDataNoun(m_recordType))
-        ok = m_local.raiseWatermark(m_recordType, receivedUpTo);
-    ok = m_local.commitReceivedBatch() && ok;
-    std::vector<std::function<void()>> after;
-    after.swap(m_afterBatch);
-    for (const auto& work : after)
-        work();
-    return ok;
+    m_finishingStore = true;
+    m_finishedStoreOk = true;
+    m_store.finish(abandon);
+    m_finishingStore = false;
+    // The lines that come now are handled as the run's end has them (after DISCONNECT they are not).
+    m_connection.resume();
+    return m_finishedStoreOk;
 }
 
-// The same in the middle of a run. A lost batch fails the run; its records come again next time (the
-// watermark is read from the table).
-bool SyncExchange::endReceivedBatch()
+bool SyncExchange::commitReceivedRecords(bool abandon)
 {
-    if (commitReceivedRecords())
-        return true;
-    reportError(storeErrorOf(m_recordType));
-    failRun();
-    if (m_goal == Syncing)
-        disconnect();
-    return false;
+    bool ok = finishStoreWork(abandon);
+    if (m_batch.empty())
+        return ok;
+    std::vector<ReceivedRecord> records;
+    records.swap(m_batch);
+    // Records after a batch undone would pass the watermark over its records: they come again too.
+    if (abandon)
+        return ok;
+    // The run is ending: what was received is stored here, without waiting for another turn.
+    BatchOutcome outcome;
+    applyBatch(m_local, m_recordType, records, nullptr, outcome);
+    m_finishingStore = true;
+    batchApplied(outcome);
+    m_finishingStore = false;
+    return ok && outcome.stored;
 }
 
-void SyncExchange::afterReceivedBatch(std::function<void()> work)
+void SyncExchange::endReceivedBatch()
 {
-    if (m_batchOpen)
-        m_afterBatch.push_back(std::move(work));
-    else
-        work();
+    if (!m_store.busy())
+        submitReceivedBatch();
+}
+
+void SyncExchange::submitReceivedBatch()
+{
+    if (m_batch.empty() || m_store.busy())
+        return;
+    auto records = std::make_shared<std::vector<ReceivedRecord>>();
+    records->swap(m_batch);
+    auto outcome = std::make_shared<BatchOutcome>();
+    const qint64 noun = m_recordType;
+    m_connection.pause();
+    m_store.start([records, outcome, noun](SyncLocalData& local,
+                      const std::atomic<bool>& abandon) { applyBatch(local, noun, *records, &abandon, *outcome); },
+        [this, outcome] {
+            cDatabaseErrorCapture captured;
+            batchApplied(*outcome);
+        });
+}
+
+void SyncExchange::batchApplied(const BatchOutcome& outcome)
+{
+    // What kept search results of the rows now stored, dropped once they are stored.
+    for (const auto& s : outcome.bookNoteSections) {
+        ::invalidateNoteSearchCache(kUserDataCacheNote, static_cast<std::int32_t>(s[0]),
+            static_cast<std::uint16_t>(s[1]), static_cast<std::uint16_t>(s[2]), static_cast<std::uint8_t>(s[3]));
+    }
+    if (outcome.modified)
+        m_someRecordsWereModified = true;
+    if (m_finishingStore) {
+        m_finishedStoreOk = m_finishedStoreOk && (outcome.stored || outcome.abandoned);
+        return;
+    }
+    if (outcome.abandoned)
+        return;
+    m_connection.resume();
+    if (!outcome.stored) {
+        // A lost batch ends the run; its records come again next time (the watermark is read from the
+        // table).
+        if (m_goal == Syncing)
+            endRun(outcome.error);
+        else
+            reportError(outcome.error);
+    }
 }
 
 void SyncExchange::connectLogin()
@@ -365,8 +402,6 @@ void SyncExchange::disconnect()
 
 void SyncExchange::endRun(const QString& message)
 {
-    // A failure may have rolled the open batch back: the watermark stays where it was.
-    m_receivedUpTo = -1;
     reportError(message);
     disconnect();
 }
@@ -442,9 +477,13 @@ void SyncExchange::commandReceived(const SyncCommand& command)
         m_connection.startReplyTimer();
         return;
     }
-    // Any other line than a record is handled with the records before it stored.
-    if (verb != C::Add && verb != C::Modify && verb != C::Delete && !endReceivedBatch())
+    // Any other line than a record is handled with the records before it stored: it waits for their
+    // commit on the worker and comes again.
+    if (verb != C::Add && verb != C::Modify && verb != C::Delete && (!m_batch.empty() || m_store.busy())) {
+        submitReceivedBatch();
+        m_connection.holdLine();
         return;
+    }
     if (m_goal == Disconnecting)
         return;  // whatever comes after DISCONNECT does not matter
     switch (command.verbNumber()) {
@@ -669,6 +708,7 @@ void SyncExchange::connectionClosed()
     m_sent.reset();
     // A record whose next line never came is not known to be whole: it comes again next time.
     m_pendingRecord.reset();
+    m_store.closeData();
     if (m_delegate)
         m_delegate->syncCommFinished();
     if (m_goal == Disconnecting) {

@@ -15,6 +15,16 @@
 // the acknowledgements together. The statements' own database error reports are captured while the
 // engine works: it says its store failures itself (storeErrorOf), once.
 //
+// The store work of a received batch (its records applied, the watermark passed and the commit) and
+// the storing of acknowledged uploads run on the engine's store worker (SyncStoreWorker): the
+// connection hands on no line while that work runs, so the protocol's order holds (a batch is
+// applied only after the one before it is committed, and a line after the records is handled, and
+// answered, only once they are stored). What waited for the commit (cache invalidations, "changed"
+// reports) runs on this thread after it. A run that ends waits for the work running; the engine's
+// destruction (the program's quit) abandons it: what is not committed of a batch is undone and comes
+// again. A write of the user's on the window thread that waits for the statement lock has the batch
+// commit what it has applied and go on after the write (cSQLiteDbBase::windowThreadWriteWaits).
+//
 // Threads: main thread.
 #pragma once
 
@@ -22,6 +32,8 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,6 +42,7 @@
 #include "cloud/sync/SyncConnection.h"
 #include "cloud/sync/SyncLocalData.h"
 #include "cloud/sync/SyncManagerDelegate.h"
+#include "cloud/sync/SyncStoreWorker.h"
 
 namespace qs::cloud {
 
@@ -73,9 +86,37 @@ public:
     qint64 runningType() const { return m_goal == Syncing ? m_recordType : -1; }
 
     SyncLocalData& localData() { return m_local; }
-    // Stores the acknowledgements not stored yet, in one transaction. On failure they are dropped:
-    // their rows stay unsynced and go up again.
+    // Stores the acknowledgements not stored yet, in one transaction, on this thread (once the
+    // worker's work has ended). On failure they are dropped: their rows stay unsynced and go up again.
     bool storeAcknowledgements();
+
+    // A received record read whole, waiting to be applied with its batch.
+    struct ReceivedRecord {
+        qint64 verb = 0;
+        qint64 clientRecid = 0;
+        qint64 serverId = 0;
+        qint64 count = 1;
+        QString timestamp;  // colon form, this device's clock
+        QStringList fields;
+    };
+    // What applying a batch came to.
+    struct BatchOutcome {
+        // False: the run ends with `error` (what was applied before a record failed is kept, the
+        // watermark stays; a commit that failed kept nothing).
+        bool stored = true;
+        // The batch (what was not committed of it) was undone on request.
+        bool abandoned = false;
+        QString error;
+        bool modified = false;
+        // The book-note sections whose search results are out of date (section, pubid, bookid, edition).
+        std::vector<std::array<qint64, 4>> bookNoteSections;
+    };
+    // Applies `records` of `noun` in one transaction with the watermark passing them, on the thread
+    // that calls it; a write of the window thread's that waits for the statement lock cuts the
+    // transaction in two (the part applied is committed first). With `abandon` set before the commit
+    // what is not committed is undone.
+    static void applyBatch(SyncLocalData& local, qint64 noun, const std::vector<ReceivedRecord>& records,
+        const std::atomic<bool>* abandon, BatchOutcome& outcome);
 
 private:
     void connectLogin();
@@ -112,9 +153,20 @@ private:
     void reportProgress(const QString* message);
     bool iHaveRecordsToSend();
     bool write(const SyncCommand& command);
-    bool commitReceivedRecords();
-    bool endReceivedBatch();
-    void afterReceivedBatch(std::function<void()> work);
+    // Stores the records collected and waits for the worker's work, on this thread (a run that ends);
+    // `abandon`: the worker's batch is undone and the records collected are dropped (they come again).
+    // False when something could not be stored.
+    bool commitReceivedRecords(bool abandon = false);
+    // Waits for the worker's work and takes its outcome; false when it failed.
+    bool finishStoreWork(bool abandon);
+    // The end of the lines that arrived together: the records collected go to the worker.
+    void endReceivedBatch();
+    // Hands the records collected to the worker; the connection waits for their commit.
+    void submitReceivedBatch();
+    void batchApplied(const BatchOutcome& outcome);
+    // Stores the acknowledgements on the worker, then `then` (the connection waits meanwhile); a
+    // failure ends the type.
+    void storeAcknowledgementsThen(std::function<void()> then);
 
     void commandReceived(const SyncCommand& command);
     void connected(const SyncCommand& command);
@@ -176,13 +228,13 @@ private:
     // Acknowledged uploads of m_acknowledgedNoun not stored yet.
     std::vector<SyncLocalData::Acknowledgement> m_acknowledged;
     qint64 m_acknowledgedNoun = -1;
-    // The transaction of received records: open, the records in it, and what runs once it is stored
-    // (cache invalidations, which must not see the old rows again).
-    bool m_batchOpen = false;
-    // The highest server id of the records in the open batch: the watermark passes it with the batch.
-    qint64 m_receivedUpTo = -1;
-    int m_batchRecords = 0;
-    std::vector<std::function<void()>> m_afterBatch;
+    // The received records collected for the next batch.
+    std::vector<ReceivedRecord> m_batch;
+    SyncStoreWorker m_store;
+    // finishStoreWork waits for the worker: the outcome is only taken, the run goes on as its caller
+    // says.
+    bool m_finishingStore = false;
+    bool m_finishedStoreOk = true;
     bool m_runFailed = false;
     // A sync the user asked for (syncAll(true)) is queued or running; cleared when its run ends.
     bool m_userAsked = false;

@@ -10,6 +10,7 @@
 #include "engine/references/cBibleRefTables.h"
 #include "userdata/SyncLineLimit.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/cSQLiteDbBase.h"
 
 // The receiving half of a type's exchange: the server's records are read whole or left out, applied
 // by match key in batches of one transaction, and what was left out is counted for the type's
@@ -170,19 +171,38 @@ void SyncExchange::receivedRecord(const SyncCommand& command)
             LeftOutReason::NoPlace);
         return;
     }
-    // Records that arrive together are applied in one transaction (categories a record adds join it).
-    if (!m_batchOpen)
-        m_batchOpen = m_local.beginReceivedBatch();
-    QString error;
+    // Records that arrive together are applied in one transaction (categories a record adds join it),
+    // on the worker, once the lines that arrived with it are handed on.
+    ReceivedRecord record;
+    record.verb = verb;
+    record.clientRecid = *clientRecid;
+    record.serverId = *serverId;
+    record.count = count;
+    record.timestamp = SyncLocalData::colonTime(toClientTime(*stamp));
+    record.fields = fields;
+    m_batch.push_back(std::move(record));
+    if (static_cast<int>(m_batch.size()) >= kRecordsPerTransaction)
+        submitReceivedBatch();
+    m_connection.startReplyTimer();
+}
+
+namespace {
+
+// One received record applied: false with `error` set when it could not be stored (the run ends).
+bool applyRecord(SyncLocalData& local, qint64 noun, const SyncExchange::ReceivedRecord& record, QString& error,
+    SyncExchange::BatchOutcome& outcome)
+{
+    const bool isModify = record.verb == C::Modify;
+    const bool isDelete = record.verb == C::Delete;
+    const QStringList& fields = record.fields;
+    const QString& timestamp = record.timestamp;
     // A bookmark's category is only looked up here: a deletion, or a record that loses to a newer
     // local row, never brings back a category the user renamed or deleted. Only a live record that
     // wins makes or revives it (below).
     bool categoryLive = true;
-    std::optional<QStringList> columns = m_local.columnsFromWire(noun, fields, &error, false, &categoryLive);
-    if (!columns) {
-        endRun(error);
-        return;
-    }
+    std::optional<QStringList> columns = local.columnsFromWire(noun, fields, &error, false, &categoryLive);
+    if (!columns)
+        return false;
     const int categoryColumn = SyncLocalData::categoryColumn(noun);
     const bool noCategory =
         categoryColumn >= 0 && columns->value(categoryColumn).toLongLong() == SyncLocalData::kNoCategoryId;
@@ -190,12 +210,9 @@ void SyncExchange::receivedRecord(const SyncCommand& command)
     const auto takeCategory = [&]() -> bool {
         if (categoryLive)
             return true;
-        columns = m_local.columnsFromWire(noun, fields, &error, true);
-        if (!columns)
-            endRun(error);
+        columns = local.columnsFromWire(noun, fields, &error, true);
         return columns.has_value();
     };
-    const QString timestamp = SyncLocalData::colonTime(toClientTime(*stamp));
     bool ok = true;
     bool modified = false;
     bool unread = false;
@@ -205,80 +222,153 @@ void SyncExchange::receivedRecord(const SyncCommand& command)
     // written over another record.
     std::optional<SyncLocalRow> row;
     if (isModify) {
-        row = m_local.readByRecid(noun, *clientRecid, &unread);
+        row = local.readByRecid(noun, record.clientRecid, &unread);
         if (row && !SyncLocalData::sameKey(noun, *row, *columns))
             row.reset();
     }
     if (!unread && !row) {
         // The record's own match key finds the local row; an echoed record id is not trusted on its
         // own (record ids are per device), so it never removes a row that is not this record.
-        row = m_local.findByMatchKey(noun, *columns, &unread);
+        row = local.findByMatchKey(noun, *columns, &unread);
     }
     if (unread) {
         // The database could not be read (another program holds it): the run ends unstored, and the
         // record comes again with the next sync.
-        endRun(storeErrorOf(noun));
-        return;
+        error = storeErrorOf(noun);
+        return false;
     }
     // A MODIFY is a live record changed on the server: it rewrites its row in place, and the row is live.
-    const bool isDelete = verb == C::Delete;
     if (!row) {
-        if (!isDelete || count == 1) {
+        if (!isDelete || record.count == 1) {
             if (isDelete && noCategory) {
                 // The deletion of a bookmark in a category this device never had: nothing to keep.
             } else if (!isDelete && !takeCategory()) {
-                return;
+                return false;
             } else {
-                ok = m_local.insertRow(noun, *columns, timestamp, *serverId, isDelete) != 0;
+                ok = local.insertRow(noun, *columns, timestamp, record.serverId, isDelete) != 0;
                 modified = true;
             }
         }
     } else if (row->timestamp > timestamp) {
         // The local row is newer: it goes up in this run's upload phase.
         if (row->serverid != 0)
-            ok = m_local.setServerId(noun, row->recid, 0);
+            ok = local.setServerId(noun, row->recid, 0);
     } else if (SyncLocalData::holdsRecord(noun, *row, *columns, timestamp, isDelete)) {
         // The row is this record already (this device's own upload coming back): it only takes the
         // record's server id.
-        if (row->serverid != *serverId)
-            ok = m_local.setServerId(noun, row->recid, *serverId);
-    } else if (isDelete && count != 1) {
-        ok = m_local.removeRow(noun, row->recid);
+        if (row->serverid != record.serverId)
+            ok = local.setServerId(noun, row->recid, record.serverId);
+    } else if (isDelete && record.count != 1) {
+        ok = local.removeRow(noun, row->recid);
         modified = true;
     } else {
         if (isDelete && noCategory)
             (*columns)[categoryColumn] = row->columns.value(categoryColumn);
         else if (!isDelete && !takeCategory())
-            return;
-        ok = m_local.updateRow(noun, row->recid, *columns, timestamp, *serverId, isDelete);
+            return false;
+        ok = local.updateRow(noun, row->recid, *columns, timestamp, record.serverId, isDelete);
         modified = true;
     }
     if (!ok) {
-        m_receivedUpTo = -1;
-        endRun(storeErrorOf(noun));
-        return;
-    }
-    // The record has come: the watermark may pass it (with the batch, or now without one).
-    if (m_batchOpen) {
-        m_receivedUpTo = std::max(m_receivedUpTo, *serverId);
-    } else if (!m_local.raiseWatermark(noun, *serverId)) {
-        endRun(storeErrorOf(noun));
-        return;
+        error = storeErrorOf(noun);
+        return false;
     }
     if (modified) {
-        m_someRecordsWereModified = true;
+        outcome.modified = true;
         if (noun == C::BookNotes) {
-            const int section = columns->value(3).toInt();
-            const auto pubid = static_cast<std::uint16_t>(columns->value(0).toUInt());
-            const auto bookid = static_cast<std::uint16_t>(columns->value(1).toUInt());
-            const auto edition = static_cast<std::uint8_t>(columns->value(2).toUInt());
-            afterReceivedBatch(
-                [=] { ::invalidateNoteSearchCache(kUserDataCacheNote, section, pubid, bookid, edition); });
+            outcome.bookNoteSections.push_back({columns->value(3).toLongLong(), columns->value(0).toLongLong(),
+                columns->value(1).toLongLong(), columns->value(2).toLongLong()});
         }
     }
-    if (m_batchOpen && ++m_batchRecords >= kRecordsPerTransaction && !endReceivedBatch())
+    return true;
+}
+
+}  // namespace
+
+void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vector<ReceivedRecord>& records,
+    const std::atomic<bool>* abandon, BatchOutcome& outcome)
+{
+    outcome = BatchOutcome();
+    if (records.empty())
         return;
-    m_connection.startReplyTimer();
+    if (!local.open()) {
+        outcome.stored = false;
+        outcome.error = storeErrorOf(noun);
+        return;
+    }
+    // Without a transaction (none could be opened) each record is written by its own statements and
+    // passes the watermark at once.
+    bool batchOpen = local.beginReceivedBatch();
+    // The highest server id of the records applied in the open transaction: the watermark passes it
+    // in the same transaction, so both are stored or neither, with one commit.
+    qint64 receivedUpTo = -1;
+    const auto commitApplied = [&] {
+        bool ok = true;
+        if (receivedUpTo >= 0 && isDataNoun(noun))
+            ok = local.raiseWatermark(noun, receivedUpTo);
+        receivedUpTo = -1;
+        return local.commitReceivedBatch() && ok;
+    };
+    // What of the batch is stored already (a part committed early, see below) stays reported when the
+    // rest is undone.
+    bool committedModified = false;
+    std::size_t committedSections = 0;
+    const auto undoTheRest = [&] {
+        local.abandonReceivedBatch();
+        outcome.stored = false;
+        outcome.abandoned = true;
+        outcome.error.clear();
+        outcome.modified = committedModified;
+        outcome.bookNoteSections.resize(committedSections);
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ReceivedRecord& record = records[i];
+        if (abandon && *abandon && batchOpen) {
+            undoTheRest();
+            return;
+        }
+        QString error;
+        if (!applyRecord(local, noun, record, error, outcome)) {
+            // What was applied before it is kept; the watermark stays (SQLite may have rolled the
+            // whole batch back).
+            outcome.stored = false;
+            outcome.error = error;
+            receivedUpTo = -1;
+            break;
+        }
+        if (!batchOpen) {
+            if (!local.raiseWatermark(noun, record.serverId)) {
+                outcome.stored = false;
+                outcome.error = storeErrorOf(noun);
+                break;
+            }
+            continue;
+        }
+        receivedUpTo = std::max(receivedUpTo, record.serverId);
+        if (i + 1 < records.size() && cSQLiteDbBase::windowThreadWriteWaits()) {
+            // A write of the user's waits on the window thread for the statement lock: the records
+            // applied so far are stored now, the write goes next, and the rest follow in a
+            // transaction of their own.
+            if (!commitApplied()) {
+                outcome.stored = false;
+                outcome.error = storeErrorOf(noun);
+                return;
+            }
+            committedModified = outcome.modified;
+            committedSections = outcome.bookNoteSections.size();
+            batchOpen = local.beginReceivedBatch();
+        }
+    }
+    if (!batchOpen)
+        return;
+    if (abandon && *abandon && outcome.stored) {
+        undoTheRest();
+        return;
+    }
+    if (!commitApplied() && outcome.stored) {
+        outcome.stored = false;
+        outcome.error = storeErrorOf(noun);
+    }
 }
 
 void SyncExchange::passOverCutShortRecord(const SyncCommand& record)

@@ -3,6 +3,7 @@
 #include "cloud/protocol/SyncRecordTypes.h"
 #include "cloud/sync/SyncExchange.h"
 #include "cloud/sync/SyncMessages.h"
+#include "engine/foundation/cMsgBox.h"
 #include "userdata/SyncLineLimit.h"
 
 // The upload half of a type's exchange: the local unsynced rows go up one line at a time in recid
@@ -20,11 +21,54 @@ using Messages = SyncTypeMessages;
 
 bool SyncExchange::storeAcknowledgements()
 {
+    bool ok = finishStoreWork(false);
     if (m_acknowledged.empty())
-        return true;
+        return ok;
     std::vector<SyncLocalData::Acknowledgement> acknowledged;
     acknowledged.swap(m_acknowledged);
-    return m_local.storeAcknowledgements(m_acknowledgedNoun, acknowledged);
+    return m_local.storeAcknowledgements(m_acknowledgedNoun, acknowledged) && ok;
+}
+
+void SyncExchange::storeAcknowledgementsThen(std::function<void()> then)
+{
+    if (m_store.busy()) {
+        // Not expected (the work before it was waited for); stored here rather than out of order.
+        if (!storeAcknowledgements()) {
+            reportError(storeErrorOf(m_recordType));
+            failRun();
+            finishType(false);
+            return;
+        }
+        then();
+        return;
+    }
+    auto acknowledged = std::make_shared<std::vector<SyncLocalData::Acknowledgement>>();
+    acknowledged->swap(m_acknowledged);
+    auto stored = std::make_shared<bool>(false);
+    auto error = std::make_shared<QString>();
+    const qint64 noun = m_acknowledgedNoun;
+    m_connection.pause();
+    m_store.start(
+        [acknowledged, stored, error, noun](SyncLocalData& local, const std::atomic<bool>&) {
+            *stored = local.open() && local.storeAcknowledgements(noun, *acknowledged);
+            if (!*stored)
+                *error = storeErrorOf(noun);
+        },
+        [this, stored, error, then = std::move(then)] {
+            if (m_finishingStore) {
+                m_finishedStoreOk = m_finishedStoreOk && *stored;
+                return;
+            }
+            cDatabaseErrorCapture captured;
+            m_connection.resume();
+            if (!*stored) {
+                reportError(*error);
+                failRun();
+                finishType(false);
+                return;
+            }
+            then();
+        });
 }
 
 // The first unsynced row after `afterRecid` that was not refused in this run.
@@ -68,12 +112,13 @@ void SyncExchange::sendNextAddOrDelete()
             bool failed = false;
             std::optional<SyncLocalRow> row = nextRowToSend(noun, &failed, m_sentUpTo);
             if (!failed && !row && m_sentUpTo > 0) {
-                // The pass is over: its acknowledgements are stored, and a row edited while it ran
-                // goes up in another pass.
-                if (!storeAcknowledgements()) {
-                    reportError(storeErrorOf(noun));
-                    failRun();
-                    finishType(false);
+                // The pass is over: its acknowledgements are stored (on the worker), and a row edited
+                // while it ran goes up in another pass.
+                if (!m_acknowledged.empty()) {
+                    storeAcknowledgementsThen([this] {
+                        m_sentUpTo = 0;
+                        sendNextAddOrDelete();
+                    });
                     return;
                 }
                 m_sentUpTo = 0;
@@ -194,10 +239,8 @@ void SyncExchange::acknowledged(const SyncCommand& command)
         // acknowledgements are stored together.
         m_acknowledgedNoun = noun;
         m_acknowledged.push_back({*m_sent, *serverId});
-        if (static_cast<int>(m_acknowledged.size()) >= kRecordsPerTransaction && !storeAcknowledgements()) {
-            reportError(storeErrorOf(noun));
-            failRun();
-            finishType(false);
+        if (static_cast<int>(m_acknowledged.size()) >= kRecordsPerTransaction) {
+            storeAcknowledgementsThen([this] { sendNextAddOrDelete(); });
             return;
         }
     }

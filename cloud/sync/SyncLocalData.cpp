@@ -718,6 +718,11 @@ bool SyncLocalData::commitReceivedBatch()
     return m_db.commitHeldTransaction();
 }
 
+void SyncLocalData::abandonReceivedBatch()
+{
+    m_db.rollbackHeldTransaction();
+}
+
 bool SyncLocalData::assignServerIdUpTo(qint64 noun, const QString& colonTime, qint64 serverid)
 {
     const TableInfo* t = info(noun);

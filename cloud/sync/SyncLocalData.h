@@ -19,7 +19,8 @@
 // uploads several at a time (storeAcknowledgements), so that a sync costs a commit per batch rather
 // than per record.
 //
-// Threads: the sync engine's thread (main).
+// Threads: one object is used by one thread at a time: the engine's (main) and its store worker's
+// (SyncStoreWorker) each have their own, over the same connection.
 #pragma once
 
 #include <QString>
@@ -127,6 +128,8 @@ public:
     // records are then written one statement each); commit answers false when the batch was lost.
     bool beginReceivedBatch();
     bool commitReceivedBatch();
+    // Ends the batch with nothing of it stored.
+    void abandonReceivedBatch();
 
     // Every row with serverid 0 stamped at or before the colon-form time gets the server id.
     bool assignServerIdUpTo(qint64 noun, const QString& colonTime, qint64 serverid);

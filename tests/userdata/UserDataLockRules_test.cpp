@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/foundation/cLIntArray.h"
@@ -280,6 +281,70 @@ TEST_F(WindowThreadBesideWorkers, AWorkerGoesOnBesideAWindowThreadThatReadsWitho
     worker.join();
     EXPECT_EQ(done, 40) << "the worker was kept out by the window's reads";
     EXPECT_EQ(failed, 0) << "window reads failed beside the worker";
+}
+
+// A worker of the reader's holds the statement lock for longer than the window waits for a read (a long
+// commit). The window's read is refused as before, but a write the user makes waits for the worker and
+// is written. Behind a worker that waits for another program's lock the write is refused at once.
+TEST_F(WindowThreadBesideWorkers, AWindowWriteWaitsForAWorkerThatRunsButNotForAnotherProgram)
+{
+    cSQLiteDbBase::setWindowThread();
+    while (!cSQLiteDbBase::databaseAnswers())
+        std::this_thread::yield();
+    const auto insertOnWindow = [&](int verse) {
+        return m_raw.writeInTransaction([&] {
+            return m_raw.execWrite("INSERT INTO VerseHighlights (bcv, forecolor, backcolor, serverid, deleted) "
+                                   "VALUES (?, 0, 5, 0, 0)",
+                {std::int64_t((19 << 16) | (23 << 8) | verse)}, false);
+        });
+    };
+    std::atomic<bool> holding {false};
+    std::atomic<bool> letGoNow {false};
+    const auto holdTheLock = [&](bool waitForAnotherProgram) {
+        return std::thread([&, waitForAnotherProgram] {
+            std::unique_lock<cSQLiteStatementLock> held(cSQLiteDbBase::statementLock());
+            holding = true;
+            if (waitForAnotherProgram) {
+                cSQLRows rows;
+                m_raw.exec("SELECT COUNT(*) FROM VerseHighlights", {}, &rows);  // waits inside SQLite
+            } else {
+                while (!letGoNow.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    };
+
+    std::thread running = holdTheLock(false);
+    while (!holding.load())
+        std::this_thread::yield();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        letGoNow = true;
+    });
+    cSQLRows rows;
+    EXPECT_FALSE(m_raw.exec("SELECT COUNT(*) FROM VerseHighlights", {}, &rows)) << "a read waited past its bound";
+    const WriteAnswer written = insertOnWindow(1);
+    release.join();
+    running.join();
+    EXPECT_TRUE(written.isWritten()) << "the write behind a running worker was refused";
+
+    holding = false;
+    holdFromAnotherProgram();
+    std::thread waiting = holdTheLock(true);
+    while (!holding.load())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker's statement is inside SQLite
+    const auto start = Clock::now();
+    const WriteAnswer refused = insertOnWindow(2);
+    const long long waited = msSince(start);
+    letGo();
+    waiting.join();
+    EXPECT_EQ(refused, WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY));
+    EXPECT_LT(waited, 500) << "the write waited behind a worker that waits for another program";
+    const std::string count =
+        "SELECT COUNT(*) FROM VerseHighlights WHERE bcv = " + std::to_string((19 << 16) | (23 << 8));
+    EXPECT_EQ(query((count + " + 1").c_str()).at(0).at(0), cLString8("1"));
+    EXPECT_EQ(query((count + " + 2").c_str()).at(0).at(0), cLString8("0"));
 }
 
 // The rule is code: a thread that holds a store's own lock and starts a statement that can wait for

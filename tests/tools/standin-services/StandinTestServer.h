@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -20,7 +21,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
+#include <vector>
 
 namespace standin_test {
 
@@ -54,17 +62,146 @@ struct HttpResult {
     bool complete = false;  // the body had the announced length
 };
 
+// The stand-in's process, started with fork and exec. QProcess starts its child sharing the memory
+// of the thread that starts it until the program runs (as vfork does); under the thread checker the
+// child leaves that thread's own bookkeeping such that none of the thread's later locks, atomics and
+// joins is seen, and every hand-off between a test's thread and a worker of the reader's would look
+// like a race. The output goes to files, read as they grow, so the server never waits for a reader.
+class StandinProcess {
+public:
+    StandinProcess() = default;
+    StandinProcess(const StandinProcess&) = delete;
+    StandinProcess& operator=(const StandinProcess&) = delete;
+    ~StandinProcess()
+    {
+        if (state() == QProcess::Running) {
+            kill();
+            waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        if (!m_files.isValid())
+            return false;
+        std::vector<QByteArray> words {QFile::encodeName(program)};
+        for (const QString& a : arguments)
+            words.push_back(QFile::encodeName(a));
+        std::vector<char*> argv;
+        for (QByteArray& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const QByteArray out = QFile::encodeName(outPath());
+        const QByteArray err = QFile::encodeName(errPath());
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int outFd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errFd = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (in >= 0 && outFd >= 0 && errFd >= 0)
+            m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only calls safe after a fork of a process with threads, until the program runs.
+            if (::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        for (const int fd : {in, outFd, errFd}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return m_pid > 0;
+    }
+
+    QProcess::ProcessState state() const
+    {
+        reap();
+        return m_pid > 0 && !m_exited ? QProcess::Running : QProcess::NotRunning;
+    }
+    // Waits until more output is there than was read, or the process ended.
+    bool waitForReadyRead(int msecs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (QFileInfo(outPath()).size() > m_outRead)
+                return true;
+            if (state() != QProcess::Running || clock.elapsed() >= msecs)
+                return false;
+            QThread::msleep(5);  // the pace of the looks at the file
+        }
+    }
+    QByteArray readAllStandardOutput()
+    {
+        QFile f(outPath());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_outRead))
+            return {};
+        const QByteArray data = f.readAll();
+        m_outRead += data.size();
+        return data;
+    }
+    QByteArray readAllStandardError()
+    {
+        QFile f(errPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void terminate()
+    {
+        if (state() == QProcess::Running)
+            ::kill(m_pid, SIGTERM);
+    }
+    void kill()
+    {
+        if (state() == QProcess::Running)
+            ::kill(m_pid, SIGKILL);
+    }
+    bool waitForFinished(int msecs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (state() == QProcess::Running) {
+            if (clock.elapsed() >= msecs)
+                return false;
+            QThread::msleep(5);  // the pace of the looks at the process
+        }
+        return m_pid > 0;
+    }
+    // The code the process exited with; -1 while it runs or when a signal ended it.
+    int exitCode() const
+    {
+        reap();
+        return m_exited && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+
+private:
+    QString outPath() const { return m_files.filePath(QStringLiteral("stdout")); }
+    QString errPath() const { return m_files.filePath(QStringLiteral("stderr")); }
+    void reap() const
+    {
+        if (m_pid <= 0 || m_exited)
+            return;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_exited = true;
+            m_status = status;
+        }
+    }
+
+    QTemporaryDir m_files;
+    pid_t m_pid = -1;
+    mutable bool m_exited = false;
+    mutable int m_status = 0;
+    qint64 m_outRead = 0;
+};
+
 class Server {
 public:
     explicit Server(const QStringList& extra = {})
     {
         ensureApplication();
-        m_process.setProgram(QStringLiteral(QS_BINARY_DIR "/tools/standin-services/qs-standin"));
-        m_process.setArguments(QStringList {"--http-port", "0", "--sync-port", "0", "--data", m_dir.path(), "--books",
-                                   QStringLiteral(QS_BINARY_DIR "/library")} +
-            extra);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
+        m_process.start(QStringLiteral(QS_BINARY_DIR "/tools/standin-services/qs-standin"),
+            QStringList {"--http-port", "0", "--sync-port", "0", "--data", m_dir.path(), "--books",
+                QStringLiteral(QS_BINARY_DIR "/library")} +
+                extra);
         QElapsedTimer t;
         t.start();
         static const QRegularExpression ports(
@@ -99,7 +236,7 @@ public:
     quint16 syncPort() const { return m_sync; }
     QString serviceHostSetting() const { return standin_test::serviceHostSetting(m_http, m_sync); }
     QString dataDir() const { return m_dir.path(); }
-    QProcess& process() { return m_process; }
+    StandinProcess& process() { return m_process; }
     QByteArray output()
     {
         m_process.waitForReadyRead(300);
@@ -184,7 +321,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    StandinProcess m_process;
     QByteArray m_output;
     quint16 m_http = 0;
     quint16 m_sync = 0;
