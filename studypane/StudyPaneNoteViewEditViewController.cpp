@@ -887,8 +887,8 @@ bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool qui
     // ended, or its style changed, with the words of the page before it).
     const NoteHtml::Source source =
         m_selectedTab == RichEditTab ? NoteHtml::Source::RichEdit : NoteHtml::Source::TextEdit;
-    const QString text = NoteHtml::savedText(
-        page->latestChange > 0 ? page->latest : m_webViewString, source, NoteHtml::SaveKind::Final);
+    const QString text =
+        NoteHtml::savedText(page->latestChange > 0 ? page->latest : m_webViewString, source, NoteHtml::SaveKind::Final);
     if (text.isEmpty() || text == NoteHtml::savedText(page->base, source, NoteHtml::SaveKind::Final))
         return false;
     // Not kept for the next start either: that would store them, and bring the note back, unasked.
@@ -904,7 +904,8 @@ bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool qui
             m_autosaveTimer.stop();
             return false;
         },
-        quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
+        quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
+                 : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
     // Not saved again: what the pane shows from now on is the note as it was before its deletion.
     if (m_deletion == Deletion::Elsewhere)
         m_webViewString = m_base;

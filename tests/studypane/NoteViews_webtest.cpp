@@ -540,8 +540,8 @@ TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedOnLeavingTheEd
 {
     Side& typing = sides[0];
     const QTemporaryDir dir;
-    const QStringList choices {
-        QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"), QStringLiteral("Discard")};
+    const QStringList choices {QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+        QStringLiteral("Discard")};
     // Another verse's note, as the book pane's Note command opens it.
     const auto goToAnotherNote = [&] {
         const quint32 other = makeBibleKey(43, 3, 27);

@@ -658,7 +658,7 @@ TEST_F(SQLiteDbBaseTest, AFileReplacedOrDeletedUnderTheConnectionIsOpenedAgainAt
     // tables; the next one is saved there.
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_TRUE(db.writeInTransaction([&] { return db.execWrite("INSERT INTO T VALUES (3)", {}, true); }, true)
-            .anotherProgramHoldsTheDatabase());
+                    .anotherProgramHoldsTheDatabase());
     ASSERT_EQ(notices->titles.size(), 2u);
     EXPECT_EQ(notices->titles[1], "Your notes database was moved or deleted while Quillstead was running.");
     EXPECT_TRUE(db.runInTransaction([&] { return db.exec("INSERT INTO T VALUES (3)", {}, nullptr, true); }, true));

@@ -106,7 +106,7 @@ namespace {
 // The plain answer: one array, searched from its start for every line and cut at its front.
 class PlainLineBuffer {
 public:
-    PlainLineBuffer(bool dropGreeting, qsizetype maxLineBytes) : m_max(maxLineBytes), m_dropGreeting(dropGreeting) {}
+    PlainLineBuffer(bool dropGreeting, qsizetype maxLineBytes) : m_max(maxLineBytes), m_dropGreeting(dropGreeting) { }
     void append(const QByteArray& bytes)
     {
         m_bytes.append(bytes);
