@@ -266,15 +266,16 @@ void StudyPaneSearchResultsViewController::addItemToResults(const std::shared_pt
     if (item->limitNotUnderstood || item->limitUserDataHeld || item->limitUserDataUnread)
         m_limitRefused = true;
     if ((item->limitUserDataHeld || item->limitUserDataUnread) && m_limitLabel != nullptr) {
-        // Nothing was searched: "nothing found" would say the verses carry no such highlight.
+        // Each run of the search reads the limit itself: a run that could not found nothing, beside
+        // what the others found. "Nothing was found" would say the verses carry no such highlight.
         const QString limit = limitString(int(m_limitTag));
         m_limitLabel->setText(item->limitUserDataHeld
-                ? QStringLiteral("The highlights, notes and bookmarks of the search limit \"%1\" could not be read: "
-                                 "another program is using your notes database. Nothing was searched; try again once "
-                                 "it has let go.")
+                ? QStringLiteral("Verses may be missing: the highlights, notes and bookmarks of the search limit "
+                                 "\"%1\" could not be read, as another program is using your notes database. Try "
+                                 "again once it has let go.")
                       .arg(limit)
-                : QStringLiteral("The highlights, notes and bookmarks of the search limit \"%1\" could not be read; "
-                                 "nothing was searched.")
+                : QStringLiteral("Verses may be missing: the highlights, notes and bookmarks of the search limit "
+                                 "\"%1\" could not be read.")
                       .arg(limit));
         m_limitLabel->setStyleSheet(QStringLiteral("color: #C00000;"));
         m_limitLabel->show();
