@@ -92,6 +92,28 @@ protected:
         return bits(holder);
     }
 
+    // A bookmark in No Category on the verse.
+    static void bookmark(std::uint32_t key)
+    {
+        cBookmarkMgr bookmarks;
+        ASSERT_TRUE(bookmarks.openDatabase(nullptr, true, false));
+        cBookmark mark;
+        mark.setBibleVerse(key, 0);
+        ASSERT_TRUE(bookmarks.addBookmark(mark, false, false, false));
+        bookmarks.close();
+    }
+    // A note of the user's on the verse.
+    static void noteOn(int book, int chapter, int verse, const char* text)
+    {
+        cNoteDocProvider::install(std::make_shared<cFixedNoteDocProvider>(noteDocInstance()));
+        cBibleNote note;
+        note.booknum = book;
+        note.chapter = chapter;
+        note.verse = verse;
+        note.note = wide(text);
+        ASSERT_TRUE(noteDocInstance()->saveBibleNote(note, false));
+    }
+
     cBibleDoc doc;
 };
 
@@ -235,24 +257,13 @@ TEST_F(BibleDocTest, LimitExpressions)
     EXPECT_EQ(0, limitWords.count());
 
     // Bookmarks.
-    cBookmarkMgr bookmarks;
-    ASSERT_TRUE(bookmarks.openDatabase(nullptr, true, false));
-    cBookmark mark;
-    mark.setBibleVerse(bibleKey(43, 3, 17), 0);
-    ASSERT_TRUE(bookmarks.addBookmark(mark, false, false, false));
-    bookmarks.close();
+    bookmark(bibleKey(43, 3, 17));
     EXPECT_EQ((std::set<std::uint32_t> {12}), limit("BOOKMARK(\"*\")"));
     EXPECT_EQ((std::set<std::uint32_t> {12}), limit("John 3:16-17 BOOKMARK(\"No Category\")"));
     EXPECT_TRUE(limit("Gen 1 BOOKMARK(\"*\")").empty());
 
     // Notes: the verses that carry one.
-    cNoteDocProvider::install(std::make_shared<cFixedNoteDocProvider>(noteDocInstance()));
-    cBibleNote note;
-    note.booknum = 1;
-    note.chapter = 1;
-    note.verse = 3;
-    note.note = wide("Light.");
-    ASSERT_TRUE(noteDocInstance()->saveBibleNote(note, false));
+    noteOn(1, 1, 3, "Light.");
     EXPECT_EQ((std::set<std::uint32_t> {5}), limit("NOTE()"));
     EXPECT_EQ((std::set<std::uint32_t> {5}), limit("Genesis 1 NOTE()"));
     EXPECT_TRUE(limit("John 3:16-17 NOTE()").empty());
@@ -272,19 +283,8 @@ TEST_F(BibleDocTest, ALimitWhoseUserDataCannotBeReadSaysSoAndNeverAnswersNone)
     const std::uint16_t yellow = static_cast<std::uint16_t>(htmlColorNameRow("yellow"));
     ASSERT_TRUE(highlights->setHighlight(cBibleRef(bibleKey(1, 1, 2)), 0, yellow));
     ASSERT_TRUE(highlights->setHighlight(cBibleRef(bibleKey(43, 3, 16)), 0, yellow));
-    cBookmarkMgr bookmarks;
-    ASSERT_TRUE(bookmarks.openDatabase(nullptr, true, false));
-    cBookmark mark;
-    mark.setBibleVerse(bibleKey(43, 3, 17), 0);
-    ASSERT_TRUE(bookmarks.addBookmark(mark, false, false, false));
-    bookmarks.close();
-    cNoteDocProvider::install(std::make_shared<cFixedNoteDocProvider>(noteDocInstance()));
-    cBibleNote note;
-    note.booknum = 1;
-    note.chapter = 1;
-    note.verse = 2;
-    note.note = wide("Void.");
-    ASSERT_TRUE(noteDocInstance()->saveBibleNote(note, false));
+    bookmark(bibleKey(43, 3, 17));
+    noteOn(1, 1, 2, "Void.");
 
     // The window's thread waits a moment only for a lock, so each lock met costs little.
     cSQLiteDbBase::setWindowThread(std::this_thread::get_id());

@@ -67,6 +67,24 @@ void postStallScript(const standin_test::Server& server, int records)
         200);
 }
 
+// The engine of a second device, syncing its Bible notes with the stand-in.
+void startNotesSync(SyncManager& engine, RecordingDelegate& delegate, const standin_test::Server& server)
+{
+    delegate.device = QStringLiteral("device-b");
+    engine.setServer(QStringLiteral("127.0.0.1"), server.syncPort());
+    engine.setDelegate(&delegate);
+    engine.syncRecordType(C::BibleNotes, true);
+    engine.conditionallyStartSync(true);
+}
+
+// Runs the window thread's loop until the worker is inside a batch, 20 s at most.
+bool waitUntilInBatch(const QElapsedTimer& clock, const std::atomic<bool>& inBatch)
+{
+    while (clock.elapsed() < 20000 && !inBatch)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return inBatch;
+}
+
 // Bible notes inserted by the sync worker (not the window thread), counted as they start.
 std::function<bool(const char*)> countWorkerInserts(
     std::thread::id window, std::atomic<int>& inserts, int slowFrom, std::atomic<bool>& slowReached, int slowMs)
@@ -95,17 +113,11 @@ TEST(SyncStoreWorker, AQuitInTheMiddleOfABatchOnTheWorkerThreadUndoesItWholeAndI
     cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 300, inBatch, 20));
     {
         RecordingDelegate delegate;
-        delegate.device = QStringLiteral("device-b");
         SyncManager engine;
-        engine.setServer(QStringLiteral("127.0.0.1"), server.syncPort());
-        engine.setDelegate(&delegate);
-        engine.syncRecordType(C::BibleNotes, true);
-        engine.conditionallyStartSync(true);
+        startNotesSync(engine, delegate, server);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000 && !inBatch)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(inBatch);
+        ASSERT_TRUE(waitUntilInBatch(clock, inBatch));
         ASSERT_EQ(engine.goal(), SyncManager::Syncing);
         // The quit: the engine goes while its worker is inside the batch.
     }
@@ -119,12 +131,8 @@ TEST(SyncStoreWorker, AQuitInTheMiddleOfABatchOnTheWorkerThreadUndoesItWholeAndI
     // The same records again: every one is stored, once (all but the last, which waits for its next line).
     postStallScript(server, records);
     RecordingDelegate delegate;
-    delegate.device = QStringLiteral("device-b");
     SyncManager engine;
-    engine.setServer(QStringLiteral("127.0.0.1"), server.syncPort());
-    engine.setDelegate(&delegate);
-    engine.syncRecordType(C::BibleNotes, true);
-    engine.conditionallyStartSync(true);
+    startNotesSync(engine, delegate, server);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000 && engine.goal() == SyncManager::Syncing &&
@@ -152,15 +160,11 @@ TEST(SyncStoreWorker, TheWindowThreadReadsWholeBatchesWhileTheWorkerAppliesThem)
     // Every record slow from the 150th on: the batches take longer than frames.
     cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 150, slowed, 1));
     RecordingDelegate delegate;
-    delegate.device = QStringLiteral("device-b");
     int answered = 0;
     int answeredMidway = 0;
     {
         SyncManager engine;
-        engine.setServer(QStringLiteral("127.0.0.1"), server.syncPort());
-        engine.setDelegate(&delegate);
-        engine.syncRecordType(C::BibleNotes, true);
-        engine.conditionallyStartSync(true);
+        startNotesSync(engine, delegate, server);
         QElapsedTimer clock;
         clock.start();
         std::size_t last = 0;
@@ -206,7 +210,6 @@ TEST(SyncStoreWorker, AHighlightAddedWhileTheWorkerAppliesALongBatchIsWrittenNot
     // 10 ms a record: a batch of 256 would hold the statement lock for seconds.
     cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 5, inBatch, 10));
     RecordingDelegate delegate;
-    delegate.device = QStringLiteral("device-b");
     const std::uint64_t failuresBefore = cSQLiteDbBase::lockFailures();
     cVerseHighlightRecord added;
     added.bcv = (19u << 16) | (23u << 8) | 1u;  // Psalm 23:1
@@ -216,15 +219,10 @@ TEST(SyncStoreWorker, AHighlightAddedWhileTheWorkerAppliesALongBatchIsWrittenNot
     std::uint64_t failuresAfterWrite = 0;
     {
         SyncManager engine;
-        engine.setServer(QStringLiteral("127.0.0.1"), server.syncPort());
-        engine.setDelegate(&delegate);
-        engine.syncRecordType(C::BibleNotes, true);
-        engine.conditionallyStartSync(true);
+        startNotesSync(engine, delegate, server);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000 && !inBatch)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(inBatch);
+        ASSERT_TRUE(waitUntilInBatch(clock, inBatch));
         insertsBeforeWrite = inserts;
         answer = highlights.storeHighlight(added, false, false);
         failuresAfterWrite = cSQLiteDbBase::lockFailures();
