@@ -78,13 +78,10 @@ void failWith(BookmarkError* error, const QString& description, const WriteAnswe
     fail(error, description, WriteRefusal::reason(answer), QString());
 }
 
-// What a read a write depends on answered, as the write's answer: written when found, failed (0)
-// when none.
+// What a read a write depends on answered, as the write's answer: failed (0) when none.
 WriteAnswer writeOf(ReadAnswer read)
 {
-    if (read.isFound())
-        return WriteAnswer::written();
-    return read.isNone() ? WriteAnswer::failed(0) : WriteAnswer::ofUnread(read);
+    return WriteAnswer::ofRead(read, WriteAnswer::failed(0));
 }
 
 std::vector<quint16> categoriesIn(cLPtrArray* list)

@@ -32,6 +32,12 @@ public:
     }
     // A read the write depends on could not be read: nothing was written, for the read's reason.
     static constexpr WriteAnswer ofUnread(ReadAnswer read) { return ofCode(read.failureCode()); }
+    // What a read the write depends on answered, as the write's answer: written when the row was
+    // found, `ifNone` when there is none, the read's reason when it could not read.
+    static constexpr WriteAnswer ofRead(ReadAnswer read, WriteAnswer ifNone)
+    {
+        return read.isFound() ? written() : read.isNone() ? ifNone : ofUnread(read);
+    }
 
     constexpr bool isWritten() const { return m_kind == Kind::Written; }
     constexpr bool anotherProgramHoldsTheDatabase() const { return m_kind == Kind::AnotherProgram; }

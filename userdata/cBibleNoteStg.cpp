@@ -309,7 +309,7 @@ WriteAnswer cBibleNoteStg::storeBibleNote(cBibleNote& record, bool keepServerId,
             cBibleNote existing;
             const ReadAnswer there = lookup(record.booknum, record.chapter, record.verse, true, existing);
             if (!there.isFound())
-                return there.isNone() ? WriteAnswer::written() : WriteAnswer::ofUnread(there);
+                return WriteAnswer::ofRead(there, WriteAnswer::written());
             if (existing.recid == 0)
                 return WriteAnswer::failed(0);
             return execWrite("DELETE FROM BibleNotes WHERE recid = ?", {existing.recid});
@@ -364,7 +364,7 @@ WriteAnswer cBibleNoteStg::deleteLiveBibleNote(
     cBibleNote record;
     const ReadAnswer there = lookup(booknum, chapter, verse, false, record);
     if (!there.isFound())
-        return there.isNone() ? WriteAnswer::failed(0) : WriteAnswer::ofUnread(there);
+        return WriteAnswer::ofRead(there, WriteAnswer::failed(0));
     record.note.makeEmpty();
     if (at != nullptr)
         record.setTimestamp(*at);

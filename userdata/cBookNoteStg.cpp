@@ -305,7 +305,7 @@ WriteAnswer cBookNoteStg::storeBookNote(cBookNote& record, bool keepServerId, bo
             const ReadAnswer there = lookup(record.pubid, record.bookid, record.edition, record.section,
                 record.formname, record.fieldname, true, existing);
             if (!there.isFound())
-                return there.isNone() ? WriteAnswer::written() : WriteAnswer::ofUnread(there);
+                return WriteAnswer::ofRead(there, WriteAnswer::written());
             if (existing.recid == 0)
                 return WriteAnswer::failed(0);
             return execWrite("DELETE FROM BookNotes WHERE recid = ?", {existing.recid});
@@ -363,7 +363,7 @@ WriteAnswer cBookNoteStg::deleteLiveBookNote(std::uint16_t pubid, std::uint16_t 
     cBookNote record;
     const ReadAnswer there = lookup(pubid, bookid, edition, section, formname, fieldname, false, record);
     if (!there.isFound())
-        return there.isNone() ? WriteAnswer::failed(0) : WriteAnswer::ofUnread(there);
+        return WriteAnswer::ofRead(there, WriteAnswer::failed(0));
     record.note.makeEmpty();
     if (at != nullptr)
         record.setTimestamp(*at);

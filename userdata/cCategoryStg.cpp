@@ -148,7 +148,7 @@ WriteAnswer cCategoryStg::addCategoryRow(cCategory& record, bool report, bool ke
 {
     const ReadAnswer live = readCategoryByName(record.name, record);
     if (!live.isNone())
-        return live.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(live);
+        return WriteAnswer::ofRead(live, WriteAnswer::written());
     if (!keepTimestamp)
         record.stampNow();
     const cLString8 ts = record.timestampText();
@@ -162,7 +162,7 @@ WriteAnswer cCategoryStg::addCategoryRow(cCategory& record, bool report, bool ke
         return revived;
     const ReadAnswer back = readCategoryByName(record.name, record);
     if (!back.isNone())
-        return back.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(back);
+        return WriteAnswer::ofRead(back, WriteAnswer::written());
     // The next id is computed inside the statement; deleted categories count when taking the highest.
     const WriteAnswer inserted = execWrite(
         "INSERT INTO Categories (timestamp, catid, category, deleted) SELECT ?,CASE WHEN EXISTS (SELECT catid "
@@ -173,9 +173,8 @@ WriteAnswer cCategoryStg::addCategoryRow(cCategory& record, bool report, bool ke
         return inserted;
     const ReadAnswer added =
         readOne(sqlOf({kColumns, "WHERE category = ? COLLATE NOCASE "}).chars(), {name}, record, report);
-    if (added.isNone())
-        return WriteAnswer::failed(SQLITE_ERROR);  // the row just inserted is not there
-    return added.isFound() ? WriteAnswer::written() : WriteAnswer::ofUnread(added);
+    // None: the row just inserted is not there.
+    return WriteAnswer::ofRead(added, WriteAnswer::failed(SQLITE_ERROR));
 }
 
 WriteAnswer cCategoryStg::createCategory(cCategory& record, bool report, bool keepTimestamp)
@@ -201,7 +200,7 @@ WriteAnswer cCategoryStg::storeCategory(cCategory& record, bool report, bool kee
             cCategory old;
             const ReadAnswer there = readCategoryById(record.catid, old);
             if (!there.isFound())
-                return there.isNone() ? WriteAnswer::written() : WriteAnswer::ofUnread(there);
+                return WriteAnswer::ofRead(there, WriteAnswer::written());
             return execWrite("DELETE FROM Categories WHERE recid = ?", {old.recid});
         },
         "INSERT INTO Categories ( timestamp, catid, category, deleted ) VALUES ( ? , ? , ?, ?)",

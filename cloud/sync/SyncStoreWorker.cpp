@@ -22,11 +22,7 @@ SyncStoreWorker::~SyncStoreWorker()
         m_thread.join();
     m_busy = false;
     m_done = nullptr;
-    if (!m_local->isOpen())
-        return;
-    // The share is closed on a thread of the worker's, as it was opened.
-    start([](SyncLocalData& local, const std::atomic<bool>&) { local.close(); }, {});
-    m_thread.join();
+    closeData();
 }
 
 void SyncStoreWorker::start(Job job, std::function<void()> done)
@@ -68,6 +64,7 @@ void SyncStoreWorker::closeData()
     finish();
     if (!m_local->isOpen())
         return;
+    // The share is closed on a thread of the worker's, as it was opened.
     start([](SyncLocalData& local, const std::atomic<bool>&) { local.close(); }, {});
     finish();
 }
