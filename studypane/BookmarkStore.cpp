@@ -174,8 +174,20 @@ std::optional<QString> BookmarkStore::categoryNameForId(quint32 id, BookmarkErro
         return allCategoriesName();
     cCategoryStg store;
     cCategory category;
-    if (store.openDatabase(false) && store.findCategoryById(quint16(id), category) && category.deleted == 0)
+    const WriteAnswer open = store.openForWriting(false);
+    const ReadAnswer read =
+        open.isWritten() ? store.readCategoryById(quint16(id), category) : ReadAnswer::couldNotRead(open.failureCode());
+    if (read.isFound() && category.deleted == 0)
         return EngineStrings::fromUtf16(category.name);
+    if (read.couldNotRead()) {
+        // Not read is not gone: the caller says so rather than act as if there were no such category.
+        const WriteAnswer unread = WriteAnswer::ofUnread(read);
+        fail(error, QStringLiteral("The category could not be read."),
+            unread.anotherProgramHoldsTheDatabase() ? WriteRefusal::reason(unread)
+                                                    : QStringLiteral("Your notes database could not be read."),
+            QString());
+        return std::nullopt;
+    }
     fail(error, QStringLiteral("Category could not be found."), QString(),
         QStringLiteral("This is an unusual error. The program would not be looking for a category if it didn't expect "
                        "to find it. If this problem persists, contact Technical Support."));

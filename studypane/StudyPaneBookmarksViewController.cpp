@@ -271,7 +271,13 @@ void StudyPaneBookmarksViewController::askAndRename(bool isNew)
                                "names are not case-sensitive, so 'faith' and 'Faith' are the same category.")}};
     } else {
         const quint16 id = paneState() != nullptr ? paneState()->bookmarkPaneSelectedCatID : 0;
-        oldName = m_store.categoryNameForId(id).value_or(QString());
+        BookmarkError error;
+        oldName = m_store.categoryNameForId(id, &error);
+        // A name that could not be read is no category to rename: a new one would be made instead.
+        if (!oldName) {
+            alertWithError(m_env, error);
+            return;
+        }
         options = {{QStringLiteral("title"), QStringLiteral("Rename Bookmark Category")},
             {QStringLiteral("prompt"),
                 QStringLiteral(
@@ -303,7 +309,12 @@ void StudyPaneBookmarksViewController::askAndRename(bool isNew)
 void StudyPaneBookmarksViewController::onDeleteCategory()
 {
     const quint16 id = paneState() != nullptr ? paneState()->bookmarkPaneSelectedCatID : 0;
-    const std::optional<QString> name = m_store.categoryNameForId(id);
+    BookmarkError error;
+    const std::optional<QString> name = m_store.categoryNameForId(id, &error);
+    if (!name && !error.reason.isEmpty()) {
+        alertWithError(m_env, error);
+        return;
+    }
     if (!name) {
         Alert alert;
         alert.messageText = QStringLiteral("Error reading the selected category.");

@@ -418,6 +418,10 @@ TEST_F(BookmarksTest, ChoicesRefusedWhileAnotherProgramHoldsTheDatabaseAreToldEa
     const quint32 verse = key(43, 3, 18);
     const QVariantMap noCategory {{"searchTitle", QStringLiteral("No Category")}, {"categoryID", 0}};
     const QString path = EngineStrings::fromUtf16(cSQLiteDbBase::engineDataFolder()) + cSQLiteDbBase::kDatabaseFileName;
+    BookmarkStore store {nullptr};
+    BookmarkError error;
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Comfort"), std::nullopt, &error).isWritten());
+    const quint16 comfort = store.categoryIdForName(QStringLiteral("Comfort"));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -426,6 +430,12 @@ TEST_F(BookmarksTest, ChoicesRefusedWhileAnotherProgramHoldsTheDatabaseAreToldEa
         hooks.bookmark(kjv, verse, true, noCategory);
         hooks.highlight({verse}, 84);
     }
+    // A category's name that cannot be read is said so, not taken for a category that is gone.
+    cSQLiteDbBase::setWindowThread();
+    EXPECT_FALSE(store.categoryNameForId(comfort, &error).has_value());
+    EXPECT_EQ(error.description, QStringLiteral("The category could not be read."));
+    EXPECT_EQ(
+        error.reason, QStringLiteral("Another program is using your notes database. Try again once it has let go."));
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     const QString refusedBookmark =
@@ -449,6 +459,7 @@ TEST_F(BookmarksTest, ChoicesRefusedWhileAnotherProgramHoldsTheDatabaseAreToldEa
     EXPECT_EQ(toasts, QStringList {QStringLiteral("John 3:18 bookmarked in \"No Category\".")});
     EXPECT_TRUE(env.highlights->getHighlight(cBibleRef(verse), fore, back));
     EXPECT_EQ(back, 84);
+    EXPECT_EQ(store.categoryNameForId(comfort), QStringLiteral("Comfort"));
     cSQLiteDbBase::setWindowThread(std::thread::id());
     cDatabaseErrorReporter::install(nullptr);
 }
