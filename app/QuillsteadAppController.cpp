@@ -20,6 +20,7 @@
 #include "app/Toast.h"
 #include "app/UpdateAvailableWindowController.h"
 #include "app/UserDataRetry.h"
+#include "app/UserDataWatch.h"
 #include "app/ViewCommands.h"
 #include "app/WindowNotice.h"
 #include "app/preferences/AppNotifications.h"
@@ -38,6 +39,7 @@
 #include "cloud/ui/SyncCustomerIDResolutionWindowController.h"
 #include "documents/cBookUserData.h"
 #include "library/BookFileInstall.h"
+#include "library/EngineStrings.h"
 #include "library/GoToRequest.h"
 #include "library/JavaScript.h"
 #include "library/LibraryNotifications.h"
@@ -355,6 +357,9 @@ void QuillsteadAppController::initializeSharedCode()
             if (m_problems)
                 m_problems->withdraw(QString::fromLatin1(cSQLiteDbBase::kAnotherProgramNotice));
         });
+    // Highlights, notes and bookmarks another program writes show as the reader's own do.
+    m_userDataWatch = std::make_unique<UserDataWatch>(
+        m_environment.notifications(), EngineStrings::fromUtf16(cSQLiteDbBase().databasePath()));
 }
 
 void QuillsteadAppController::applicationWillTerminate()

@@ -39,6 +39,7 @@ class RendererEndedAlert;
 class SourceTuple;
 class StoreCommands;
 class UserDataRetry;
+class UserDataWatch;
 
 class QuillsteadAppController : public QObject, public QuillsteadWindowHost {
     Q_OBJECT
@@ -170,6 +171,8 @@ private:
     // Says once that the pages' renderer ended.
     std::unique_ptr<RendererEndedAlert> m_rendererEndedAlert;
     std::unique_ptr<UserDataRetry> m_userDataRetry;
+    // Shows what another program commits to the user-data database.
+    std::unique_ptr<UserDataWatch> m_userDataWatch;
     std::unique_ptr<RefusedBooksNotice> m_refusedBooksNotice;
     // Says the problems with the user's files (saves that failed, what the start refused) together.
     std::unique_ptr<ProblemNotice> m_problems;

@@ -1,0 +1,129 @@
+#include "app/UserDataWatch.h"
+
+#include "library/LibraryNotifications.h"
+#include "panes/layout/PaneNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "search/execution/UserDataSearchCache.h"
+#include "studypane/StudyPaneNotifications.h"
+#include "userdata/cSQLiteDbBase.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& databasePath, QObject* parent)
+    : QObject(parent), m_center(center), m_path(databasePath), m_worker(std::make_unique<QThreadPool>()),
+      m_answers(std::make_unique<QObject>())
+{
+    m_worker->setMaxThreadCount(1);
+    m_soon.setSingleShot(true);
+    connect(&m_soon, &QTimer::timeout, this, [this] { look(); });
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this, [this] {
+        watchFiles();  // a file replaced or removed is no longer watched
+        lookSoon(kSettleMs);
+    });
+    connect(&m_files, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watchFiles();
+        lookSoon(kSettleMs);
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            lookSoon();
+    });
+    watchFiles();
+    look();  // the mark the pages were first drawn under
+}
+
+UserDataWatch::~UserDataWatch()
+{
+    m_worker->clear();
+    m_worker->waitForDone();
+    m_answers.reset();  // drops an answer still queued for it
+}
+
+void UserDataWatch::watchFiles()
+{
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo named(m_path);
+    QStringList wanted {named.absolutePath()};
+    // A link in the file's place is followed: the file it names is the one written.
+    const QString file = named.canonicalFilePath();
+    if (!file.isEmpty()) {
+        wanted << QFileInfo(file).absolutePath() << file;
+        // In write-ahead mode a commit writes only the log beside the file.
+        const QString log = file + QStringLiteral("-wal");
+        if (QFileInfo::exists(log))
+            wanted << log;
+    }
+    const QStringList watched = m_files.files() + m_files.directories();
+    for (const QString& path : wanted) {
+        if (!watched.contains(path))
+            m_files.addPath(path);
+    }
+}
+
+void UserDataWatch::lookSoon(int delayMs)
+{
+    if (delayMs <= 0) {
+        m_soon.stop();
+        look();
+    } else if (!m_soon.isActive()) {
+        m_soon.start(delayMs);  // a stream of writes is looked at once per delay, not put off
+    }
+}
+
+void UserDataWatch::look()
+{
+    if (m_looking) {
+        m_again = true;
+        return;
+    }
+    m_looking = true;
+    QObject* answers = m_answers.get();
+    m_worker->start([this, answers] {
+        // The worker waits for the connection as long as the reader's own statements run, but for
+        // another program's lock only briefly: a look that fails is tried again later.
+        cSQLiteDbBase::setBriefWaitsOnThisThread(true);
+        cSQLiteChangeMark mark;
+        const bool read = cSQLiteDbBase::changeMark(mark, true);
+        const Seen now {mark.opening, mark.dataVersion};
+        QMetaObject::invokeMethod(answers, [this, read, now] { answered(read, now); }, Qt::QueuedConnection);
+    });
+}
+
+void UserDataWatch::answered(bool read, Seen now)
+{
+    m_looking = false;
+    if (read) {
+        m_failedLooks = 0;
+        // The data version moves with every commit of another connection, and a new opening (the
+        // file replaced under the reader) starts another count: either way what is stored changed.
+        const bool changed = m_based && (now.opening != m_seen.opening || now.dataVersion != m_seen.dataVersion);
+        m_based = true;
+        m_seen = now;
+        if (changed)
+            postChanged();
+    }
+    if (std::exchange(m_again, false)) {
+        look();
+        return;
+    }
+    if (!read && m_failedLooks++ < kRetries)
+        lookSoon(kRetryMs);
+}
+
+void UserDataWatch::postChanged()
+{
+    ++m_posted;
+    // The kept results of limits on user data were counted from the rows before.
+    userdatasearch::clearColorSearchCache();
+    userdatasearch::clearNoteSearchCache();
+    userdatasearch::clearCategorySearchCache();
+    m_center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
+    m_center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
+    m_center.postNotificationName(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, this, {});
+    m_center.postNotificationName(StudyPaneNotifications::qsCategoriesHaveChangedNotification, this, {});
+    m_center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification, this, {});
+    m_center.postNotificationName(LibraryNotifications::DevotionalProgressHasChangedNotification, this, {});
+}

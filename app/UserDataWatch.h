@@ -1,0 +1,74 @@
+// UserDataWatch: what another program commits to the user-data database (a second device's tool, a
+// script, sqlite3 beside the reader) is shown as the reader's own changes are: it posts that the
+// highlights, notes, bookmarks, categories and colour names have changed, so that every open page
+// renders again the blocks whose marks changed (in place: the page keeps its place) and every sub-pane
+// lists what is stored, and it drops the kept results of the limits on user data.
+//
+// It looks at the database's change mark (one small read: SQLite's data version, which moves only
+// with another connection's commits, never with the reader's own) when the file or its journal
+// changes (a file system watch, so the window thread sleeps while nothing writes), shortly after the
+// change settles, and each time the reader becomes the active application (the watch may be missing,
+// as on some network folders). The look runs on a worker of its own and waits there for the
+// connection and for another program's lock, so the window thread never waits for it; what it finds
+// is posted on the window thread. A look that cannot read the mark (the reader's own transaction
+// runs, another program holds the file) is tried again a little later, a few times.
+//
+// Owned by the application controller; main thread only.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class NotificationCenter;
+class QThreadPool;
+
+class UserDataWatch : public QObject {
+    Q_OBJECT
+public:
+    // After a change on disk, the look waits this long for the writer's next steps (a commit writes the
+    // file, then removes its journal).
+    static constexpr int kSettleMs = 150;
+    // A look that could not read the mark is tried again after this long, up to kRetries times.
+    static constexpr int kRetryMs = 400;
+    static constexpr int kRetries = 10;
+
+    // `databasePath` is the user-data database file (its folder is watched too, for the file replaced
+    // and for its journals).
+    UserDataWatch(NotificationCenter& center, const QString& databasePath, QObject* parent = nullptr);
+    // Waits for a look that runs (a few milliseconds at most: the worker waits for another program's
+    // lock only as briefly as the window thread).
+    ~UserDataWatch() override;
+
+    // Looks now, on the worker (also what the file watch and the activation call).
+    void lookSoon(int delayMs = 0);
+    // How many times another program's changes were posted (tests).
+    int changesPosted() const { return m_posted; }
+
+private:
+    struct Seen {
+        std::uint64_t opening = 0;
+        std::int64_t dataVersion = 0;
+    };
+    void watchFiles();
+    void look();
+    void answered(bool read, Seen now);
+    void postChanged();
+
+    NotificationCenter& m_center;
+    QString m_path;
+    QFileSystemWatcher m_files;
+    QTimer m_soon;
+    std::unique_ptr<QThreadPool> m_worker;
+    std::unique_ptr<QObject> m_answers;  // where the worker's answers are delivered
+    bool m_looking = false;              // a look runs on the worker
+    bool m_again = false;                // a change came while it ran: look once more
+    int m_failedLooks = 0;               // in a row
+    bool m_based = false;                // m_seen holds the first mark read
+    Seen m_seen;
+    int m_posted = 0;
+};
