@@ -7,12 +7,18 @@
 #include "studypane/StudyPaneNotifications.h"
 #include "userdata/cSQLiteDbBase.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QThreadPool>
 
+#include <utility>
+
 UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& databasePath, QObject* parent)
-    : QObject(parent), m_center(center), m_path(databasePath), m_worker(std::make_unique<QThreadPool>()),
+    : QObject(parent),
+      m_center(center),
+      m_path(databasePath),
+      m_worker(std::make_unique<QThreadPool>()),
       m_answers(std::make_unique<QObject>())
 {
     m_worker->setMaxThreadCount(1);
@@ -26,10 +32,11 @@ UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& database
         watchFiles();
         lookSoon(kSettleMs);
     });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            lookSoon();
-    });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                lookSoon();
+        });
     watchFiles();
     look();  // the mark the pages were first drawn under
 }
@@ -88,13 +95,15 @@ void UserDataWatch::look()
         cSQLiteChangeMark mark;
         const bool read = cSQLiteDbBase::changeMark(mark, true);
         const Seen now {mark.opening, mark.dataVersion};
-        QMetaObject::invokeMethod(answers, [this, read, now] { answered(read, now); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            answers, [this, read, now] { answered(read, now); }, Qt::QueuedConnection);
     });
 }
 
 void UserDataWatch::answered(bool read, Seen now)
 {
     m_looking = false;
+    ++m_answered;
     if (read) {
         m_failedLooks = 0;
         // The data version moves with every commit of another connection, and a new opening (the

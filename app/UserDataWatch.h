@@ -46,7 +46,8 @@ public:
 
     // Looks now, on the worker (also what the file watch and the activation call).
     void lookSoon(int delayMs = 0);
-    // How many times another program's changes were posted (tests).
+    // How many looks have come back, and how many times another program's changes were posted (tests).
+    int looksAnswered() const { return m_answered; }
     int changesPosted() const { return m_posted; }
 
 private:
@@ -70,5 +71,6 @@ private:
     int m_failedLooks = 0;               // in a row
     bool m_based = false;                // m_seen holds the first mark read
     Seen m_seen;
+    int m_answered = 0;
     int m_posted = 0;
 };

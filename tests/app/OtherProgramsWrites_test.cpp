@@ -86,15 +86,16 @@ TEST_F(OtherProgramsWrites, AHighlightAndANoteAnotherProgramWritesComeAndGoOnThe
     // The page stays the document it is: no page is loaded for another program's change.
     ASSERT_EQ(evaluate(page, QStringLiteral("window.qsSameDocument = true")), QVariant(true));
 
-    ASSERT_TRUE(otherProgram(QStringLiteral("INSERT INTO VerseHighlights (timestamp, bcv, forecolor, backcolor, "
-                                            "serverid, deleted) VALUES ('2026:01:01:00:00:00:000:00', %1, 0, 3, 0, 0);"
-                                            "INSERT INTO BibleNotes (timestamp, booknum, chapter, verse, note, serverid, "
-                                            "deleted) VALUES ('2026:01:01:00:00:00:000:00', %2, %3, %4, "
-                                            "'Written by another program', 0, 0)")
-                                 .arg(key)
-                                 .arg(key >> 16)
-                                 .arg((key >> 8) & 0xFFu)
-                                 .arg(key & 0xFFu)));
+    ASSERT_TRUE(
+        otherProgram(QStringLiteral("INSERT INTO VerseHighlights (timestamp, bcv, forecolor, backcolor, "
+                                    "serverid, deleted) VALUES ('2026:01:01:00:00:00:000:00', %1, 0, 3, 0, 0);"
+                                    "INSERT INTO BibleNotes (timestamp, booknum, chapter, verse, note, serverid, "
+                                    "deleted) VALUES ('2026:01:01:00:00:00:000:00', %2, %3, %4, "
+                                    "'Written by another program', 0, 0)")
+                         .arg(key)
+                         .arg(key >> 16)
+                         .arg((key >> 8) & 0xFFu)
+                         .arg(key & 0xFFu)));
     EXPECT_TRUE(TestSupport::waitForScript(page->page(), verseHasClass(key, colour), true, kSoonMs))
         << "the highlight another program wrote does not show";
     EXPECT_TRUE(TestSupport::waitForScript(page->page(), verseHasNoteLink(key), true, kSoonMs))

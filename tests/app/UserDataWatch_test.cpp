@@ -1,0 +1,97 @@
+// What another program commits to the user-data database is told once, as the reader's own changes
+// are told; the reader's own commits (which write the same file) are never taken for another's, so
+// the pages are not rendered again for them; a commit made under a lock the look met is told once the
+// lock goes.
+#include "app/UserDataWatch.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <cstdlib>
+#include <string>
+
+#include "panes/layout/PaneNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "studypane/StudyPaneNotifications.h"
+#include "support/TestSupport.h"
+#include "userdata/cSQLiteDbBase.h"
+
+namespace {
+
+using TestSupport::waitFor;
+
+TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
+{
+    int argc = 1;
+    char name[] = "UserDataWatch_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    char pattern[] = "/tmp/qs-watch-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    cSQLiteDbBase::setEngineDataFolder(cLString16(folder.c_str()));
+    cSQLiteDbBase::setWindowThread();
+    cSQLiteDbBase own;
+    ASSERT_TRUE(own.open(own.databasePath()));
+    ASSERT_TRUE(own.exec("CREATE TABLE T (x INTEGER)"));
+    const std::string file = folder + "/" + cSQLiteDbBase::kDatabaseFileName;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
+
+    NotificationCenter center;
+    QMap<QString, int> told;
+    for (const QString& name :
+        {PaneNotifications::qsHighlightsHaveChangedNotification, PaneNotifications::qsNotesHaveChangedNotification,
+            StudyPaneNotifications::qsBookmarksHaveChangedNotification,
+            StudyPaneNotifications::qsCategoriesHaveChangedNotification,
+            StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification})
+        center.addObserver(&told, name, [&told, name](Notification&) { ++told[name]; });
+    const auto toldEach = [&told](int times) {
+        for (auto it = told.cbegin(); it != told.cend(); ++it)
+            if (it.value() != times)
+                return false;
+        return told.size() == 5;
+    };
+
+    UserDataWatch watch(center, QString::fromStdString(file));
+    ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; })) << "the first look did not come back";
+
+    // The reader's own commits write the file (the watch looks) but tell nothing.
+    for (int i = 0; i < 3; ++i) {
+        const int looks = watch.looksAnswered();
+        ASSERT_TRUE(own.exec("INSERT INTO T VALUES (1)"));
+        ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() > looks; })) << "the file's change was not seen";
+    }
+    EXPECT_EQ(watch.changesPosted(), 0);
+    EXPECT_TRUE(told.isEmpty());
+
+    // Another program's commit is told, each notification once.
+    ASSERT_EQ(run("INSERT INTO T VALUES (2)"), SQLITE_OK);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() == 1; }));
+    EXPECT_TRUE(toldEach(1));
+
+    // A look while another program holds the file fails and is tried again; the commit is told once.
+    ASSERT_EQ(run("BEGIN EXCLUSIVE; INSERT INTO T VALUES (3)"), SQLITE_OK);
+    const int looks = watch.looksAnswered();
+    watch.lookSoon();
+    ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() > looks; }));
+    EXPECT_EQ(watch.changesPosted(), 1) << "told before the commit";
+    ASSERT_EQ(run("COMMIT"), SQLITE_OK);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() == 2; }));
+    EXPECT_TRUE(toldEach(2));
+
+    // A look with nothing new tells nothing (the reader made active again, say).
+    const int before = watch.looksAnswered();
+    watch.lookSoon();
+    ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() > before; }));
+    EXPECT_EQ(watch.changesPosted(), 2);
+
+    sqlite3_close(other);
+    own.close();
+    cSQLiteDbBase::setWindowThread(std::thread::id());
+}
+
+}  // namespace
