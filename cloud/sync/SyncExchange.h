@@ -15,9 +15,10 @@
 // the acknowledgements together. The statements' own database error reports are captured while the
 // engine works: it says its store failures itself (storeErrorOf), once.
 //
-// The store work of a received batch (its records applied, the watermark passed and the commit) and
-// the storing of acknowledged uploads run on the engine's store worker (SyncStoreWorker): the
-// connection hands on no line while that work runs, so the protocol's order holds (a batch is
+// The store work of a received batch (its records applied, the watermark passed and the commit), the
+// storing of acknowledged uploads and the run's bookkeeping (the watermark kept, the history and
+// sync-log rows, the synced-to customer) run on the engine's store worker (SyncStoreWorker): the
+// connection hands on no line, and the engine writes no command, while that work runs, so the protocol's order holds (a batch is
 // applied only after the one before it is committed, and a line after the records is handled, and
 // answered, only once they are stored). What waited for the commit (cache invalidations, "changed"
 // reports) runs on this thread after it. A run that ends waits for the work running; the engine's

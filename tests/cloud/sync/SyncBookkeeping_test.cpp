@@ -62,7 +62,7 @@ void expectNothingLost(standin_test::Server& server, Reader& a, Reader& b, std::
 
 }  // namespace
 
-TEST(SyncBookkeeping, AFailedWriteEndsTheRunAsEverAndLosesNothing)
+TEST(SyncBookkeeping, AFailedWriteOnTheWorkerThreadEndsTheRunAsEverAndLosesNothing)
 {
     const int codes[] = {SQLITE_BUSY, SQLITE_IOERR, SQLITE_FULL};
     for (const Bookkeeping& b : kBookkeeping) {
@@ -105,7 +105,7 @@ TEST(SyncBookkeeping, AFailedWriteEndsTheRunAsEverAndLosesNothing)
     }
 }
 
-TEST(SyncBookkeeping, AQuitWhileTheWorkerWritesNeitherHangsNorLoses)
+TEST(SyncBookkeeping, AQuitWhileTheWorkerThreadWritesNeitherHangsNorLoses)
 {
     for (const Bookkeeping& b : kBookkeeping) {
         SCOPED_TRACE(b.name);
