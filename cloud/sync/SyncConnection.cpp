@@ -30,6 +30,7 @@ bool SyncConnection::open(const QString& host, quint16 port)
     if (m_socket)
         return false;
     m_buffer.clear();
+    m_tail.clear();
     m_heldLine.reset();
     m_closeWhenWritten = false;
     m_connected = false;
@@ -72,6 +73,7 @@ void SyncConnection::close()
     socket->abort();
     socket->deleteLater();
     m_buffer.clear();
+    m_tail.clear();
     m_heldLine.reset();
     m_paused = false;
     m_holdRequested = false;
@@ -93,13 +95,18 @@ void SyncConnection::resume()
     if (!m_socket)
         return;
     startReplyTimer();
-    if (!m_moreScheduled) {
-        m_moreScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_moreScheduled = false;
-            handleLines();
-        });
-    }
+    scheduleMore();
+}
+
+void SyncConnection::scheduleMore()
+{
+    if (m_moreScheduled)
+        return;
+    m_moreScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_moreScheduled = false;
+        handleLines();
+    });
 }
 
 void SyncConnection::holdLine()
@@ -133,11 +140,25 @@ bool SyncConnection::writeCommand(const SyncCommand& command)
 
 void SyncConnection::readLines()
 {
-    if (!m_socket)
-        return;
-    m_buffer.append(m_socket->readAll());
-    if (!m_moreScheduled && !m_paused)
+    // The bytes stay in the socket until a line is asked for (takePiece).
+    if (m_socket && !m_moreScheduled && !m_paused)
         handleLines();
+}
+
+bool SyncConnection::takePiece()
+{
+    if (!m_tail.empty()) {
+        m_buffer.append(m_tail.front());
+        m_tail.pop_front();
+        return true;
+    }
+    if (!m_socket || m_socket->bytesAvailable() <= 0)
+        return false;
+    const QByteArray piece = m_socket->read(kReadPieceBytes);
+    if (piece.isEmpty())
+        return false;
+    m_buffer.append(piece);
+    return true;
 }
 
 void SyncConnection::handleLines()
@@ -153,6 +174,7 @@ void SyncConnection::handleLines()
     constexpr qsizetype kLongLineHead = 256;
     QElapsedTimer slice;
     slice.start();
+    int piecesTaken = 0;
     for (int handedOn = 0;; ++handedOn) {
         if (m_paused) {
             m_timer.stop();
@@ -165,8 +187,22 @@ void SyncConnection::handleLines()
             m_heldLine.reset();
         } else {
             r = m_buffer.nextLine(line);
+            // A line waits in the socket: a piece at a time, while the slice lasts (a long line, or
+            // one passed over, takes many pieces; the rest of it waits for the next turn).
+            while (r == SyncLineBuffer::Result::NeedMore &&
+                !((handedOn > 0 || piecesTaken > 0) && slice.elapsed() >= kSliceMs) && takePiece()) {
+                ++piecesTaken;
+                r = m_buffer.nextLine(line);
+            }
         }
         if (r == SyncLineBuffer::Result::NeedMore) {
+            if (!m_tail.empty() || (m_socket->bytesAvailable() > 0)) {
+                // Bytes wait that the slice had no time for: they are looked at next turn, whether
+                // or not more arrive (no reply is late meanwhile).
+                m_timer.stop();
+                scheduleMore();
+                return;
+            }
             if (m_peerClosed)
                 close();
             return;
@@ -177,13 +213,7 @@ void SyncConnection::handleLines()
             // line that is there waits so: with none, the reply timer runs on.
             m_heldLine = std::move(line);
             m_timer.stop();
-            if (!m_moreScheduled) {
-                m_moreScheduled = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_moreScheduled = false;
-                    handleLines();
-                });
-            }
+            scheduleMore();
             return;
         }
         m_timer.stop();
@@ -212,9 +242,14 @@ void SyncConnection::handleDisconnected()
 {
     if (!m_socket)
         return;
-    // Lines that arrived with the close are still handled, then the connection ends.
-    if (m_socket->bytesAvailable() > 0)
-        m_buffer.append(m_socket->readAll());
+    // Lines that arrived with the close are still handled, then the connection ends. The socket may
+    // not keep them: they wait here, in pieces, for the lines to ask for them.
+    while (m_socket->bytesAvailable() > 0) {
+        QByteArray piece = m_socket->read(kReadPieceBytes);
+        if (piece.isEmpty())
+            break;
+        m_tail.push_back(std::move(piece));
+    }
     m_peerClosed = true;
     if (!m_moreScheduled && !m_paused)
         handleLines();

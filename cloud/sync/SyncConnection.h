@@ -10,7 +10,10 @@
 // Lines are handed on a batch at a time (at most kLinesPerSlice, and no more once kSliceMs have gone
 // on them): the rest of what arrived waits for the next turn of the event loop, so that a server
 // sending a flood of lines never holds the window still.
-// The reply timer does not run while received lines wait to be handled.
+// The reply timer does not run while received lines wait to be handled. Received bytes stay in the
+// socket until the lines ask for them, a piece (at most kReadPieceBytes) at a time, so that a read
+// never copies more than a piece however far behind the engine is, and the line buffer holds at
+// most one line (up to the line limit) and one piece.
 //
 // The engine may pause the handing on while its store work runs on its worker (the lines that
 // arrive meanwhile wait, and so does the reply timer) and resume it once that work is stored; a
@@ -24,6 +27,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -39,6 +43,8 @@ public:
     // with the first line handed on after kSliceMs (each line is handed on whole).
     static constexpr int kLinesPerSlice = 256;
     static constexpr int kSliceMs = 6;
+    // The most taken from the socket at once.
+    static constexpr qint64 kReadPieceBytes = 128 * 1024;
 
     SyncConnection();
     ~SyncConnection() override;
@@ -83,9 +89,15 @@ public:
     void holdLine();
     // For tests: a shorter reply timer.
     void setReplyTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // For tests: the received bytes taken from the socket and not yet handed on.
+    qsizetype bufferedBytes() const { return m_buffer.size(); }
 
 private:
     void readLines();
+    // Moves the next piece of what arrived into the line buffer; false when nothing waits.
+    bool takePiece();
+    // Asks for a turn of the event loop that hands on what waits.
+    void scheduleMore();
     // Hands on the lines waiting (a slice of them); the rest go at the next turn of the event loop.
     void handleLines();
     void handleDisconnected();
@@ -93,6 +105,8 @@ private:
 
     QPointer<QTcpSocket> m_socket;
     SyncLineBuffer m_buffer;
+    // What the socket held when the peer closed, in pieces, not yet in the line buffer.
+    std::deque<QByteArray> m_tail;
     QTimer m_timer;
     int m_timeoutMs = kReplyTimeoutMs;
     bool m_closeWhenWritten = false;

@@ -291,14 +291,45 @@ void SyncExchange::syncTable(qint64 noun, bool getServerId)
     if (m_delegate)
         m_delegate->syncRecordTypeWillStart(nounWord(noun));
     // The watermark is kept before anything goes up: the acknowledgements that follow never move it
-    // (a note being edited no longer lowers it either, so the SYNC asks from it as it is).
-    const qint64 highest = m_local.watermark(noun);
-    if (!m_local.keepWatermark(noun)) {
-        endRun(storeErrorOf(noun));
-        return;
-    }
+    // (a note being edited no longer lowers it either, so the SYNC asks from it as it is). Keeping it
+    // is a commit: the worker reads the watermark and keeps it (and reads the last sync time the
+    // SYNC may ask from), and the SYNC goes out once it is stored.
+    struct Kept {
+        qint64 highest = 0;
+        bool kept = false;
+        QString diskFullError;
+        std::optional<QString> last;
+    };
+    auto kept = std::make_shared<Kept>();
+    const SyncRecordType* type = cloud::syncRecordType(noun);
+    const QString historyName = type ? type->historyName : QString();
+    runBookkeeping(
+        [kept, noun, getServerId, historyName](SyncLocalData& local) {
+            kept->highest = local.open() ? local.watermark(noun) : 0;
+            kept->kept = local.isOpen() && local.keepWatermark(noun);
+            if (!kept->kept) {
+                // The worker's statements are its own: a want of room it met is said as such here.
+                if (SQLiteFailure::diskFullSinceClear())
+                    kept->diskFullError = storeErrorOf(noun);
+                return false;
+            }
+            if (getServerId && kept->highest == 0 && !historyName.isEmpty())
+                kept->last = local.lastSyncTime(historyName);
+            return true;
+        },
+        [this, kept, noun, getServerId] {
+            if (!kept->kept) {
+                endRun(kept->diskFullError.isEmpty() ? storeErrorOf(noun) : kept->diskFullError);
+                return;
+            }
+            sendSync(noun, getServerId, kept->highest, kept->last);
+        });
+}
+
+void SyncExchange::sendSync(qint64 noun, bool getServerId, qint64 highest, const std::optional<QString>& last)
+{
     if (getServerId && highest == 0) {
-        const int r = getHighestRecordIdForTable(noun);
+        const int r = getHighestRecordIdForTable(noun, last);
         if (r == 1)
             return;
         if (r == -1) {
@@ -315,12 +346,11 @@ void SyncExchange::syncTable(qint64 noun, bool getServerId)
     reportProgress(nullptr);
 }
 
-int SyncExchange::getHighestRecordIdForTable(qint64 noun)
+int SyncExchange::getHighestRecordIdForTable(qint64 noun, const std::optional<QString>& last)
 {
     const SyncRecordType* type = cloud::syncRecordType(noun);
     if (!type)
         return 0;
-    const std::optional<QString> last = m_local.lastSyncTime(type->historyName);
     const std::optional<qint64> lastMs = last ? SyncLocalData::parseTime(*last) : std::nullopt;
     if (!lastMs)
         return 0;
@@ -355,12 +385,30 @@ void SyncExchange::finishType(bool recordHistory)
         // With a refused row the type is not in step: it stays out of the history (the refused row
         // goes up at its next sync, which comes when the type is next due or edited). A record passed
         // over keeps it out too: a catch-up by sync time must not take that record for received.
-        if (type && isDataNoun(noun) && m_refused.isEmpty() && !m_passedOverRecord)
-            m_local.recordSyncTime(type->historyName, now, 0, QString());
-        m_triggers.typeSynced(noun, now, m_local);
-    } else if (m_someRecordsWereModified && m_delegate && isDataNoun(noun)) {
-        m_delegate->syncRecordTypeComplete(nounWord(noun), true);
+        // The row is written on the worker, stamped now; SYNC COMPLETE goes out once it is written
+        // (a row that could not be written is no failure of the run, as ever).
+        if (type && isDataNoun(noun) && m_refused.isEmpty() && !m_passedOverRecord) {
+            const QString historyName = type->historyName;
+            runBookkeeping(
+                [historyName, now](SyncLocalData& local) {
+                    local.recordSyncTime(historyName, now, 0, QString());
+                    return true;
+                },
+                [this, noun, now] { completeType(noun, true, now); });
+            return;
+        }
+        completeType(noun, true, now);
+        return;
     }
+    if (m_someRecordsWereModified && m_delegate && isDataNoun(noun))
+        m_delegate->syncRecordTypeComplete(nounWord(noun), true);
+    completeType(noun, false, 0);
+}
+
+void SyncExchange::completeType(qint64 noun, bool recordHistory, qint64 now)
+{
+    if (recordHistory)
+        m_triggers.typeSynced(noun, now, m_local);
     write(SyncCommand(QStringLiteral("SYNC"), QStringLiteral("COMPLETE")));
     m_connection.stopReplyTimer();
     ++m_progressRecordTypesSynced;
@@ -555,22 +603,18 @@ void SyncExchange::connected(const SyncCommand& command)
     if (command.noun() == QLatin1String("SUCCESS")) {
         m_isConnected = true;
         const std::optional<SyncConnectParameters> p = m_delegate ? m_delegate->connectParameters() : std::nullopt;
-        if (p && p->customerIDNumber > 0)
-            m_local.setSyncedCustomerId(p->customerIDNumber);
-        if (m_delegate)
-            m_delegate->syncLoginComplete(true);
-        if (m_goal == Syncing) {
-            if (iHaveRecordsToSend())
-                getTime();
-            else
-                getCount();
-        } else {
-            reportError(QStringLiteral(
-                "Programming error: Received CONNECTED SUCCESS but no sync in progress. Will attempt to continue."));
-            m_progressRecordTypesSynced = 0;
-            m_statusMessage.clear();
-            conditionallyContinueOrDisconnect();
+        if (p && p->customerIDNumber > 0) {
+            // The account the data is synced to, stored on the worker before anything else is asked.
+            const qint64 customer = p->customerIDNumber;
+            runBookkeeping(
+                [customer](SyncLocalData& local) {
+                    local.setSyncedCustomerId(customer);
+                    return true;
+                },
+                [this] { loggedIn(); });
+            return;
         }
+        loggedIn();
         return;
     }
     m_isConnected = false;
@@ -583,6 +627,24 @@ void SyncExchange::connected(const SyncCommand& command)
         reportError(QStringLiteral("Unknown problem connecting to the Cloud server."));
     }
     disconnect();
+}
+
+void SyncExchange::loggedIn()
+{
+    if (m_delegate)
+        m_delegate->syncLoginComplete(true);
+    if (m_goal == Syncing) {
+        if (iHaveRecordsToSend())
+            getTime();
+        else
+            getCount();
+        return;
+    }
+    reportError(QStringLiteral(
+        "Programming error: Received CONNECTED SUCCESS but no sync in progress. Will attempt to continue."));
+    m_progressRecordTypesSynced = 0;
+    m_statusMessage.clear();
+    conditionallyContinueOrDisconnect();
 }
 
 void SyncExchange::counted(const SyncCommand& command)

@@ -15,9 +15,10 @@
 // the acknowledgements together. The statements' own database error reports are captured while the
 // engine works: it says its store failures itself (storeErrorOf), once.
 //
-// The store work of a received batch (its records applied, the watermark passed and the commit) and
-// the storing of acknowledged uploads run on the engine's store worker (SyncStoreWorker): the
-// connection hands on no line while that work runs, so the protocol's order holds (a batch is
+// The store work of a received batch (its records applied, the watermark passed and the commit), the
+// storing of acknowledged uploads and the run's bookkeeping (the watermark kept, the history and
+// sync-log rows, the synced-to customer) run on the engine's store worker (SyncStoreWorker): the
+// connection hands on no line, and the engine writes no command, while that work runs, so the protocol's order holds (a batch is
 // applied only after the one before it is committed, and a line after the records is handled, and
 // answered, only once they are stored). What waited for the commit (cache invalidations, "changed"
 // reports) runs on this thread after it. A run that ends waits for the work running; the engine's
@@ -123,11 +124,12 @@ private:
     void getCount();
     void getTime();
     void syncTable(qint64 noun, bool getServerId);
-    int getHighestRecordIdForTable(qint64 noun);
+    int getHighestRecordIdForTable(qint64 noun, const std::optional<QString>& last);
     void sendNextAddOrDelete();
     std::optional<SyncLocalRow> nextRowToSend(qint64 noun, bool* failed, qint64 afterRecid);
-    // `logEach`: a refusal after the run's first is written to the sync log too (not only logged).
-    void refuseRow(qint64 recid, const QString& message, bool logEach = false);
+    // `logEach`: a refusal after the run's first is written to the sync log too (not only logged);
+    // true then: the upload goes on once the row is written (the caller's next step is taken).
+    bool refuseRow(qint64 recid, const QString& message, bool logEach = false);
     // Why a received record was left out.
     enum class LeftOutReason { Unreadable, TooLong, NoPlace };
     // A received record that cannot be read or applied whole: passed over (nothing of it stored),
@@ -167,6 +169,19 @@ private:
     // Stores the acknowledgements on the worker, then `then` (the connection waits meanwhile); a
     // failure ends the type.
     void storeAcknowledgementsThen(std::function<void()> then);
+    // A write of the run's own bookkeeping (the watermark kept, a sync-history row, the synced-to
+    // customer), with the reads the next line needs, on the worker: the connection hands on nothing
+    // and writes nothing meanwhile, and `then` follows here. `job` answers false when what it had to
+    // store was not stored. A run that ends (or a quit) meanwhile waits for the job and `then` does not
+    // run; the job's failure then counts as the run's store failure.
+    void runBookkeeping(std::function<bool(SyncLocalData& local)> job, std::function<void()> then);
+    // The rest of syncTable once the watermark is kept: `highest` as it was read before, `last` the
+    // type's last sync time when it was needed.
+    void sendSync(qint64 noun, bool getServerId, qint64 highest, const std::optional<QString>& last);
+    // The rest of finishType once the history row is written.
+    void completeType(qint64 noun, bool recordHistory, qint64 now);
+    // The rest of a successful log-in once the synced-to customer is stored.
+    void loggedIn();
 
     void commandReceived(const SyncCommand& command);
     void connected(const SyncCommand& command);

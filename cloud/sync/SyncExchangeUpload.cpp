@@ -71,6 +71,29 @@ void SyncExchange::storeAcknowledgementsThen(std::function<void()> then)
         });
 }
 
+void SyncExchange::runBookkeeping(std::function<bool(SyncLocalData& local)> job, std::function<void()> then)
+{
+    if (m_store.busy()) {
+        // Not expected (the work before it was waited for); written here rather than out of order.
+        job(m_local);
+        then();
+        return;
+    }
+    auto stored = std::make_shared<bool>(false);
+    m_connection.pause();
+    m_store.start(
+        [job = std::move(job), stored](SyncLocalData& local, const std::atomic<bool>&) { *stored = job(local); },
+        [this, stored, then = std::move(then)] {
+            if (m_finishingStore) {
+                m_finishedStoreOk = m_finishedStoreOk && *stored;
+                return;
+            }
+            cDatabaseErrorCapture captured;
+            m_connection.resume();
+            then();
+        });
+}
+
 // The first unsynced row after `afterRecid` that was not refused in this run.
 std::optional<SyncLocalRow> SyncExchange::nextRowToSend(qint64 noun, bool* failed, qint64 afterRecid)
 {
@@ -84,7 +107,7 @@ std::optional<SyncLocalRow> SyncExchange::nextRowToSend(qint64 noun, bool* faile
 
 // A row that cannot go up in this run: it keeps serverid 0, the rest of the type goes on without it,
 // and the type writes no history row (a later catch-up by sync time must not take it for synced).
-void SyncExchange::refuseRow(qint64 recid, const QString& message, bool logEach)
+bool SyncExchange::refuseRow(qint64 recid, const QString& message, bool logEach)
 {
     m_refused.insert(recid);
     m_sent.reset();
@@ -93,14 +116,25 @@ void SyncExchange::refuseRow(qint64 recid, const QString& message, bool logEach)
     if (m_refusalReported) {
         qWarning().noquote() << "sync:" << message;
         if (logEach) {
-            if (const SyncRecordType* type = cloud::syncRecordType(m_recordType))
-                m_local.recordSyncTime(type->historyName, SyncLocalData::nowMs(), kRefusedRowErrorCode, message);
+            if (const SyncRecordType* type = cloud::syncRecordType(m_recordType)) {
+                // The sync log's row is written on the worker; the upload goes on after it.
+                const QString historyName = type->historyName;
+                const qint64 now = SyncLocalData::nowMs();
+                runBookkeeping(
+                    [historyName, now, message](SyncLocalData& local) {
+                        local.recordSyncTime(historyName, now, kRefusedRowErrorCode, message);
+                        return true;
+                    },
+                    [this] { sendNextAddOrDelete(); });
+                return true;
+            }
         }
-        return;
+        return false;
     }
     m_refusalReported = true;
     if (m_delegate)
         m_delegate->syncErrorOccurred(message, m_userAsked);
+    return false;
 }
 
 void SyncExchange::sendNextAddOrDelete()
@@ -169,11 +203,12 @@ void SyncExchange::sendNextAddOrDelete()
             }
             if (lineBytes > kSyncMaxLineBytes) {
                 m_sentUpTo = row->recid;
-                refuseRow(row->recid,
+                if (refuseRow(row->recid,
                     QStringLiteral("%1 is too large to sync (%2; the Cloud server takes at most %3). It is kept on "
                                    "this device; shorten it to sync it. The rest of your data syncs without it.")
                         .arg(describeRow(noun, *row), megabytes(lineBytes), megabytes(kSyncMaxLineBytes)),
-                    true);
+                    true))
+                    return;
                 continue;
             }
             m_sent = row;

@@ -1,6 +1,6 @@
-// SyncStoreWorker: the thread on which the sync engine's heavy store work runs (a received batch
-// applied and committed, acknowledged uploads stored), so that their statements and commits (file
-// syncs) never hold the window still. It has its own share of the user-data tables (SyncLocalData),
+// SyncStoreWorker: the thread on which the sync engine's store work runs (a received batch applied
+// and committed, acknowledged uploads stored, the run's own bookkeeping written), so that their
+// statements and commits (file syncs) never hold the window still. It has its own share of the user-data tables (SyncLocalData),
 // opened at its first job and closed when the engine asks (at the end of each run).
 //
 // One job at a time: the engine starts a job and hears it has ended through `done`, which runs on
