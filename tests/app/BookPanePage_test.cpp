@@ -1918,12 +1918,16 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
     EXPECT_TRUE(noteShown()) << "one click in the pane that was not current opened no note: "
                              << shownNote(notes).title.toStdString();
 
-    // What the page saw of the clicks, and what stood where the click went, for a failure's message.
+    // What the page saw of the clicks and of drags of selected text, and what stood where the click
+    // went, for a failure's message.
     const QString noteClicks = QStringLiteral(
         "(function(){if(!window.qsTestClicks){window.qsTestClicks=[];document.addEventListener('click',"
         "function(e){var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;window.qsTestClicks.push("
-        "(a?a.getAttribute('href'):'(no link)')+' at '+e.clientX+','+e.clientY+' x'+e.detail);},true);}"
+        "(a?a.getAttribute('href'):'(no link)')+' at '+e.clientX+','+e.clientY+' x'+e.detail);},true);"
+        "document.addEventListener('dragstart',function(e){window.qsTestClicks.push('a drag of the selection from '+"
+        "e.clientX+','+e.clientY);},true);}"
         "return window.qsTestClicks.join('; ');})()");
+    evaluate(page, noteClicks);
     const auto clickReport = [&](const QPoint& at) {
         const QPoint now = settledPoint(page, noteLink);
         return QStringLiteral("clicked at %1,%2, the link now at %3,%4; the page saw: [%5]; current pane %6 "
@@ -1941,6 +1945,9 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
     };
 
     // Inside a selection that holds the link (from the end of 3:16 into 3:17), with each sub-pane shown.
+    // Each selection is made anew: a press inside the one before would drag its text instead (the
+    // engine then takes no click until it has ended that drag), and the old selection would pass
+    // for the new one.
     for (const auto slot : {StudyPaneViewController::kHighlightsSubpane, StudyPaneViewController::kBookmarksSubpane,
              StudyPaneViewController::kSearchSubpane, StudyPaneViewController::kNotesListSubpane,
              StudyPaneViewController::kBibleGotoSubpane, StudyPaneViewController::kNavigatorSubpane}) {
@@ -1950,13 +1957,18 @@ TEST_F(PageWindow, OneClickOnANoteLinkOpensItsNote)
         ASSERT_NE(tab, nullptr);
         QTest::mouseClick(tab, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return study->subpaneViewController() == study->subpane(slot); }));
+        // A click on a word away from the selection leaves nothing selected.
+        const QPoint away = wordAt(page, QStringLiteral("_s43.3.17"), QStringLiteral("condemn"));
+        ASSERT_FALSE(away.isNull());
+        QTest::mouseClick(input(page), Qt::LeftButton, Qt::NoModifier, away);
+        ASSERT_TRUE(waitFor([&] { return engineSelection(page).isEmpty(); })) << engineSelection(page).toStdString();
         const QPoint from = wordsEdge(page, QStringLiteral("_s43.3.16"), true);
         const QPoint to = wordsEdge(page, QStringLiteral("_s43.3.17"), false);
         ASSERT_FALSE(from.isNull());
         drag(page, from, to + QPoint(6, 0));
         ASSERT_TRUE(waitFor([&] { return engineSelection(page).contains(QStringLiteral("Note")); }))
-            << engineSelection(page).toStdString();
-        evaluate(page, noteClicks);
+            << engineSelection(page).toStdString()
+            << "; the page saw: " << evaluate(page, noteClicks).toString().toStdString();
         const QPoint at = settledPoint(page, noteLink);
         // Through the window, as the system hands a reader's click on.
         QWindow* win = input(page)->window()->windowHandle();
