@@ -467,8 +467,7 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
     const bool deleted = unsaved != Unsaved::Refused;
     const bool storedAgain =
         unsaved == Unsaved::StoredAgainElsewhere || unsaved == Unsaved::StoredAgainElsewhereLeaving;
-    const bool leaving =
-        unsaved == Unsaved::DeletedElsewhereLeaving || unsaved == Unsaved::StoredAgainElsewhereLeaving;
+    const bool leaving = unsaved == Unsaved::DeletedElsewhereLeaving || unsaved == Unsaved::StoredAgainElsewhereLeaving;
     Alert alert;
     alert.style = AlertStyle::Critical;
     QString advice;

@@ -1076,7 +1076,8 @@ void StudyPaneNoteViewEditViewController::offerLateWords(bool quitting)
             words.text, titleOf(words.location), QString(),
             [this, words] {
                 const QString none;
-                return m_editor->store(words.location, words.text, nullptr, NoteLocation(), QDateTime(), nullptr, &none);
+                return m_editor->store(
+                    words.location, words.text, nullptr, NoteLocation(), QDateTime(), nullptr, &none);
             },
             quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
                      : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);

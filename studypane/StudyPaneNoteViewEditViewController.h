@@ -236,7 +236,7 @@ private:
         NoteLocation location;
         QString text;
     };
-    QList<LateWords> m_lateWords;  // late pushes for notes deleted since, to offer
+    QList<LateWords> m_lateWords;        // late pushes for notes deleted since, to offer
     bool m_unreadable = false;           // the shown note could not be read (tried again by m_readAgainTimer)
     bool m_damaged = false;              // because the database is damaged (not tried again)
     bool m_editWhenRead = false;         // and the reader asked for its editor

@@ -25,8 +25,8 @@
 #include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
-#include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneNotesListViewController.h"
+#include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneViewController.h"
 #include "studypane/notes/NoteStore.h"
 #include "support/RecordingAlerts.h"
@@ -369,10 +369,9 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                 const StoredNote before = storedNote();
                 QSet<QString> deleting = typedWordsOf(before.text);
                 bool paneWords = false;
-                if (const StudyPaneNoteEditor::Page* page =
-                        editor->selectedTab() == Editor::ViewTab ? nullptr
-                                                                 : editor->noteEditor()->livePage(
-                                                                       editor->webView(editor->selectedTab()))) {
+                if (const StudyPaneNoteEditor::Page* page = editor->selectedTab() == Editor::ViewTab
+                        ? nullptr
+                        : editor->noteEditor()->livePage(editor->webView(editor->selectedTab()))) {
                     paneWords = !typedWordsOf(page->latest).isEmpty();
                     deleting |= typedWordsOf(page->latest);
                 }
@@ -421,8 +420,8 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         const QSet<QString> held = typedWordsOf(storedNote().text);
         for (const QString& w : model.typed)
             EXPECT_TRUE(held.contains(w) || model.offered.contains(w))
-                << w.toStdString()
-                << " was typed and is neither stored nor offered; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << w.toStdString() << " was typed and is neither stored nor offered; steps: "
+                << steps.join(QStringLiteral(", ")).toStdString() << "\n"
                 << storedNote().text.toStdString();
         // Nor is any word typed before a deletion lost unsaid: it was deleted with the note by the
         // reader, or is stored, or was offered.
@@ -728,7 +727,7 @@ TEST_F(NoteViews, WordsTypedBeforeADeletionAreOfferedWhenTheNoteIsStoredAgainEls
     Side& other = sides[1];
     const QTemporaryDir dir;
     struct Round {
-        int answer;  // 0: nothing is asked
+        int answer;   // 0: nothing is asked
         bool bySync;  // else by the other layout's typing, while the reader is there
         enum { Words, TakenBack, SameAsStored } typed;
     };
@@ -797,7 +796,8 @@ TEST_F(NoteViews, WordsTypedBeforeADeletionAreOfferedWhenTheNoteIsStoredAgainEls
             (QStringList {QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
                 QStringLiteral("Discard")}));
         EXPECT_EQ(asked.defaultButton, 1);
-        EXPECT_TRUE(asked.informativeText.contains(QStringLiteral("Save Again saves what you typed over the stored note.")))
+        EXPECT_TRUE(
+            asked.informativeText.contains(QStringLiteral("Save Again saves what you typed over the stored note.")))
             << asked.informativeText.toStdString();
         EXPECT_TRUE(asked.informativeText.contains(
             QStringLiteral("Discard lets what you typed go and keeps the stored note.")));
@@ -808,8 +808,8 @@ TEST_F(NoteViews, WordsTypedBeforeADeletionAreOfferedWhenTheNoteIsStoredAgainEls
         case AlertSecondButtonReturn: {
             QFile saved(m_saveFilePath);
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-            EXPECT_EQ(saved.readAll().toStdString(),
-                "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words.toStdString());
+            EXPECT_EQ(
+                saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words.toStdString());
             EXPECT_EQ(storedNote().text, cameBack);
             break;
         }
@@ -853,8 +853,8 @@ TEST_F(NoteViews, KeysOnTheirWayWhenAnotherLayoutDeletesTheNoteAreOfferedNotStor
 {
     Side& typing = sides[0];
     const QTemporaryDir dir;
-    const int answers[] = {AlertFirstButtonReturn + 3, AlertThirdButtonReturn, AlertSecondButtonReturn,
-        AlertFirstButtonReturn};
+    const int answers[] = {
+        AlertFirstButtonReturn + 3, AlertThirdButtonReturn, AlertSecondButtonReturn, AlertFirstButtonReturn};
     for (int i = 0; i < int(std::size(answers)); ++i) {
         SCOPED_TRACE(::testing::Message() << "round " << i);
         deleteAllNotes();
