@@ -243,7 +243,7 @@ void StudyPaneNoteEditor::contentChanged(NoteWebView* view, const QJsonArray& ar
     if (page.live)
         emit liveContentChanged();
     else
-        saveLatePush(page);
+        saveLatePush(serial, page);
 }
 
 void StudyPaneNoteEditor::takeLastPush(NoteWebView* v, int waitMs)
@@ -282,7 +282,7 @@ void StudyPaneNoteEditor::takeLastPush(NoteWebView* v, int waitMs)
         qCWarning(lcNoteEditor) << "the editor did not answer before quitting";
 }
 
-void StudyPaneNoteEditor::saveLatePush(Page& page)
+void StudyPaneNoteEditor::saveLatePush(quint64 serial, Page& page)
 {
     if (page.latestChange <= page.savedChange || !page.location.hasSomethingToDisplay())
         return;
@@ -290,6 +290,17 @@ void StudyPaneNoteEditor::saveLatePush(Page& page)
     page.savedChange = page.latestChange;
     const QString text = NoteHtml::savedText(page.latest, page.source, NoteHtml::SaveKind::Final);
     const QString base = page.base;
+    if (!base.isEmpty()) {
+        // The page was filled from a stored note that is gone now: it was deleted (in another layout,
+        // by a sync or another program) after these keys were typed, and they do not bring it back
+        // unasked. Words it already held when it was filled are no words of the reader's.
+        const StoredNote now = NoteStore(m_env.notes).read(page.location);
+        if (!now.unreadable && !now.found) {
+            if (!text.isEmpty() && text != base)
+                emit lateWordsForDeletedNote(serial, page.location, text);
+            return;
+        }
+    }
     if (store(page.location, text, nullptr, NoteLocation(), page.latestAt, nullptr, &base))
         page.base = text;  // what its next pushes change
     else
@@ -454,11 +465,27 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
     if (text.trimmed().isEmpty())
         return false;
     const bool deleted = unsaved != Unsaved::Refused;
-    const bool leaving = unsaved == Unsaved::DeletedElsewhereLeaving;
+    const bool storedAgain =
+        unsaved == Unsaved::StoredAgainElsewhere || unsaved == Unsaved::StoredAgainElsewhereLeaving;
+    const bool leaving = unsaved == Unsaved::DeletedElsewhereLeaving || unsaved == Unsaved::StoredAgainElsewhereLeaving;
     Alert alert;
     alert.style = AlertStyle::Critical;
     QString advice;
-    if (deleted) {
+    if (storedAgain) {
+        alert.messageText = QStringLiteral(
+            "The note \"%1\" was deleted elsewhere and has been stored again since, without what you typed in it "
+            "here.")
+                                .arg(title);
+        advice = QStringLiteral(
+            "It was deleted in another layout or window, or by a sync, after you typed in it here, and then stored "
+            "again from another device, layout or window. What you typed here before the deletion was not saved.\n\n"
+            "Save Again saves what you typed over the stored note. Save to File... writes what you typed to a file "
+            "you choose, and Copy puts it on the clipboard, which keeps it after Quillstead quits only where a "
+            "clipboard manager runs; the stored note stays as it is. ");
+        advice += leaving
+            ? QStringLiteral("Discard lets what you typed go and keeps the stored note.")
+            : QStringLiteral("Quit ends Quillstead now and keeps the stored note; what you typed is lost.");
+    } else if (deleted) {
         alert.messageText =
             QStringLiteral("The note \"%1\" was deleted elsewhere, and what you typed in it here was not saved.")
                 .arg(title);

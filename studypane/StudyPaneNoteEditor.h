@@ -137,13 +137,18 @@ public:
         Refused,           // the database refused it (at quit)
         DeletedElsewhere,  // the note was deleted elsewhere after the text was typed, before it was saved (at quit)
         DeletedElsewhereLeaving,  // the same, as the reader leaves the editor and goes on
+        // The note, deleted elsewhere after the text was typed, was stored again elsewhere since (a sync,
+        // another layout): at quit, and as the reader leaves the editor or is in it.
+        StoredAgainElsewhere,
+        StoredAgainElsewhereLeaving,
     };
     // The text of a note not saved (titled `title`) is offered: Try Again (`tryAgain` saves, and
     // answers whether it did), Save to File..., Copy, then Quit at quit, Discard on leaving. True
     // when `tryAgain` saved it.
     // Refused: the text is kept for the next start in the file `keptIn` (nowhere when that is empty).
     // DeletedElsewhere...: it is kept nowhere, and the first choice, "Save Again", is the only way it
-    // goes back into the database (the note stays deleted otherwise).
+    // goes back into the database (the note stays deleted otherwise). StoredAgainElsewhere...: the
+    // same, and "Save Again" stores it over the note stored since (which stays otherwise).
     bool offerUnsavedText(const QString& text, const QString& title, const QString& keptIn,
         const std::function<bool()>& tryAgain, Unsaved unsaved = Unsaved::Refused);
 
@@ -177,11 +182,15 @@ signals:
     void liveContentChanged();
     // A text was stored, or the database refused it (`saveFailed`).
     void storeFinished(bool stored);
+    // A page no longer shown pushed words (keys that were on their way as the reader left it) for a
+    // note that was deleted since it was filled: they are not stored, but handed on to be offered.
+    // `serial`: the page's; a later push of it holds these words and more.
+    void lateWordsForDeletedNote(quint64 serial, const NoteLocation& location, const QString& text);
 
 private:
     void applyIf(int tag);
     void prunePages();
-    void saveLatePush(Page& page);
+    void saveLatePush(quint64 serial, Page& page);
     // `answer`: why the store did not write it.
     void storeFailed(const NoteLocation& location, const QString& reason, WriteAnswer answer);
     // The note at the location as the user knows it ("your note on John 3:16").

@@ -115,6 +115,11 @@ void StudyPaneNoteHeader::showStatus(const Status& status)
         m_localStatus->setText(QStringLiteral("Local Storage: Deleted elsewhere"));
         m_localStatus->setToolTip(QStringLiteral("Another program or device deleted this note. It stays deleted "
                                                  "unless you type in it: what you type then saves it again."));
+    } else if (status.storedAgainElsewhere) {
+        m_localStatus->setText(QStringLiteral("Local Storage: Stored again elsewhere"));
+        m_localStatus->setToolTip(QStringLiteral(
+            "This note was deleted elsewhere and has since been stored again, by a sync or in another layout or "
+            "window. What you typed here before it was deleted is not saved: you are asked what to do with it."));
     } else if (status.autosavePending) {
         m_localStatus->setText(QStringLiteral("Local Storage: Will auto-save..."));
         m_localStatus->setToolTip(QStringLiteral(

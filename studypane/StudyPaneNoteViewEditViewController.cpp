@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -70,6 +72,19 @@ StudyPaneNoteViewEditViewController::StudyPaneNoteViewEditViewController(
 {
     connect(m_editor, &StudyPaneNoteEditor::liveContentChanged, this, [this] { webViewDidChange(); });
     connect(m_editor, &StudyPaneNoteEditor::storeFinished, this, [this] { updateStatusPane(); });
+    connect(m_editor, &StudyPaneNoteEditor::lateWordsForDeletedNote, this,
+        [this](quint64 serial, const NoteLocation& l, const QString& text) {
+            // A page pushes at each key: its newest push holds the words of the ones before.
+            const auto same = std::find_if(
+                m_lateWords.begin(), m_lateWords.end(), [serial](const LateWords& w) { return w.serial == serial; });
+            if (same != m_lateWords.end()) {
+                same->text = text;
+                return;
+            }
+            m_lateWords.append({serial, l, text});
+            // Asked once the push has been taken, outside the page's call.
+            QTimer::singleShot(0, this, [this] { offerLateWords(false); });
+        });
     m_cssString = noteStyleSheet(m_env);
     m_script = BookPageHtml::scriptWithBridge(QStringLiteral(":/notes/NoteEditor.js"));
     m_autosaveTimer.setSingleShot(true);
@@ -419,6 +434,7 @@ void StudyPaneNoteViewEditViewController::studyPaneWillChangeSubview()
 void StudyPaneNoteViewEditViewController::studyPaneDidActivateSubview()
 {
     noticeDeletionElsewhere();
+    askAboutStoredAgainNowOrLater();
     if (m_selectedTab == RichEditTab)
         focusOnRichEditor();
     else if (m_webViews[m_selectedTab] != nullptr)
@@ -586,6 +602,12 @@ void StudyPaneNoteViewEditViewController::restoreTab(Tab tab)
 
 void StudyPaneNoteViewEditViewController::webViewDidChange()
 {
+    if (m_deletion == Deletion::StoredAgainElsewhere) {
+        // The reader types on in words not stored over the note that came back: asked about now.
+        askAboutStoredAgainNowOrLater();
+        updateStatusPane();
+        return;
+    }
     m_typedSinceDeletion = true;
     m_webViewHasBeenEdited = true;
     m_webViewNeedsFinalSave = true;
@@ -602,6 +624,13 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
         return true;
     StudyPaneNoteEditor::Page* page =
         m_editor->livePage(m_selectedTab == ViewTab ? nullptr : m_webViews[m_selectedTab].data());
+    // Words typed before a deletion elsewhere are not stored over the note stored again since unless
+    // the reader chooses it.
+    if (m_deletion == Deletion::StoredAgainElsewhere) {
+        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+        updateStatusPane();
+        return true;
+    }
     // A note deleted elsewhere is written back only by what the reader types into it from then on.
     if ((m_webViewHasBeenEdited || m_webViewNeedsFinalSave) && noticeDeletionElsewhere() && !m_typedSinceDeletion) {
         m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
@@ -729,7 +758,8 @@ void StudyPaneNoteViewEditViewController::displayPreferencesChanged()
         // Words the note's deletion elsewhere left unstored stay in the editor drawn anew.
         const StudyPaneNoteEditor::Page* page =
             m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
-        if (m_deletion == Deletion::Elsewhere && page != nullptr && page->latestChange > page->savedChange) {
+        if ((m_deletion == Deletion::Elsewhere || m_deletion == Deletion::StoredAgainElsewhere) && page != nullptr &&
+            page->latestChange > page->savedChange) {
             m_webViewString = page->latest;
             m_base = page->base;
         }
@@ -749,6 +779,7 @@ void StudyPaneNoteViewEditViewController::clearState()
     m_currentServerID = 0;
     m_stored = false;
     m_deletion = Deletion::None;
+    m_storedAgain.clear();
     m_unreadable = false;
     m_damaged = false;
     m_editWhenRead = m_editIfEmptyWhenRead = m_refreshOwed = false;
@@ -772,6 +803,7 @@ void StudyPaneNoteViewEditViewController::updateStatusPane()
     status.hasServerCopy = m_currentServerID != 0;
     status.deletedElsewhere = m_deletion == Deletion::Elsewhere;
     status.broughtBack = m_deletion == Deletion::BroughtBack;
+    status.storedAgainElsewhere = m_deletion == Deletion::StoredAgainElsewhere;
     status.unreadable = m_unreadable;
     status.damaged = m_damaged;
     if (m_damaged)
@@ -817,6 +849,19 @@ void StudyPaneNoteViewEditViewController::onDeleteNoteButton()
     case NoteLocation::Kind::None:
         break;
     }
+    // A note with nothing stored (opened empty, or deleted elsewhere already) posts no change: it goes
+    // from the pane all the same, as its editor's pages take no more pushes.
+    if (hasSomethingToDisplay() && location() == now) {
+        const StoredNote stored = NoteStore(m_env.notes).read(now);
+        if (!stored.found && !stored.unreadable) {
+            m_editor->retireLivePages();
+            clearState();
+            if (loadedView()) {
+                populateViewWebView();
+                showTab(ViewTab, keysHere());
+            }
+        }
+    }
 }
 
 void StudyPaneNoteViewEditViewController::exitIsImminent()
@@ -850,6 +895,7 @@ void StudyPaneNoteViewEditViewController::finish(bool quitting)
         m_env.layoutManager == nullptr || layout() == nullptr || layout() == m_env.layoutManager->currentLayout();
     if (layoutShown && m_selectedTab != ViewTab && m_editor->livePage(m_webViews[m_selectedTab].data()) != nullptr)
         m_editor->takeLastPush(m_webViews[m_selectedTab], kExitWaitMs);
+    offerLateWords(quitting);
     if (!offerWordsTypedBeforeDeletion(quitting) && !saveEditedText(false)) {
         const QString title = shownTitle();
         // The words are kept for the next start whatever the user chooses now; a choice that keeps
@@ -875,41 +921,167 @@ void StudyPaneNoteViewEditViewController::finish(bool quitting)
             w->hide();
 }
 
-bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool quitting)
+QString StudyPaneNoteViewEditViewController::wordsNeverStored() const
 {
-    if (m_deletion != Deletion::Elsewhere || m_typedSinceDeletion || m_selectedTab == ViewTab)
-        return false;
+    if (m_selectedTab == ViewTab)
+        return {};
     const StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
     if (page == nullptr)
-        return false;
-    // Words the editor holds that its note never stored: its text is not the one it was made from.
+        return {};
     // A page that pushed nothing yet holds what it was filled with (drawn again after its renderer
     // ended, or its style changed, with the words of the page before it).
     const NoteHtml::Source source =
         m_selectedTab == RichEditTab ? NoteHtml::Source::RichEdit : NoteHtml::Source::TextEdit;
     const QString text =
         NoteHtml::savedText(page->latestChange > 0 ? page->latest : m_webViewString, source, NoteHtml::SaveKind::Final);
-    if (text.isEmpty() || text == NoteHtml::savedText(page->base, source, NoteHtml::SaveKind::Final))
+    if (text == NoteHtml::savedText(page->base, source, NoteHtml::SaveKind::Final))
+        return {};
+    return text;
+}
+
+bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool quitting)
+{
+    const bool storedAgain = m_deletion == Deletion::StoredAgainElsewhere;
+    if (!storedAgain && (m_deletion != Deletion::Elsewhere || m_typedSinceDeletion))
         return false;
-    // Not kept for the next start either: that would store them, and bring the note back, unasked.
-    m_editor->offerUnsavedText(
+    const QString text = wordsNeverStored();
+    if (text.isEmpty()) {
+        if (storedAgain) {
+            // Nothing left to offer: the editor shows the note as it is stored now.
+            m_deletion = Deletion::None;
+            m_webViewString = m_base = std::exchange(m_storedAgain, QString());
+            m_editor->retireLivePages();
+            updateStatusPane();
+        }
+        return false;
+    }
+    const QScopedValueRollback asking(m_asking, true);
+    if (!storedAgain) {
+        // Not kept for the next start either: that would store them, and bring the note back, unasked.
+        m_editor->offerUnsavedText(
+            text, shownTitle(), QString(),
+            [this] {
+                // The reader chose to store the note again: the words count as typed into it.
+                m_typedSinceDeletion = m_webViewHasBeenEdited = true;
+                if (saveEditedText(false))
+                    return true;
+                // Not stored: the note stays deleted, and no save is owed for it.
+                m_typedSinceDeletion = m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+                m_autosaveTimer.stop();
+                return false;
+            },
+            quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
+                     : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
+        // Not saved again: what the pane shows from now on is the note as it was before its deletion.
+        if (m_deletion == Deletion::Elsewhere)
+            m_webViewString = m_base;
+        return true;
+    }
+    const bool savedAgain = m_editor->offerUnsavedText(
         text, shownTitle(), QString(),
         [this] {
-            // The reader chose to store the note again: the words count as typed into it.
+            // The reader chose to store the words over the note stored again: they are written as a
+            // change to that note, so a text stored meanwhile still keeps its own words.
+            StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
+            if (page == nullptr || m_deletion != Deletion::StoredAgainElsewhere)
+                return false;
+            const QString before = page->base;
+            m_deletion = Deletion::None;
+            page->base = m_base = m_storedAgain;
             m_typedSinceDeletion = m_webViewHasBeenEdited = true;
-            if (saveEditedText(false))
+            if (saveEditedText(false)) {
+                m_deletion = Deletion::BroughtBack;
+                m_storedAgain.clear();
+                updateStatusPane();
                 return true;
-            // Not stored: the note stays deleted, and no save is owed for it.
+            }
+            // Not stored: the words stay unsaved, and the stored note as it is.
+            m_deletion = Deletion::StoredAgainElsewhere;
+            page->base = m_base = before;
             m_typedSinceDeletion = m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
             m_autosaveTimer.stop();
             return false;
         },
-        quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
-                 : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
-    // Not saved again: what the pane shows from now on is the note as it was before its deletion.
-    if (m_deletion == Deletion::Elsewhere)
-        m_webViewString = m_base;
+        quitting ? StudyPaneNoteEditor::Unsaved::StoredAgainElsewhere
+                 : StudyPaneNoteEditor::Unsaved::StoredAgainElsewhereLeaving);
+    if (!savedAgain && m_deletion == Deletion::StoredAgainElsewhere) {
+        // Kept aside or let go: the pane shows the stored note, and the editor's pages, holding the
+        // words, take no more pushes.
+        m_deletion = Deletion::None;
+        m_webViewString = m_base = std::exchange(m_storedAgain, QString());
+        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+        m_editor->forgetPagesOf(location());
+        updateStatusPane();
+    }
     return true;
+}
+
+bool StudyPaneNoteViewEditViewController::readerIsInEditor() const
+{
+    const bool layoutShown =
+        m_env.layoutManager == nullptr || layout() == nullptr || layout() == m_env.layoutManager->currentLayout();
+    return layoutShown && m_selectedTab != ViewTab && loadedView() != nullptr && loadedView()->isVisible();
+}
+
+void StudyPaneNoteViewEditViewController::askAboutStoredAgainNowOrLater()
+{
+    if (m_deletion != Deletion::StoredAgainElsewhere)
+        return;
+    // After the change being posted has reached every pane, and outside a page's call.
+    QTimer::singleShot(0, this, [this] {
+        if (m_deletion != Deletion::StoredAgainElsewhere || m_asking || m_exiting || !readerIsInEditor())
+            return;
+        const bool keys = keysHere();
+        offerWordsTypedBeforeDeletion(false);
+        if (m_deletion == Deletion::None && m_editor->livePage(m_webViews[m_selectedTab].data()) == nullptr) {
+            // The words were kept aside or let go: the editor shows the note as stored, anew.
+            populateTab(m_selectedTab, true);
+            showTab(m_selectedTab, keys);
+        }
+        updateStatusPane();
+    });
+}
+
+QString StudyPaneNoteViewEditViewController::titleOf(const NoteLocation& l) const
+{
+    if (l.hasJournalNote())
+        return l.journalTitle.value_or(QString());
+    if (l.key != 0) {
+        BibleRef ref;
+        ref.setBibleKey(l.key);
+        return ref.fullSpelling();
+    }
+    const SourceTuple::Ptr book =
+        l.source && m_env.library != nullptr ? m_env.library->allSources()->tupleForSourceTupleID(*l.source) : nullptr;
+    return book != nullptr ? book->words().plainTextSearchResultTitleForSection(l.section) : QString();
+}
+
+void StudyPaneNoteViewEditViewController::offerLateWords(bool quitting)
+{
+    if (m_askingLate)
+        return;
+    const QScopedValueRollback asking(m_askingLate, true);
+    while (!m_lateWords.isEmpty()) {
+        // The rest of the keys on their way to the page are taken first (they come behind the flush
+        // key), so the words are asked about whole, once.
+        const quint64 serial = m_lateWords.first().serial;
+        for (const Tab tab : {RichEditTab, TextEditTab}) {
+            NoteWebView* v = m_webViews[tab];
+            if (v != nullptr && v->serial() == serial)
+                m_editor->takeLastPush(v, 1000);
+        }
+        const LateWords words = m_lateWords.takeFirst();
+        // Only the reader's choice stores them, as typed into the deleted note.
+        m_editor->offerUnsavedText(
+            words.text, titleOf(words.location), QString(),
+            [this, words] {
+                const QString none;
+                return m_editor->store(
+                    words.location, words.text, nullptr, NoteLocation(), QDateTime(), nullptr, &none);
+            },
+            quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
+                     : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
+    }
 }
 
 // --- bridge ---

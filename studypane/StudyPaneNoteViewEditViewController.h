@@ -33,8 +33,12 @@
 // it, unless the deletion was posted after them (another layout's Delete, a sync): those stay shown
 // and bring the note back only with the next word typed; leaving the editor (another tab or note,
 // the pane closed) and quitting offer them (Save Again, a file, the clipboard, or letting them go)
-// and keep them nowhere for the next start. A note that is there again (a sync brought it back) is
-// shown as it is.
+// and keep them nowhere for the next start. A note that is there again (a sync or another layout
+// brought it back) is shown as it is, unless this editor holds such words and they are not what it
+// holds now: they then stay in the editor and are offered (Save Again stores them over it), at once
+// when the reader is in this editor, else as the reader leaves it. Keys that were on their way as
+// the reader left an editor, pushed late for a note deleted since, are offered the same way at once.
+// Words let go are never stored.
 // A note that could not be read (another program holds the database) is never shown as empty nor
 // opened in an editor: the status line says so and the note is read again every little while, and
 // shown (in the editor, when that was asked for) once it can be. A read that fails never counts as
@@ -177,6 +181,19 @@ private:
     // posted, are offered, and stored again only if the reader chooses it. True when there were such
     // words.
     bool offerWordsTypedBeforeDeletion(bool quitting);
+    // The words this editor holds that its note never stored (its text is not the one it was made
+    // from), in their stored form; empty when there are none.
+    QString wordsNeverStored() const;
+    // A change to the notes while the shown note is deleted elsewhere, as far as it concerns the words
+    // typed before the deletion. True when the change is handled so.
+    bool followNoteDeletedElsewhere(const Notification& n);
+    // Asks about words typed before a deletion while the note has come back, once the reader is in
+    // this editor; later is soon (after the change being posted has reached every pane).
+    void askAboutStoredAgainNowOrLater();
+    bool readerIsInEditor() const;
+    // Words an editor page pushed late for a note deleted since are offered (the quit's question at quit).
+    void offerLateWords(bool quitting);
+    QString titleOf(const NoteLocation& location) const;
     // The note as the header names it (after a save, which may have renamed a journal note).
     QString shownTitle() const;
     // The pane's end, at quit or when it closes.
@@ -206,9 +223,20 @@ private:
     quint64 m_nextSerial = 0;
     bool m_exiting = false;
     bool m_stored = false;  // the shown note had a live row when this pane last read or stored it
-    enum class Deletion { None, Elsewhere, BroughtBack };
+    // StoredAgainElsewhere: deleted elsewhere, then stored again elsewhere (m_storedAgain) while this
+    // editor holds words typed before the deletion, not yet offered.
+    enum class Deletion { None, Elsewhere, BroughtBack, StoredAgainElsewhere };
     Deletion m_deletion = Deletion::None;
     bool m_typedSinceDeletion = false;   // the reader typed into the note since its deletion was noticed
+    QString m_storedAgain;               // the stored text of a note stored again elsewhere
+    bool m_asking = false;               // a question about the words typed before a deletion is up
+    bool m_askingLate = false;           // a question about late words is up
+    struct LateWords {
+        quint64 serial = 0;  // the page that pushed them
+        NoteLocation location;
+        QString text;
+    };
+    QList<LateWords> m_lateWords;        // late pushes for notes deleted since, to offer
     bool m_unreadable = false;           // the shown note could not be read (tried again by m_readAgainTimer)
     bool m_damaged = false;              // because the database is damaged (not tried again)
     bool m_editWhenRead = false;         // and the reader asked for its editor

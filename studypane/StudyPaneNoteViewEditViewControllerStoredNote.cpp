@@ -102,6 +102,8 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
         updateStatusPane();
         return;
     }
+    if (followNoteDeletedElsewhere(n))
+        return;
     // Typing since the last save is not thrown away for a copy from elsewhere: the next save writes it.
     // A note deleted elsewhere stays shown as deleted until it is stored again.
     if (m_webViewHasBeenEdited || (m_deletion == Deletion::Elsewhere && !NoteStore(m_env.notes).exists(location()))) {
@@ -173,4 +175,57 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
             StudyPaneNoteEditorKeys::focusCurrentBookPage(m_env.layoutManager);
     }
     updateStatusPane();
+}
+
+bool StudyPaneNoteViewEditViewController::followNoteDeletedElsewhere(const Notification& n)
+{
+    const bool storedAgain = m_deletion == Deletion::StoredAgainElsewhere;
+    if ((m_deletion != Deletion::Elsewhere && !storedAgain) || (n.object == this && !storedAgain) || m_unreadable)
+        return false;
+    const StoredNote now = NoteStore(m_env.notes).read(location());
+    if (now.unreadable)
+        return storedAgain;  // as it was: the note is read again with the next change
+    if (!now.found) {
+        if (storedAgain) {
+            // Deleted again: the words typed before are those of a deleted note again.
+            m_deletion = Deletion::Elsewhere;
+            m_storedAgain.clear();
+            m_stored = false;
+            m_currentServerID = 0;
+            updateStatusPane();
+            return true;
+        }
+        return false;
+    }
+    if (m_typedSinceDeletion) {
+        // Words typed since the deletion go into the note that came back, as into one stored from
+        // elsewhere: what they were typed over is what the editor was made from.
+        m_deletion = Deletion::None;
+        m_stored = true;
+        return false;
+    }
+    const QString held = wordsNeverStored();
+    if (!held.isEmpty() && held != now.text) {
+        // Words typed before the deletion are not replaced by the note that came back: they are offered.
+        m_deletion = Deletion::StoredAgainElsewhere;
+        m_storedAgain = now.text;
+        m_stored = true;
+        m_currentServerID = now.serverID;
+        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+        m_autosaveTimer.stop();
+        updateStatusPane();
+        askAboutStoredAgainNowOrLater();
+        return true;
+    }
+    // Nothing of the reader's is lost by showing the note as it is stored now.
+    m_deletion = Deletion::None;
+    m_storedAgain.clear();
+    m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+    if (!held.isEmpty()) {
+        // What the editor holds is what came back: its pushes from here change that.
+        m_base = now.text;
+        if (StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data()))
+            page->base = now.text;
+    }
+    return false;
 }

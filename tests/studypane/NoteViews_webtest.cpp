@@ -1,11 +1,13 @@
 // One note in the study panes of two layouts, in live web views, checked against a plain model in the
 // manner of a database's random-operation tests: random runs of what a user does in either pane
 // (types words, the autosave, the View tab and back, Delete, another program holding the database for
-// a while, quitting under its lock or without it) on the real note panes and stores. After each step,
+// a while, a sync bringing a deleted note back from another device, quitting under its lock or
+// without it) on the real note panes and stores; words a pane offers instead of storing them are
+// copied to the clipboard. After each step,
 // no word once stored has gone without a deletion since (no save stores older text over newer), and a
 // deleted note is not there again until words are typed into it after the deletion, and no pane says
 // a note nobody deleted was deleted elsewhere. After the quit
-// and the next start, every word typed since the last deletion is stored. Also: the quit under a lock
+// and the next start, every word typed since the last deletion is stored or was offered. Also: the quit under a lock
 // keeps the words in the profile, whatever the user chose, and the next start stores them.
 
 #include <gtest/gtest.h>
@@ -18,11 +20,13 @@
 #include "panes/layout/Layout.h"
 #include "panes/layout/PaneNotifications.h"
 #include "platform/SaveFailureAlerts.h"
+#include "platform/ui/ContentTextDocument.h"
 #include "search/execution/SearchExecutor.h"
 #include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
 #include "studypane/StudyPaneNotesListViewController.h"
+#include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneViewController.h"
 #include "studypane/notes/NoteStore.h"
 #include "support/RecordingAlerts.h"
@@ -175,8 +179,9 @@ protected:
                 {QStringLiteral("edit"), true}});
         ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
     }
-    // Types as the keyboard does at the end of the side's editor; waits until the page has pushed it.
-    void type(Side& side, const QString& text)
+    // Types as the keyboard does at the end of the side's editor; waits until the page has pushed it,
+    // unless told not to (the keys are then still on their way when the caller goes on).
+    void type(Side& side, const QString& text, bool waitForPush = true)
     {
         Editor* editor = side.editor;
         NoteWebView* v = editor->webView(editor->selectedTab());
@@ -190,6 +195,8 @@ protected:
         ASSERT_TRUE(waitFor([v] { return js(v, QStringLiteral("document.hasFocus()")).toBool(); }));
         QWidget* target = v->focusProxy() != nullptr ? v->focusProxy() : v;
         QTest::keyClicks(target, text);
+        if (!waitForPush)
+            return;
         ASSERT_TRUE(waitFor([&] {
             const StudyPaneNoteEditor::Page* p = editor->noteEditor()->livePage(v);
             return p != nullptr && p->latest.contains(text.trimmed());
@@ -211,6 +218,15 @@ protected:
     {
         side.editor->selectTab(tab);
         ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
+    }
+
+    // A sync: the panes save what they owe as it starts, then it stores another device's text.
+    void syncStores(const QString& text)
+    {
+        m_screen->center.postNotificationName(StudyPaneNotifications::qsBibleNoteSynchronizationWillStartNotification);
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, text));
+        m_screen->center.postNotificationName(
+            PaneNotifications::qsNotesHaveChangedNotification, nullptr, {{QStringLiteral("changed"), true}});
     }
 
     // What is stored now, read again while a lock just let go still refuses the window's reads.
@@ -243,6 +259,9 @@ QString statusOf(const Side& side)
 // and whether it was deleted with no word typed since.
 struct Model {
     QSet<QString> typed;
+    QSet<QString> offered;  // words the reader was offered (and copied)
+    QSet<QString> all;      // every word typed
+    QSet<QString> gone;     // words the reader deleted: stored, or in the deleting pane's editor
     QSet<QString> storedOnce;
     bool deleted = false;
     bool everDeleted = false;
@@ -253,7 +272,7 @@ struct Model {
 TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
 {
     ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
-    for (const quint32 seed : {11u, 23u, 47u, 5u, 90u}) {
+    for (const quint32 seed : {11u, 23u, 47u, 5u, 90u, 101u, 113u}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         deleteAllNotes();
         QFile::remove(StudyPaneKeptNotes::filePath());
@@ -264,7 +283,17 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         Model model;
         int words = 0;
         QStringList steps;
+        // Words offered (on leaving an editor, in it, at the quit) are copied.
+        m_alerts.setWhileShown([&](const Alert& alert) {
+            model.offered |= typedWordsOf(QGuiApplication::clipboard()->text());
+            QGuiApplication::clipboard()->clear();
+            if (alert.buttons.value(2) == QStringLiteral("Copy"))
+                m_alerts.queueAnswer(AlertThirdButtonReturn);
+        });
+        QGuiApplication::clipboard()->clear();
         const auto check = [&] {
+            model.offered |= typedWordsOf(QGuiApplication::clipboard()->text());
+            QGuiApplication::clipboard()->clear();
             const StoredNote now = storedNote();
             ASSERT_FALSE(now.unreadable);
             const QSet<QString> held = typedWordsOf(now.text);
@@ -296,7 +325,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             const int who = int(random.bounded(2));
             Side& side = sides[who];
             Editor* editor = side.editor;
-            const int action = int(random.bounded(10));
+            const int action = int(random.bounded(11));
             const QString name = QStringLiteral("%1%2").arg(QLatin1Char(who == 0 ? 'A' : 'B'));
             if (!editor->hasSomethingToDisplay()) {
                 // The note pane shows no note (deleted): the reader opens it again to write into it.
@@ -307,9 +336,24 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     clickTab(side, Editor::RichEditTab);
                 const QString w = QStringLiteral("w%1").arg(++words);
                 steps << name.arg(QStringLiteral(":type ") + w);
+                m_screen->manager.setCurrentLayout(side.layout);
                 type(side, QStringLiteral(" ") + w);
                 model.typed.insert(w);
+                model.all.insert(w);
                 model.deleted = false;
+            } else if (action == 10) {
+                // A sync: the panes save what they owe; then another device's text brings a note
+                // still deleted back, else the sync brings nothing.
+                m_screen->center.postNotificationName(
+                    StudyPaneNotifications::qsBibleNoteSynchronizationWillStartNotification);
+                if (!storedNote().found) {
+                    const QString w = QStringLiteral("w%1").arg(++words);
+                    steps << QStringLiteral("sync brings it back with ") + w;
+                    syncStores(QStringLiteral("<p>From another device %1</p>\n").arg(w));
+                    model.deleted = false;
+                } else {
+                    steps << QStringLiteral("sync");
+                }
             } else if (action < 6) {
                 steps << name.arg(QStringLiteral(":autosave"));
                 editor->saveEditedText(true);
@@ -320,8 +364,20 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             } else if (action == 8) {
                 steps << name.arg(QStringLiteral(":delete"));
                 m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes
+                // What the Delete deletes: the stored note, and the words of this pane's editor it
+                // saves first. A Delete with neither deletes nothing (another pane's unsaved words stay).
+                const StoredNote before = storedNote();
+                QSet<QString> deleting = typedWordsOf(before.text);
+                bool paneWords = false;
+                if (const StudyPaneNoteEditor::Page* page = editor->selectedTab() == Editor::ViewTab
+                        ? nullptr
+                        : editor->noteEditor()->livePage(editor->webView(editor->selectedTab()))) {
+                    paneWords = !typedWordsOf(page->latest).isEmpty();
+                    deleting |= typedWordsOf(page->latest);
+                }
                 editor->onDeleteNoteButton();
-                if (!storedNote().found) {
+                if ((before.found || paneWords) && !storedNote().found) {
+                    model.gone |= deleting;
                     model.deleted = model.everDeleted = true;
                     model.typed.clear();
                     model.storedOnce.clear();
@@ -338,12 +394,13 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     EXPECT_FALSE(editor->saveEditedText(true));
                 }
                 model.typed.insert(w);
+                model.all.insert(w);
                 model.deleted = false;
             }
             QCoreApplication::processEvents();
             check();
         }
-        // The quit, under another program's lock half the time, the user choosing Quit at every
+        // The quit, under another program's lock half the time, the user choosing Copy at every
         // question; then the next start.
         const bool locked = random.bounded(2) == 1;
         steps << (locked ? QStringLiteral("quit under a lock") : QStringLiteral("quit"));
@@ -351,8 +408,6 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             std::optional<OtherProgramsLock> lock;
             if (locked)
                 lock.emplace();
-            for (int i = 0; i < 4; ++i)
-                m_alerts.queueAnswer(AlertFirstButtonReturn + 3);
             for (Side& side : sides)
                 side.pane->exitIsImminent();
         }
@@ -364,9 +419,17 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         check();
         const QSet<QString> held = typedWordsOf(storedNote().text);
         for (const QString& w : model.typed)
-            EXPECT_TRUE(held.contains(w))
+            EXPECT_TRUE(held.contains(w) || model.offered.contains(w))
+                << w.toStdString() << " was typed and is neither stored nor offered; steps: "
+                << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << storedNote().text.toStdString();
+        // Nor is any word typed before a deletion lost unsaid: it was deleted with the note by the
+        // reader, or is stored, or was offered.
+        for (const QString& w : model.all)
+            EXPECT_TRUE(held.contains(w) || model.offered.contains(w) || model.gone.contains(w))
                 << w.toStdString()
-                << " was typed and is not stored; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << " was typed, not deleted by the reader, and is neither stored nor offered; steps: "
+                << steps.join(QStringLiteral(", ")).toStdString() << "\n"
                 << storedNote().text.toStdString();
         if (HasFailure())
             return;
@@ -649,6 +712,197 @@ TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedWhenTheirLayou
     ASSERT_EQ(m_alerts.shown().size(), 2);
     EXPECT_EQ(m_alerts.shown()[1].buttons.value(3), QStringLiteral("Discard"));
     EXPECT_EQ(storedNote().text.toStdString(), "<p>The note owed</p>\n");
+}
+
+// Words typed in one layout and not yet stored when another layout deleted the note, then the note is
+// stored again elsewhere: by a sync (another device's text) while the reader is in that editor, or by
+// the other layout's typing while the reader is there. The words are not replaced by the note that
+// came back: they are asked about at once in the editor the reader is in, else as the reader leaves
+// it, and each choice does what it says: Save Again stores exactly them over the note, Save to File...
+// and Copy keep exactly them aside and the stored note stays, Discard keeps the stored note and the
+// editor shows it. Words equal to what came back, or taken back, ask nothing.
+TEST_F(NoteViews, WordsTypedBeforeADeletionAreOfferedWhenTheNoteIsStoredAgainElsewhere)
+{
+    Side& typing = sides[0];
+    Side& other = sides[1];
+    const QTemporaryDir dir;
+    struct Round {
+        int answer;   // 0: nothing is asked
+        bool bySync;  // else by the other layout's typing, while the reader is there
+        enum { Words, TakenBack, SameAsStored } typed;
+    };
+    const Round rounds[] = {{AlertFirstButtonReturn, true, Round::Words},
+        {AlertSecondButtonReturn, false, Round::Words}, {AlertThirdButtonReturn, true, Round::Words},
+        {AlertFirstButtonReturn + 3, true, Round::Words}, {AlertFirstButtonReturn, false, Round::Words},
+        {0, true, Round::TakenBack}, {0, true, Round::SameAsStored}};
+    for (int i = 0; i < int(std::size(rounds)); ++i) {
+        const Round& round = rounds[i];
+        SCOPED_TRACE(::testing::Message() << "round " << i);
+        deleteAllNotes();
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>\n")));
+        for (Side& side : sides)
+            openInEditor(side);
+        const QString typed = QStringLiteral(" owed%1").arg(i);
+        if (round.typed == Round::TakenBack)
+            typeAndTakeBack(typing);
+        else
+            type(typing, typed);
+        const QString words = QStringLiteral("<p>The note%1</p>\n").arg(typed);
+        m_alerts.clear();
+        m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes, delete
+        other.editor->onDeleteNoteButton();
+        ASSERT_FALSE(storedNote().found);
+        ASSERT_TRUE(waitFor([&] { return statusOf(typing) == QStringLiteral("Local Storage: Deleted elsewhere"); }))
+            << statusOf(typing).toStdString();
+
+        m_saveFilePath = dir.filePath(QStringLiteral("owed%1.html").arg(i));
+        QGuiApplication::clipboard()->clear();
+        if (round.answer != 0)
+            m_alerts.queueAnswer(round.answer);
+        QString cameBack;
+        if (round.bySync) {
+            m_screen->manager.setCurrentLayout(typing.layout);
+            syncStores(round.typed == Round::SameAsStored ? words : QStringLiteral("<p>From the other device</p>\n"));
+            cameBack = storedNote().text;
+        } else {
+            // The other layout opens the note it deleted and writes in it; the reader is there.
+            openInEditor(other);
+            type(other, QStringLiteral("Written again"));
+            ASSERT_TRUE(other.editor->saveEditedText(true));
+            cameBack = storedNote().text;
+            QTest::qWait(0);
+            EXPECT_EQ(m_alerts.shown().size(), 1) << "asked in a layout the reader is not in";
+            EXPECT_EQ(statusOf(typing).toStdString(), "Local Storage: Stored again elsewhere");
+            m_screen->manager.setCurrentLayout(typing.layout);
+            clickTab(typing, Editor::ViewTab);
+        }
+        ASSERT_FALSE(cameBack.isEmpty());
+        if (round.answer == 0) {
+            QTest::qWait(0);
+            EXPECT_EQ(m_alerts.shown().size(), 1) << "asked about words that are stored or were taken back";
+            NoteWebView* v = typing.editor->webView(Editor::RichEditTab);
+            const QString shown = ContentTextDocument::plainText(cameBack).trimmed();
+            EXPECT_TRUE(waitFor([&] { return js(v, QStringLiteral("qsContent()")).toString().contains(shown); }))
+                << js(v, QStringLiteral("qsContent()")).toString().toStdString();
+            EXPECT_EQ(statusOf(typing).toStdString(), "Local Storage: Saved");
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return m_alerts.shown().size() == 2; }));  // the Delete's, then this
+        const Alert asked = m_alerts.shown()[1];
+        EXPECT_EQ(asked.messageText.toStdString(),
+            "The note \"John 3:26\" was deleted elsewhere and has been stored again since, without what you typed "
+            "in it here.");
+        EXPECT_EQ(asked.buttons,
+            (QStringList {QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+                QStringLiteral("Discard")}));
+        EXPECT_EQ(asked.defaultButton, 1);
+        EXPECT_TRUE(
+            asked.informativeText.contains(QStringLiteral("Save Again saves what you typed over the stored note.")))
+            << asked.informativeText.toStdString();
+        EXPECT_TRUE(asked.informativeText.contains(
+            QStringLiteral("Discard lets what you typed go and keeps the stored note.")));
+        switch (round.answer) {
+        case AlertFirstButtonReturn:
+            EXPECT_EQ(storedNote().text.toStdString(), words.toStdString());
+            break;
+        case AlertSecondButtonReturn: {
+            QFile saved(m_saveFilePath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(
+                saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words.toStdString());
+            EXPECT_EQ(storedNote().text, cameBack);
+            break;
+        }
+        case AlertThirdButtonReturn:
+            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words.toStdString());
+            EXPECT_EQ(storedNote().text, cameBack);
+            break;
+        default:
+            EXPECT_EQ(storedNote().text, cameBack);
+        }
+        if (round.bySync) {
+            // Asked in the editor: it stays, with what was chosen.
+            EXPECT_EQ(typing.editor->selectedTab(), Editor::RichEditTab);
+            ASSERT_TRUE(waitForPage(typing.editor, Editor::RichEditTab));
+            NoteWebView* v = typing.editor->webView(Editor::RichEditTab);
+            const QString expected = round.answer == AlertFirstButtonReturn ? QStringLiteral("The note") + typed
+                                                                            : QStringLiteral("From the other device");
+            EXPECT_TRUE(waitFor([&] {
+                return ContentTextDocument::plainText(js(v, QStringLiteral("qsContent()")).toString()).trimmed() ==
+                    expected;
+            })) << js(v, QStringLiteral("qsContent()")).toString().toStdString();
+            // Typed on: stored into what the editor shows.
+            type(typing, QStringLiteral(" more"));
+            ASSERT_TRUE(typing.editor->saveEditedText(false));
+            EXPECT_EQ(ContentTextDocument::plainText(storedNote().text).trimmed(), expected + QStringLiteral(" more"));
+        }
+        EXPECT_EQ(m_alerts.shown().size(), 2);
+    }
+    // Nothing let go comes back at the quit, nor is kept.
+    m_alerts.clear();
+    for (Side& side : sides)
+        side.pane->exitIsImminent();
+    EXPECT_TRUE(m_alerts.shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(StudyPaneKeptNotes::filePath()));
+}
+
+// Keys still on their way from one layout's editor when another layout deletes the note: the page's
+// push comes after the deletion, for a page its pane has left. It does not bring the note back: the
+// words are offered at once, and only Save Again stores them.
+TEST_F(NoteViews, KeysOnTheirWayWhenAnotherLayoutDeletesTheNoteAreOfferedNotStored)
+{
+    Side& typing = sides[0];
+    const QTemporaryDir dir;
+    const int answers[] = {
+        AlertFirstButtonReturn + 3, AlertThirdButtonReturn, AlertSecondButtonReturn, AlertFirstButtonReturn};
+    for (int i = 0; i < int(std::size(answers)); ++i) {
+        SCOPED_TRACE(::testing::Message() << "round " << i);
+        deleteAllNotes();
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>\n")));
+        for (Side& side : sides)
+            openInEditor(side);
+        m_screen->manager.setCurrentLayout(typing.layout);
+        m_alerts.clear();
+        m_saveFilePath = dir.filePath(QStringLiteral("late%1.html").arg(i));
+        QGuiApplication::clipboard()->clear();
+        const QString typed = QStringLiteral(" late%1").arg(i);
+        type(typing, typed, false);
+        // Deleted in the other layout before the page has told its pane of the keys.
+        m_alerts.queueAnswer(AlertFirstButtonReturn);  // Yes, delete
+        m_alerts.queueAnswer(answers[i]);
+        sides[1].editor->onDeleteNoteButton();
+        ASSERT_FALSE(StudyPaneTest::userNotes().read(kNote).found);
+        ASSERT_TRUE(waitFor([&] { return m_alerts.shown().size() == 2; }))
+            << "the late push was not offered; stored: " << storedNote().text.toStdString();
+        const Alert asked = m_alerts.shown()[1];
+        EXPECT_EQ(asked.messageText.toStdString(),
+            "The note \"John 3:26\" was deleted elsewhere, and what you typed in it here was not saved.");
+        EXPECT_EQ(asked.buttons,
+            (QStringList {QStringLiteral("Save Again"), QStringLiteral("Save to File..."), QStringLiteral("Copy"),
+                QStringLiteral("Discard")}));
+        EXPECT_EQ(asked.defaultButton, 1);
+        const std::string words = QStringLiteral("<p>The note%1</p>\n").arg(typed).toStdString();
+        switch (answers[i]) {
+        case AlertFirstButtonReturn:
+            EXPECT_EQ(storedNote().text.toStdString(), words);
+            break;
+        case AlertSecondButtonReturn: {
+            QFile saved(m_saveFilePath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words);
+            EXPECT_FALSE(storedNote().found);
+            break;
+        }
+        case AlertThirdButtonReturn:
+            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words);
+            EXPECT_FALSE(storedNote().found);
+            break;
+        default:
+            EXPECT_FALSE(storedNote().found);
+        }
+        QTest::qWait(0);
+        EXPECT_EQ(m_alerts.shown().size(), 2);
+    }
 }
 
 int main(int argc, char** argv)
