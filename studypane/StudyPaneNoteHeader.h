@@ -26,14 +26,14 @@ public:
         QString failureReason;
         bool autosavePending = false;
         bool syncsAutomatically = false;
-        bool hasServerCopy = false;     // the cloud has a copy of it
-        bool tooLargeToSync = false;    // it is larger than one sync line carries
-        bool deletedElsewhere = false;  // another program or device deleted it while it was shown
-        bool broughtBack = false;       // and the user's typing stored it again
+        bool hasServerCopy = false;         // the cloud has a copy of it
+        bool tooLargeToSync = false;        // it is larger than one sync line carries
+        bool deletedElsewhere = false;      // another program or device deleted it while it was shown
+        bool broughtBack = false;           // and the user's typing stored it again
         bool storedAgainElsewhere = false;  // or stored again elsewhere, while words typed before are unsaved
-        bool unreadable = false;        // the database could not be read for it yet (tried again)
-        bool damaged = false;           // and it is damaged (not tried again)
-        QString databasePath;           // the database's file, for the words about a damaged one
+        bool unreadable = false;            // the database could not be read for it yet (tried again)
+        bool damaged = false;               // and it is damaged (not tried again)
+        QString databasePath;               // the database's file, for the words about a damaged one
     };
 
     using QObject::QObject;

@@ -227,10 +227,10 @@ private:
     // editor holds words typed before the deletion, not yet offered.
     enum class Deletion { None, Elsewhere, BroughtBack, StoredAgainElsewhere };
     Deletion m_deletion = Deletion::None;
-    bool m_typedSinceDeletion = false;   // the reader typed into the note since its deletion was noticed
-    QString m_storedAgain;               // the stored text of a note stored again elsewhere
-    bool m_asking = false;               // a question about the words typed before a deletion is up
-    bool m_askingLate = false;           // a question about late words is up
+    bool m_typedSinceDeletion = false;  // the reader typed into the note since its deletion was noticed
+    QString m_storedAgain;              // the stored text of a note stored again elsewhere
+    bool m_asking = false;              // a question about the words typed before a deletion is up
+    bool m_askingLate = false;          // a question about late words is up
     struct LateWords {
         quint64 serial = 0;  // the page that pushed them
         NoteLocation location;

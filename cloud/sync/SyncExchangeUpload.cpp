@@ -204,10 +204,10 @@ void SyncExchange::sendNextAddOrDelete()
             if (lineBytes > kSyncMaxLineBytes) {
                 m_sentUpTo = row->recid;
                 if (refuseRow(row->recid,
-                    QStringLiteral("%1 is too large to sync (%2; the Cloud server takes at most %3). It is kept on "
-                                   "this device; shorten it to sync it. The rest of your data syncs without it.")
-                        .arg(describeRow(noun, *row), megabytes(lineBytes), megabytes(kSyncMaxLineBytes)),
-                    true))
+                        QStringLiteral("%1 is too large to sync (%2; the Cloud server takes at most %3). It is kept on "
+                                       "this device; shorten it to sync it. The rest of your data syncs without it.")
+                            .arg(describeRow(noun, *row), megabytes(lineBytes), megabytes(kSyncMaxLineBytes)),
+                        true))
                     return;
                 continue;
             }

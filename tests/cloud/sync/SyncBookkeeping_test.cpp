@@ -75,7 +75,8 @@ TEST(SyncBookkeeping, AFailedWriteOnTheWorkerThreadEndsTheRunAsEverAndLosesNothi
             Reader a(QStringLiteral("device-a"), account);
             Reader other(QStringLiteral("device-b"), account);
             for (int i = 0; i < 300; ++i)
-                a.edit(C::BibleNotes, {"19", nthVerse(19, i).first, nthVerse(19, i).second, QStringLiteral("note %1").arg(i)});
+                a.edit(C::BibleNotes,
+                    {"19", nthVerse(19, i).first, nthVerse(19, i).second, QStringLiteral("note %1").arg(i)});
             other.edit(C::BibleNotes, {"3", "4", "5", QStringLiteral("from b")});
 
             std::atomic<int> failed {0};
@@ -115,7 +116,8 @@ TEST(SyncBookkeeping, AQuitWhileTheWorkerThreadWritesNeitherHangsNorLoses)
         Reader a(QStringLiteral("device-a"), account);
         Reader other(QStringLiteral("device-b"), account);
         for (int i = 0; i < 40; ++i)
-            a.edit(C::BibleNotes, {"21", nthVerse(21, i).first, nthVerse(21, i).second, QStringLiteral("quit %1").arg(i)});
+            a.edit(
+                C::BibleNotes, {"21", nthVerse(21, i).first, nthVerse(21, i).second, QStringLiteral("quit %1").arg(i)});
         other.edit(C::BibleNotes, {"19", "9", "10", QStringLiteral("from b")});
         a.activate();
 

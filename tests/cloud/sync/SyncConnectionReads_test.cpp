@@ -128,8 +128,8 @@ TEST(SyncConnectionReads, LinesReadInPiecesMatchTheStreamCutAtItsSeparators)
         // between them (several pieces may arrive as one read).
         for (qsizetype at = 0; at < stream.bytes.size();) {
             const qsizetype n = std::min<qsizetype>(stream.bytes.size() - at,
-                std::uniform_int_distribution<int>(1, std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 40 : 400'000)(
-                    rng));
+                std::uniform_int_distribution<int>(
+                    1, std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 40 : 400'000)(rng));
             peer->write(stream.bytes.mid(at, n));
             at += n;
             if (std::uniform_int_distribution<int>(0, 2)(rng) == 0)
