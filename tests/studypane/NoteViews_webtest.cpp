@@ -45,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace StudyPaneTest;
 
 namespace {
@@ -238,6 +240,29 @@ protected:
             return !now.unreadable;
         });
         return now;
+    }
+
+    // What the answer to the offer of `words` (an HTML note) did: Save Again stored them; Save to File
+    // wrote them to the file; Copy put them on the clipboard; each choice but the first left the row
+    // as `kept` (none: no row).
+    void expectOfferAnswered(int answer, const std::string& words, const std::optional<QString>& kept)
+    {
+        if (answer == AlertFirstButtonReturn) {
+            EXPECT_EQ(storedNote().text.toStdString(), words);
+            return;
+        }
+        if (answer == AlertSecondButtonReturn) {
+            QFile saved(m_saveFilePath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words);
+        } else if (answer == AlertThirdButtonReturn) {
+            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words);
+        }
+        const StoredNote now = storedNote();
+        EXPECT_EQ(now.found, kept.has_value());
+        if (kept) {
+            EXPECT_EQ(now.text, *kept);
+        }
     }
 
     static inline SourceManager* s_library = nullptr;
@@ -662,24 +687,9 @@ TEST_F(NoteViews, WordsTypedBeforeAnotherLayoutsDeletionAreOfferedOnLeavingTheEd
             << asked.informativeText.toStdString();
         EXPECT_FALSE(asked.informativeText.contains(QStringLiteral("Quit")));
         const std::string words = QStringLiteral("<p>The note%1</p>\n").arg(typed).toStdString();
-        switch (round.answer) {
-        case AlertFirstButtonReturn:
-            EXPECT_EQ(storedNote().text.toStdString(), words);
-            break;
-        case AlertSecondButtonReturn: {
-            QFile saved(m_saveFilePath);
-            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-            EXPECT_EQ(saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words);
-            EXPECT_FALSE(storedNote().found);
-            break;
-        }
-        case AlertThirdButtonReturn:
-            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words);
+        expectOfferAnswered(round.answer, words, std::nullopt);
+        if (round.answer == AlertThirdButtonReturn) {
             EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("The note") + typed);
-            EXPECT_FALSE(storedNote().found);
-            break;
-        default:
-            EXPECT_FALSE(storedNote().found);
         }
         // The editor is left: the View tab, or the other note.
         EXPECT_EQ(typing.editor->selectedTab(), Editor::ViewTab);
@@ -801,25 +811,7 @@ TEST_F(NoteViews, WordsTypedBeforeADeletionAreOfferedWhenTheNoteIsStoredAgainEls
             << asked.informativeText.toStdString();
         EXPECT_TRUE(asked.informativeText.contains(
             QStringLiteral("Discard lets what you typed go and keeps the stored note.")));
-        switch (round.answer) {
-        case AlertFirstButtonReturn:
-            EXPECT_EQ(storedNote().text.toStdString(), words.toStdString());
-            break;
-        case AlertSecondButtonReturn: {
-            QFile saved(m_saveFilePath);
-            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-            EXPECT_EQ(
-                saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words.toStdString());
-            EXPECT_EQ(storedNote().text, cameBack);
-            break;
-        }
-        case AlertThirdButtonReturn:
-            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words.toStdString());
-            EXPECT_EQ(storedNote().text, cameBack);
-            break;
-        default:
-            EXPECT_EQ(storedNote().text, cameBack);
-        }
+        expectOfferAnswered(round.answer, words.toStdString(), cameBack);
         if (round.bySync) {
             // Asked in the editor: it stays, with what was chosen.
             EXPECT_EQ(typing.editor->selectedTab(), Editor::RichEditTab);
@@ -882,24 +874,7 @@ TEST_F(NoteViews, KeysOnTheirWayWhenAnotherLayoutDeletesTheNoteAreOfferedNotStor
                 QStringLiteral("Discard")}));
         EXPECT_EQ(asked.defaultButton, 1);
         const std::string words = QStringLiteral("<p>The note%1</p>\n").arg(typed).toStdString();
-        switch (answers[i]) {
-        case AlertFirstButtonReturn:
-            EXPECT_EQ(storedNote().text.toStdString(), words);
-            break;
-        case AlertSecondButtonReturn: {
-            QFile saved(m_saveFilePath);
-            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-            EXPECT_EQ(saved.readAll().toStdString(), "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n" + words);
-            EXPECT_FALSE(storedNote().found);
-            break;
-        }
-        case AlertThirdButtonReturn:
-            EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), words);
-            EXPECT_FALSE(storedNote().found);
-            break;
-        default:
-            EXPECT_FALSE(storedNote().found);
-        }
+        expectOfferAnswered(answers[i], words, std::nullopt);
         QTest::qWait(0);
         EXPECT_EQ(m_alerts.shown().size(), 2);
     }
