@@ -309,17 +309,7 @@ void StudyPaneNoteViewEditViewController::showTitles(const SourceTuple::Ptr& boo
     if (book != nullptr)
         bookTitle = book->isFakeJournalDoc() ? book->record().name
                                              : QStringLiteral("%1 (%2)").arg(book->record().name, book->record().abbr);
-    QString noteTitle;
-    if (shown.hasJournalNote()) {
-        noteTitle = shown.journalTitle.value_or(QString());
-    } else if (shown.key != 0) {
-        BibleRef ref;
-        ref.setBibleKey(shown.key);
-        noteTitle = ref.fullSpelling();
-    } else if (book != nullptr) {
-        noteTitle = book->words().plainTextSearchResultTitleForSection(shown.section);
-    }
-    m_header->setTitles(bookTitle, noteTitle);
+    m_header->setTitles(bookTitle, titleOf(shown, book));
 }
 
 // --- tabs ---
@@ -891,9 +881,7 @@ void StudyPaneNoteViewEditViewController::finish(bool quitting)
     m_editor->registerAsFormatTarget(false);
     // Keys typed just before may still wait in the web engine's input queue: the editor takes what
     // the page holds once it has taken every one of them. A layout not shown took no keys since.
-    const bool layoutShown =
-        m_env.layoutManager == nullptr || layout() == nullptr || layout() == m_env.layoutManager->currentLayout();
-    if (layoutShown && m_selectedTab != ViewTab && m_editor->livePage(m_webViews[m_selectedTab].data()) != nullptr)
+    if (layoutShown() && m_selectedTab != ViewTab && m_editor->livePage(m_webViews[m_selectedTab].data()) != nullptr)
         m_editor->takeLastPush(m_webViews[m_selectedTab], kExitWaitMs);
     offerLateWords(quitting);
     if (!offerWordsTypedBeforeDeletion(quitting) && !saveEditedText(false)) {
@@ -1016,11 +1004,20 @@ bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool qui
     return true;
 }
 
+bool StudyPaneNoteViewEditViewController::layoutShown() const
+{
+    return m_env.layoutManager == nullptr || layout() == nullptr || layout() == m_env.layoutManager->currentLayout();
+}
+
+SourceTuple::Ptr StudyPaneNoteViewEditViewController::libraryBookOf(const NoteLocation& l) const
+{
+    return l.source && m_env.library != nullptr ? m_env.library->allSources()->tupleForSourceTupleID(*l.source)
+                                                : nullptr;
+}
+
 bool StudyPaneNoteViewEditViewController::readerIsInEditor() const
 {
-    const bool layoutShown =
-        m_env.layoutManager == nullptr || layout() == nullptr || layout() == m_env.layoutManager->currentLayout();
-    return layoutShown && m_selectedTab != ViewTab && loadedView() != nullptr && loadedView()->isVisible();
+    return layoutShown() && m_selectedTab != ViewTab && loadedView() != nullptr && loadedView()->isVisible();
 }
 
 void StudyPaneNoteViewEditViewController::askAboutStoredAgainNowOrLater()
@@ -1042,7 +1039,7 @@ void StudyPaneNoteViewEditViewController::askAboutStoredAgainNowOrLater()
     });
 }
 
-QString StudyPaneNoteViewEditViewController::titleOf(const NoteLocation& l) const
+QString StudyPaneNoteViewEditViewController::titleOf(const NoteLocation& l, const SourceTuple::Ptr& book)
 {
     if (l.hasJournalNote())
         return l.journalTitle.value_or(QString());
@@ -1051,8 +1048,6 @@ QString StudyPaneNoteViewEditViewController::titleOf(const NoteLocation& l) cons
         ref.setBibleKey(l.key);
         return ref.fullSpelling();
     }
-    const SourceTuple::Ptr book =
-        l.source && m_env.library != nullptr ? m_env.library->allSources()->tupleForSourceTupleID(*l.source) : nullptr;
     return book != nullptr ? book->words().plainTextSearchResultTitleForSection(l.section) : QString();
 }
 
@@ -1073,7 +1068,7 @@ void StudyPaneNoteViewEditViewController::offerLateWords(bool quitting)
         const LateWords words = m_lateWords.takeFirst();
         // Only the reader's choice stores them, as typed into the deleted note.
         m_editor->offerUnsavedText(
-            words.text, titleOf(words.location), QString(),
+            words.text, titleOf(words.location, libraryBookOf(words.location)), QString(),
             [this, words] {
                 const QString none;
                 return m_editor->store(

@@ -193,7 +193,12 @@ private:
     bool readerIsInEditor() const;
     // Words an editor page pushed late for a note deleted since are offered (the quit's question at quit).
     void offerLateWords(bool quitting);
-    QString titleOf(const NoteLocation& location) const;
+    // The title a note goes by: its journal entry's, its verse's, or its section's in `book`.
+    static QString titleOf(const NoteLocation& location, const SourceTuple::Ptr& book);
+    // The library's book a note belongs to (none for a Bible verse's or a journal's).
+    SourceTuple::Ptr libraryBookOf(const NoteLocation& location) const;
+    // This pane's layout is the one on screen (or it belongs to none).
+    bool layoutShown() const;
     // The note as the header names it (after a save, which may have renamed a journal note).
     QString shownTitle() const;
     // The pane's end, at quit or when it closes.
