@@ -4,7 +4,9 @@
 #include "panes/page/WebViewEditMenu.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
+#include "platform/ui/CaretRest.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QRandomGenerator>
 #include <QWebEnginePage>
@@ -48,11 +50,36 @@ private:
     bool m_viewPage;
 };
 
+// The web engine takes the caret's blink period from the application once, when a page's contents
+// are made, and blinks the caret at it for as long as the editor holds the keys: two frames a second
+// for ever, each a repaint of the whole view on the window thread. The note pages are made with no
+// period, so the engine paints a caret that does not blink, and the note script blinks it itself for
+// a few seconds after each key, click or focus, then leaves it shown, as the desktop's fields do.
+class SteadyCaretWhileMade {
+public:
+    SteadyCaretWhileMade() : m_flashTime(QApplication::cursorFlashTime())
+    {
+        if (m_flashTime != 0)
+            QApplication::setCursorFlashTime(0);
+    }
+    ~SteadyCaretWhileMade()
+    {
+        if (m_flashTime != 0)
+            QApplication::setCursorFlashTime(m_flashTime);
+    }
+    SteadyCaretWhileMade(const SteadyCaretWhileMade&) = delete;
+    SteadyCaretWhileMade& operator=(const SteadyCaretWhileMade&) = delete;
+
+private:
+    int m_flashTime;
+};
+
 }  // namespace
 
 NoteWebView::NoteWebView(StudyPaneNoteViewEditViewController* owner, bool viewPage, QWidget* parent)
     : QWebEngineView(parent), m_owner(owner)
 {
+    const SteadyCaretWhileMade steady;
     setPage(new NoteWebPage(BookPageScheme::profile(), this, viewPage));
     m_token = BookPageScheme::registerEndpoint(this);
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) { m_ready = ok; });
@@ -74,10 +101,10 @@ void NoteWebView::loadPage(quint64 serial, const QString& page, const QString& s
         QStringLiteral("<meta charset=\"UTF-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
                        "'none'; script-src 'nonce-%1'; style-src 'unsafe-inline'; img-src data:; "
                        "connect-src qsbook://bridge; form-action 'none'; base-uri 'none'\"><script "
-                       "nonce=\"%1\">var qsPageSerial = %2;\nvar qsBridgeBase = %3;\n")
-            .arg(nonce)
-            .arg(serial)
-            .arg(StudyPaneNoteEditor::scriptString(bridgeBase())) +
+                       "nonce=\"%1\">var qsPageSerial = %2;\nvar qsBridgeBase = %3;\nvar qsCaretBlinkMs = "
+                       "%4;\nvar qsCaretRestMs = %5;\n")
+            .arg(nonce, QString::number(serial), StudyPaneNoteEditor::scriptString(bridgeBase()),
+                QString::number(CaretRest::desktopFlashTime() / 2), QString::number(CaretRest::kRestAfterMs)) +
         script + QStringLiteral("</script>");
     QString html = page;
     html.remove(QStringLiteral("<script language=\"javascript\"></script>"));
@@ -91,6 +118,7 @@ void NoteWebView::loadPage(quint64 serial, const QString& page, const QString& s
     m_html = html.toUtf8();
     m_ready = false;
     m_url = BookPageScheme::pageUrl(m_token, serial);
+    const SteadyCaretWhileMade steady;  // the first load makes the page's contents
     setUrl(m_url);
 }
 

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 
+namespace {
+// The period the application's fields blink with while they are awake, once a CaretRest exists.
+int g_desktopFlashTime = -1;
+}  // namespace
+
 CaretRest::CaretRest(QObject* parent) : QObject(parent), m_flashTime(QApplication::cursorFlashTime())
 {
+    g_desktopFlashTime = m_flashTime;
     m_restAfter.setSingleShot(true);
     m_restAfter.setInterval(kRestAfterMs);
     connect(&m_restAfter, &QTimer::timeout, this, &CaretRest::rest);
@@ -21,6 +27,11 @@ CaretRest::~CaretRest()
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
     wake();
+}
+
+int CaretRest::desktopFlashTime()
+{
+    return g_desktopFlashTime >= 0 ? g_desktopFlashTime : QApplication::cursorFlashTime();
 }
 
 void CaretRest::setRestAfterMs(int ms)

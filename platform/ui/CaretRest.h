@@ -24,6 +24,9 @@ public:
     // Waits this long from now (and after every later input) before the caret rests.
     void setRestAfterMs(int ms);
     bool resting() const { return m_resting; }
+    // The desktop's blink period (the whole cycle, in ms; 0: the caret does not blink), also while
+    // the caret rests: what a field that blinks its caret itself blinks it with.
+    static int desktopFlashTime();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -346,6 +346,46 @@ function qsOnEditorClick(event) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The caret's blink. The page is made with a caret that does not blink (the engine would blink it
+// for as long as the editor holds the keys, a frame each time); it is blinked here at the desktop's
+// period (qsCaretBlinkMs, each half of the cycle; 0: never) for qsCaretRestMs after the last key,
+// click or focus, and then left shown until the next one. A blink changes the caret's colour alone.
+
+var qsCaretBlinking = { timer: 0, restAt: 0, hidden: false };
+
+function qsShowCaret(hidden) {
+    if (qsCaretBlinking.hidden === hidden)
+        return;
+    qsCaretBlinking.hidden = hidden;
+    document.documentElement.style.caretColor = hidden ? 'transparent' : '';
+}
+
+function qsCaretRest() {
+    if (qsCaretBlinking.timer)
+        clearInterval(qsCaretBlinking.timer);
+    qsCaretBlinking.timer = 0;
+    qsShowCaret(false);
+}
+
+function qsCaretBlink() {
+    if (Date.now() >= qsCaretBlinking.restAt || document.activeElement !== qsEditorElement() || !document.hasFocus())
+        qsCaretRest();
+    else
+        qsShowCaret(!qsCaretBlinking.hidden);
+}
+
+// Shown at once, blinking again from now on.
+function qsCaretWake(event) {
+    if (event && event.key === 'F24')
+        return;  // the reader's flush key is no key of the user's
+    if (typeof qsCaretBlinkMs !== 'number' || !(qsCaretBlinkMs > 0))
+        return;
+    qsCaretRest();
+    qsCaretBlinking.restAt = Date.now() + (typeof qsCaretRestMs === 'number' ? qsCaretRestMs : 5000);
+    qsCaretBlinking.timer = setInterval(qsCaretBlink, qsCaretBlinkMs);
+}
+
+// ---------------------------------------------------------------------------------------------------
 
 window.addEventListener('DOMContentLoaded', function () {
     var editor = qsEditorElement();
@@ -367,6 +407,18 @@ window.addEventListener('DOMContentLoaded', function () {
     ['keyup', 'mouseup', 'select', 'focus'].forEach(function (name) { editor.addEventListener(name, qsReportCaret); });
     window.addEventListener('keydown', qsOnFlushKey, true);
     document.addEventListener('click', qsOnEditorClick, true);
+    window.addEventListener('keydown', qsCaretWake, true);
+    window.addEventListener('mousedown', qsCaretWake, true);
+    window.addEventListener('wheel', qsCaretWake, { capture: true, passive: true });
+    editor.addEventListener('focus', qsCaretWake);
+    editor.addEventListener('blur', qsCaretRest);
+    window.addEventListener('blur', qsCaretRest);
+    window.addEventListener('focus', function () {
+        if (document.activeElement === editor)
+            qsCaretWake();
+    });
+    if (document.activeElement === editor)
+        qsCaretWake();
     if (editor.id === 'editor') {
         editor.addEventListener('paste', qsOnPaste);
         document.addEventListener('selectionchange', qsReportStyles);

@@ -47,6 +47,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -95,6 +96,28 @@ sqlite3* holdTheDatabase()
     }
     return other;
 }
+
+// Counts a widget's paints while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
 
 class NoteEditor : public ::testing::Test {
 protected:
@@ -254,6 +277,36 @@ TEST_F(NoteEditor, TypingThenSwitchingTabKeepsEveryCharacter)
     editor->selectTab(Editor::RichEditTab);
     ASSERT_TRUE(waitFor([] { return stored(NoteLocation::bible(kJohn316)).contains("that he gave"); }))
         << stored(NoteLocation::bible(kJohn316)).toStdString();
+}
+
+// A note left open with the editor holding the keys lets the window sleep: the caret blinks for a
+// while after a key, at the desktop's period, and then stays shown, the view no longer repainted.
+TEST_F(NoteEditor, TheCaretBlinksAfterAKeyThenRestsShownAndTheViewIsNoLongerPainted)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    ASSERT_GT(flashTime, 0);
+    openBible(kJohn316, true);
+    EXPECT_EQ(QApplication::cursorFlashTime(), flashTime);  // the desktop's blink is left as it was
+    NoteWebView* v = editor->webView(Editor::RichEditTab);
+    EXPECT_EQ(js(v, QStringLiteral("qsCaretBlinkMs")).toInt(), flashTime / 2);
+    js(v, QStringLiteral("qsCaretRestMs = %1").arg(3 * flashTime / 2));
+    type(QStringLiteral("x"));
+    const auto caretColor = [v] { return js(v, QStringLiteral("getComputedStyle(qsEditorElement()).caretColor")); };
+    const QVariant shownColor = caretColor();
+    EXPECT_NE(shownColor.toString(), QStringLiteral("rgba(0, 0, 0, 0)"));
+    // Blinking: hidden for a half period, then shown again.
+    ASSERT_TRUE(waitFor([&] { return caretColor().toString() == QStringLiteral("rgba(0, 0, 0, 0)"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return caretColor() == shownColor; }, 5000));
+    // Resting: shown, and no frame comes from the page while nothing happens.
+    ASSERT_TRUE(waitFor([&] { return js(v, QStringLiteral("qsCaretBlinking.timer")).toInt() == 0; }, 10000));
+    EXPECT_EQ(caretColor(), shownColor);
+    QWidget* surface = v->focusProxy() != nullptr ? v->focusProxy() : v;
+    ASSERT_TRUE(surface->hasFocus());
+    PaintCounter paints(surface);
+    EXPECT_FALSE(waitFor([&] { return paints.count > 0; }, 2 * flashTime)) << paints.count << " paints at rest";
+    // The next key blinks it again.
+    type(QStringLiteral("y"));
+    EXPECT_NE(js(v, QStringLiteral("qsCaretBlinking.timer")).toInt(), 0);
 }
 
 TEST_F(NoteEditor, MarkupTypedInTheSourceTabStaysAsTypedThroughTheAutosaves)

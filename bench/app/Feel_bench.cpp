@@ -1,0 +1,600 @@
+// What a reader feels of the window thread, in the real main window, in one run (bench/reader_feel.sh
+// runs it under an X server of its own, as a desktop shows it; offscreen it runs too):
+//   Rest/goto_field, Rest/note_editor   the window left alone with the Bible go-to's field holding the
+//       keys (a reference typed, no Return), and with the note editor holding them (John 3:16's note
+//       open, a word typed): after QS_FEEL_SETTLE seconds (12: past the caret's rest), the window
+//       thread's wake-ups (`wakeups`: voluntary context switches of the thread; one per time its
+//       event loop slept and woke) and its processor time (`window_cpu_ms`) over QS_FEEL_REST
+//       seconds (30), and `wakeups_per_s`;
+//   Typed/typed, Typed/sent   QS_FEEL_ROUNDS go-tos (9) between John 5:1 and John 9:1 from the go-to
+//       field: typed key by key (QS_FEEL_KEY_MS between keys, 90; Return QS_FEEL_RETURN_MS after the
+//       last, 250), or put in the field at once and Return pressed; each until the King James pane
+//       painted the verse and 300 ms more. Per reference, the window thread's processor time
+//       (`window_cpu_ms`) and where it went, by what the event loop handed out: `repaint_ms` (the
+//       windows' repaints and their flush, the web views' frames among them), `completion_ms` (the
+//       field's completion after the keys), `readied_ms` (the place's first screen readied in the
+//       pane once the keys pause), `keys_ms` (the keys themselves, the field's text), `goto_ms`
+//       (Return: the go-to), `other_ms` (the rest: the web engine's own messages, timers); and the
+//       page renderer's processor time (`renderer_typing_ms` from the first key to Return,
+//       `renderer_goto_ms` from Return until painted and 300 ms on);
+//   FirstShow/notes_search, FirstShow/all_bookmarks, FirstShow/journal   each sub-pane shown for the
+//       first time after the start (the Notes search, the Bookmarks on All Bookmarks, the Journal's
+//       list), until the window is idle: `stall_ms`, the longest the window's event loop went without
+//       turning (a timer of 1 ms sees it), and `show_ms`; then shown again after the go-to
+//       (`again_stall_ms`).
+//
+// The books that come with the application are taken from the build.
+#include <benchmark/benchmark.h>
+
+#include "app/ProgramParts.h"
+#include "app/QuillsteadAppController.h"
+#include "app/QuillsteadWindowController.h"
+#include "bench/BenchWait.h"
+#include "library/LibraryNotifications.h"
+#include "library/SourceTuple.h"
+#include "panes/environment/WindowEnvironment.h"
+#include "panes/layout/Layout.h"
+#include "panes/layout/LayoutManager.h"
+#include "panes/layout/LayoutRegionContents.h"
+#include "panes/layoutview/LayoutPanes.h"
+#include "panes/layoutview/LayoutView.h"
+#include "panes/layoutview/LayoutViewController.h"
+#include "panes/page/BookPageScheme.h"
+#include "panes/page/BookPageView.h"
+#include "panes/page/EngineProcesses.h"
+#include "panes/page/WebViewGraphics.h"
+#include "platform/ui/ActionRegistry.h"
+#include "platform/ui/CommandNames.h"
+#include "studypane/StudyPaneBibleGotoViewController.h"
+#include "studypane/StudyPaneBookmarksViewController.h"
+#include "studypane/StudyPaneNoteEditor.h"
+#include "studypane/StudyPaneNoteViewEditViewController.h"
+#include "studypane/StudyPaneNoteWebView.h"
+#include "studypane/StudyPaneSubpaneSlots.h"
+#include "studypane/StudyPaneViewController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// What the window thread's event loop handed out, by kind, in processor time.
+enum Kind { kRepaint, kCompletion, kReadied, kKeys, kGoTo, kOther, kKinds };
+constexpr std::array<const char*, kKinds> kKindNames {
+    "repaint_ms", "completion_ms", "readied_ms", "keys_ms", "goto_ms", "other_ms"};
+
+// The application, with the processor time of each event it delivers counted by kind while on.
+class FeelApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!on || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const Kind kind = kindOf(receiver, event);
+        ++m_depth;
+        const double start = threadCpuMs();
+        const bool result = QApplication::notify(receiver, event);
+        spent[kind] += threadCpuMs() - start;
+        --m_depth;
+        return result;
+    }
+
+    bool on = false;
+    std::array<double, kKinds> spent {};
+    static inline const StudyPaneBibleGotoViewController* goToController = nullptr;
+
+private:
+    static Kind kindOf(QObject* receiver, QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Paint:
+            return kRepaint;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Return || key == Qt::Key_Enter ? kGoTo : kKeys;
+        }
+        case QEvent::Timer: {
+            // The go-to field's two timers after the keys (members of its controller, without a
+            // parent), told apart by their periods.
+            auto* timer = qobject_cast<QTimer*>(receiver);
+            const auto* at = reinterpret_cast<const char*>(timer);
+            const auto* go = reinterpret_cast<const char*>(goToController);
+            if (timer != nullptr && go != nullptr && at > go && at < go + sizeof(StudyPaneBibleGotoViewController)) {
+                if (timer->interval() == StudyPaneBibleGotoViewController::kCompleteAfterKeysMs)
+                    return kCompletion;
+                if (timer->interval() == StudyPaneBibleGotoViewController::kReadyAfterKeysMs)
+                    return kReadied;
+            }
+            return kOther;
+        }
+        default:
+            return kOther;
+        }
+    }
+
+    int m_depth = 0;
+};
+
+FeelApplication* app()
+{
+    return static_cast<FeelApplication*>(QCoreApplication::instance());
+}
+
+// The window thread's voluntary context switches (one each time it slept and woke).
+long long wakeUps()
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(gettid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return -1;
+}
+
+// The processor time of the reader's web renderers (every process of its tree started as one).
+double rendererCpuMs()
+{
+    static const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    double ms = 0;
+    QList<qint64> pending {QCoreApplication::applicationPid()};
+    while (!pending.isEmpty()) {
+        const qint64 p = pending.takeLast();
+        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(p), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile children(tasks.next() + QStringLiteral("/children"));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& entry : children.readAll().split(' ')) {
+                const qint64 child = entry.trimmed().toLongLong();
+                if (child <= 0)
+                    continue;
+                pending.append(child);
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().split('\0').contains("--type=renderer"))
+                    continue;
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray line = stat.readAll();
+                const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+                if (f.size() > 12)
+                    ms += double(f[11].toLongLong() + f[12].toLongLong()) * tick;
+            }
+        }
+    }
+    return ms;
+}
+
+// Lets the event loop sleep as the reader's does (no polling timer) for `ms`.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The longest the window's event loop went without turning while this lives.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
+        m_tick.start(1);
+    }
+    double longestMs()
+    {
+        note();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Until the window's loop has turned without a stall over a frame for `quietMs`.
+void settle(int quietMs = 300, int msecs = 20000)
+{
+    QElapsedTimer quiet, total, turn;
+    quiet.start();
+    total.start();
+    turn.start();
+    QTimer tick;
+    tick.start(1);
+    while (quiet.elapsed() < quietMs && total.elapsed() < msecs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (turn.restart() > 16)
+            quiet.restart();
+    }
+}
+
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v >= 0 ? v : fallback;
+}
+
+class Reader {
+public:
+    bool start()
+    {
+        if (m_app)
+            return m_page != nullptr;
+        static const ProgramServices* const services = new ProgramServices();
+        m_env = services->environment();
+        m_app = std::make_unique<QuillsteadAppController>(m_env);
+        m_app->applicationDidFinishLaunching({});
+        QMainWindow* window = m_app->mainWindowController()->window();
+        window->resize(1280, 800);
+        window->show();
+        BenchWait::until(
+            [&] {
+                Layout* layout = m_env.layoutManager().currentLayout();
+                for (size_t i = 0; layout != nullptr && i < layout->contents().size(); ++i) {
+                    LayoutBookPane* pane = asBookPane(layout->contentsAt(i)->viewController());
+                    const auto book = pane != nullptr ? pane->currentSourceTuple() : nullptr;
+                    if (book != nullptr && book->record().pubID == 1 && book->record().bookID == 101) {
+                        m_kjv = book;
+                        panes()->view()->makePaneCurrentWithRegion(layout->regionAt(i));
+                        m_page = pane->paneView()->findChild<BookPageView*>();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            60000);
+        if (m_page == nullptr || !BenchWait::until([&] { return m_page->webViewSerialNumber() > 0; }))
+            return false;
+        settle(500);
+        return true;
+    }
+
+    void stop()
+    {
+        if (!m_app)
+            return;
+        m_app->applicationWillTerminate();
+        m_app.reset();
+        m_env.layoutManager().setLayouts({});
+    }
+
+    QAction* enabledCommand(const CommandId& id) const
+    {
+        QuillsteadWindowController* window = m_app->mainWindowController();
+        QAction* command = window->actions().action(id);
+        for (QMenu* menu : window->window()->menuBar()->findChildren<QMenu*>())
+            if (menu->actions().contains(command))
+                emit menu->aboutToShow();
+        return command != nullptr && command->isEnabled() ? command : nullptr;
+    }
+
+    StudyPaneViewController* study() const
+    {
+        return dynamic_cast<StudyPaneViewController*>(panes()->view()->studyPane());
+    }
+
+    // Go > Go To: the Bible go-to's reference field, holding the keys.
+    QComboBox* goToField()
+    {
+        if (QAction* command = enabledCommand(CommandNames::GoTo))
+            command->trigger();
+        auto* go = study() != nullptr ? dynamic_cast<StudyPaneBibleGotoViewController*>(study()->subpaneViewController())
+                                      : nullptr;
+        FeelApplication::goToController = go;
+        return go != nullptr ? go->verseComboBox() : nullptr;
+    }
+
+    // Types the reference key by key, `keyMs` apart, over what the field holds.
+    static void type(QComboBox* field, const QString& reference, int keyMs)
+    {
+        field->lineEdit()->selectAll();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+        for (const QChar c : reference) {
+            idle(keyMs);
+            QTest::keyClicks(field->lineEdit(), QString(c));
+        }
+    }
+
+    // Return in the field; true once the King James pane painted the place.
+    bool pressReturn(QComboBox* field)
+    {
+        bool painted = false;
+        QEventLoop loop;
+        const auto c = QObject::connect(m_page, &BookPageView::goToPainted, &loop, [&](quint64) {
+            painted = true;
+            loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        if (!painted)
+            loop.exec();
+        QObject::disconnect(c);
+        return painted;
+    }
+
+    // Study > Notes on John 3:16's note of the King James, opened for editing, the editor holding the
+    // keys and `text` typed into it as the keyboard delivers it; the editor's view, or null.
+    NoteWebView* editNote(const QString& text)
+    {
+        if (QAction* command = enabledCommand(CommandNames::Notes))
+            command->trigger();
+        StudyPaneNoteViewEditViewController* notes =
+            study() != nullptr ? study()->studyPaneNoteViewEditViewController() : nullptr;
+        if (notes == nullptr)
+            return nullptr;
+        const quint32 john316 = (43u << 16) | (3u << 8) | 16u;
+        m_env.notifications().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+            {{QStringLiteral("source"), bookVariant(m_kjv)}, {QStringLiteral("key"), john316},
+                {QStringLiteral("edit"), true}});
+        NoteWebView* editor = notes->webView(StudyPaneNoteViewEditViewController::RichEditTab);
+        if (editor == nullptr || !BenchWait::until([editor] { return editor->isPageReady(); }, 20000))
+            return nullptr;
+        editor->setFocus();
+        bool focused = false;
+        editor->page()->runJavaScript(QStringLiteral("qsFocusEditor(); document.activeElement === qsEditorElement()"),
+            [&focused](const QVariant& v) { focused = v.toBool(); });
+        if (!BenchWait::until([&focused] { return focused; }, 10000))
+            return nullptr;
+        QTest::keyClicks(editor->focusProxy() != nullptr ? editor->focusProxy() : editor, text);
+        const bool typed = BenchWait::until(
+            [&] {
+                const StudyPaneNoteEditor::Page* held = notes->noteEditor()->pageShownBy(editor);
+                return held != nullptr && held->latest.contains(text);
+            },
+            10000);
+        return typed ? editor : nullptr;
+    }
+
+    LayoutViewController* panes() const { return m_app->mainWindowController()->layoutViewController(); }
+
+private:
+    WindowEnvironment m_env;
+    std::unique_ptr<QuillsteadAppController> m_app;
+    std::shared_ptr<SourceTuple> m_kjv;
+    BookPageView* m_page = nullptr;
+};
+
+Reader& reader()
+{
+    static Reader r;
+    return r;
+}
+
+// The window left alone: its wake-ups and processor time over the spell.
+void measureRest(benchmark::State& state)
+{
+    idle(envInt("QS_FEEL_SETTLE", 12) * 1000);
+    const int seconds = std::max(1, envInt("QS_FEEL_REST", 30));
+    const long long before = wakeUps();
+    const double cpu = threadCpuMs();
+    idle(seconds * 1000);
+    const long long woke = wakeUps() - before;
+    state.counters["wakeups"] = double(woke);
+    state.counters["wakeups_per_s"] = double(woke) / seconds;
+    state.counters["window_cpu_ms"] = threadCpuMs() - cpu;
+    state.counters["rest_s"] = seconds;
+}
+
+void Rest_goto_field(benchmark::State& state)
+{
+    Reader& r = reader();
+    if (!r.start()) {
+        state.SkipWithError("the reader did not show the King James pane");
+        return;
+    }
+    for (auto _ : state) {
+        QComboBox* field = r.goToField();
+        if (field == nullptr) {
+            state.SkipWithError("no Bible go-to");
+            return;
+        }
+        Reader::type(field, QStringLiteral("John 3:16"), 60);
+        if (!field->lineEdit()->hasFocus()) {
+            state.SkipWithError("the go-to field does not hold the keys");
+            return;
+        }
+        measureRest(state);
+    }
+}
+
+void Rest_note_editor(benchmark::State& state)
+{
+    Reader& r = reader();
+    if (!r.start()) {
+        state.SkipWithError("the reader did not show the King James pane");
+        return;
+    }
+    for (auto _ : state) {
+        NoteWebView* editor = r.editNote(QStringLiteral("Resting"));
+        if (editor == nullptr) {
+            state.SkipWithError("the note editor did not take the keys");
+            return;
+        }
+        measureRest(state);
+    }
+}
+
+void typedReferences(benchmark::State& state, bool typed)
+{
+    Reader& r = reader();
+    if (!r.start()) {
+        state.SkipWithError("the reader did not show the King James pane");
+        return;
+    }
+    const int rounds = std::max(1, envInt("QS_FEEL_ROUNDS", 9));
+    const int keyMs = envInt("QS_FEEL_KEY_MS", 90);
+    const int returnMs = envInt("QS_FEEL_RETURN_MS", 250);
+    std::array<double, kKinds> spent {};
+    double windowCpu = 0;
+    double rendererTyping = 0;
+    double rendererGoTo = 0;
+    int done = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < rounds; ++i) {
+            QComboBox* field = r.goToField();
+            if (field == nullptr) {
+                state.SkipWithError("no Bible go-to");
+                return;
+            }
+            settle();
+            const QString reference = i % 2 == 0 ? QStringLiteral("John 5:1") : QStringLiteral("John 9:1");
+            app()->spent = {};
+            app()->on = true;
+            const double cpu0 = threadCpuMs();
+            const double renderer0 = rendererCpuMs();
+            if (typed) {
+                Reader::type(field, reference, keyMs);
+                idle(returnMs);
+            } else {
+                field->setEditText(reference);
+            }
+            const double renderer1 = rendererCpuMs();
+            const bool painted = r.pressReturn(field);
+            idle(300);
+            app()->on = false;
+            if (!painted) {
+                state.SkipWithError("the go-to did not paint");
+                return;
+            }
+            rendererTyping += renderer1 - renderer0;
+            rendererGoTo += rendererCpuMs() - renderer1;
+            windowCpu += threadCpuMs() - cpu0;
+            for (int k = 0; k < kKinds; ++k)
+                spent[size_t(k)] += app()->spent[size_t(k)];
+            ++done;
+        }
+    }
+    state.counters["references"] = done;
+    state.counters["window_cpu_ms"] = windowCpu / done;
+    for (int k = 0; k < kKinds; ++k)
+        state.counters[kKindNames[size_t(k)]] = spent[size_t(k)] / done;
+    state.counters["renderer_typing_ms"] = rendererTyping / done;
+    state.counters["renderer_goto_ms"] = rendererGoTo / done;
+}
+
+void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot)
+{
+    Reader& r = reader();
+    if (!r.start()) {
+        state.SkipWithError("the reader did not show the King James pane");
+        return;
+    }
+    for (auto _ : state) {
+        if (r.goToField() == nullptr) {
+            state.SkipWithError("no Bible go-to");
+            return;
+        }
+        settle();
+        for (const char* name : {"stall_ms", "again_stall_ms"}) {
+            StallMeter stall;
+            QElapsedTimer t;
+            t.start();
+            r.study()->makeSubpaneTabCurrent(slot);
+            if (slot == StudyPaneSubpaneSlots::kBookmarksSubpane) {
+                auto* bookmarks = dynamic_cast<StudyPaneBookmarksViewController*>(r.study()->subpaneViewController());
+                if (bookmarks == nullptr) {
+                    state.SkipWithError("no Bookmarks sub-pane");
+                    return;
+                }
+                bookmarks->searchCurrentSourceForCategoryId(65535);  // All Bookmarks
+            }
+            settle();
+            state.counters[name] = stall.longestMs();
+            if (std::string(name) == "stall_ms")
+                state.counters["show_ms"] = double(t.nsecsElapsed()) / 1e6 - 300;
+            r.goToField();
+            settle();
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    const QByteArray path = home.path().toUtf8();
+    qputenv("HOME", path);
+    qputenv("XDG_DATA_HOME", path + "/data");
+    qputenv("XDG_CACHE_HOME", path + "/cache");
+    qputenv("XDG_CONFIG_HOME", path + "/config");
+    qputenv("XDG_RUNTIME_DIR", path + "/run");
+    QDir().mkpath(home.path() + QStringLiteral("/run"));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    BookPageScheme::registerScheme();
+    static EngineProcesses::Arguments arguments(argc, argv);
+    // Never deleted, as the other window benchmarks' application.
+    new FeelApplication(arguments.argc(), arguments.argv());
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        WebViewGraphics::choose();
+    EngineProcesses::started();
+    QuillsteadAppController::setBundledBooksFolder(QStringLiteral(QS_BINARY_DIR "/books"));
+    using Slots = StudyPaneSubpaneSlots;
+    // The first shows come first: nothing before them has shown those sub-panes.
+    const std::vector<std::pair<const char*, std::function<void(benchmark::State&)>>> cases {
+        {"FirstShow/notes_search", [](benchmark::State& s) { firstShow(s, Slots::kNotesListSubpane); }},
+        {"FirstShow/all_bookmarks", [](benchmark::State& s) { firstShow(s, Slots::kBookmarksSubpane); }},
+        {"FirstShow/journal", [](benchmark::State& s) { firstShow(s, Slots::kJournalListSubpane); }},
+        {"Typed/typed", [](benchmark::State& s) { typedReferences(s, true); }},
+        {"Typed/sent", [](benchmark::State& s) { typedReferences(s, false); }},
+        {"Rest/goto_field", Rest_goto_field},
+        {"Rest/note_editor", Rest_note_editor},
+    };
+    for (const auto& [name, function] : cases)
+        benchmark::RegisterBenchmark(name, function)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    reader().stop();
+    benchmark::Shutdown();
+    return 0;
+}
