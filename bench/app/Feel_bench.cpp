@@ -62,6 +62,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,7 +70,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -98,13 +101,22 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (countResizes && event->type() == QEvent::Resize && receiver->isWidgetType())
+            ++resizes[QByteArray(receiver->metaObject()->className())];
         if (!on || m_depth > 0)
             return QApplication::notify(receiver, event);
         const Kind kind = kindOf(receiver, event);
+        // Named before the event: its receiver may be gone after it (a deferred delete).
+        const QByteArray other = kind == kOther && listOthers
+            ? QByteArray(receiver->metaObject()->className()) + ' ' + QByteArray::number(int(event->type()))
+            : QByteArray();
         ++m_depth;
         const double start = threadCpuMs();
         const bool result = QApplication::notify(receiver, event);
-        spent[kind] += threadCpuMs() - start;
+        const double took = threadCpuMs() - start;
+        spent[kind] += took;
+        if (!other.isEmpty())
+            others[other] += took;
         --m_depth;
         return result;
     }
@@ -112,6 +124,12 @@ public:
     bool on = false;
     std::array<double, kKinds> spent {};
     static inline const StudyPaneBibleGotoViewController* goToController = nullptr;
+    // The widgets resized while counted, by class (QS_FEEL_RESIZES=1 prints them for a first show).
+    bool countResizes = false;
+    // What `other` was, by receiver class and event type (QS_FEEL_OTHERS=1 prints it per case).
+    bool listOthers = qEnvironmentVariableIntValue("QS_FEEL_OTHERS") == 1;
+    QMap<QByteArray, double> others;
+    QMap<QByteArray, int> resizes;
 
 private:
     static Kind kindOf(QObject* receiver, QEvent* event)
@@ -487,14 +505,18 @@ void typedReferences(benchmark::State& state, bool typed)
             app()->spent = {};
             app()->on = true;
             const double cpu0 = threadCpuMs();
+            double measuring = threadCpuMs();
             const double renderer0 = rendererCpuMs();
+            measuring = threadCpuMs() - measuring;
             if (typed) {
                 Reader::type(field, reference, keyMs);
                 idle(returnMs);
             } else {
                 field->setEditText(reference);
             }
+            double before = threadCpuMs();
             const double renderer1 = rendererCpuMs();
+            measuring += threadCpuMs() - before;
             const bool painted = r.pressReturn(field);
             idle(300);
             app()->on = false;
@@ -503,14 +525,33 @@ void typedReferences(benchmark::State& state, bool typed)
                 return;
             }
             rendererTyping += renderer1 - renderer0;
+            before = threadCpuMs();
             rendererGoTo += rendererCpuMs() - renderer1;
-            windowCpu += threadCpuMs() - cpu0;
+            measuring += threadCpuMs() - before;
+            // The window thread's time, without this benchmark's own reading of the renderers'.
+            windowCpu += threadCpuMs() - cpu0 - measuring;
             for (int k = 0; k < kKinds; ++k)
                 spent[size_t(k)] += app()->spent[size_t(k)];
             ++done;
         }
     }
+    if (app()->listOthers) {
+        QList<std::pair<double, QByteArray>> sorted;
+        for (auto it = app()->others.cbegin(); it != app()->others.cend(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        for (qsizetype i = 0; i < std::min<qsizetype>(12, sorted.size()); ++i)
+            std::fprintf(stderr, "%s other: %.2f ms a reference, %s (class, event type)\n", typed ? "typed" : "sent",
+                sorted[i].first / done, sorted[i].second.constData());
+        app()->others.clear();
+    }
     state.counters["references"] = done;
+    // What the event loop did outside the events it handed out (the window system's input, the
+    // loop itself): the window thread's time less the kinds above.
+    double counted = 0;
+    for (double v : spent)
+        counted += v;
+    state.counters["outside_events_ms"] = (windowCpu - counted) / done;
     state.counters["window_cpu_ms"] = windowCpu / done;
     for (int k = 0; k < kKinds; ++k)
         state.counters[kKindNames[size_t(k)]] = spent[size_t(k)] / done;
@@ -518,7 +559,7 @@ void typedReferences(benchmark::State& state, bool typed)
     state.counters["renderer_goto_ms"] = rendererGoTo / done;
 }
 
-void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot)
+void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot, const char* label)
 {
     Reader& r = reader();
     if (!r.start()) {
@@ -535,6 +576,8 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot)
             StallMeter stall;
             QElapsedTimer t;
             t.start();
+            app()->resizes.clear();
+            app()->countResizes = true;
             r.study()->makeSubpaneTabCurrent(slot);
             if (slot == StudyPaneSubpaneSlots::kBookmarksSubpane) {
                 auto* bookmarks = dynamic_cast<StudyPaneBookmarksViewController*>(r.study()->subpaneViewController());
@@ -545,7 +588,16 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot)
                 bookmarks->searchCurrentSourceForCategoryId(65535);  // All Bookmarks
             }
             settle();
+            app()->countResizes = false;
             state.counters[name] = stall.longestMs();
+            int resized = 0;
+            for (auto it = app()->resizes.cbegin(); it != app()->resizes.cend(); ++it) {
+                resized += it.value();
+                if (qEnvironmentVariableIntValue("QS_FEEL_RESIZES") == 1)
+                    std::fprintf(stderr, "%s %s: %d %s resized\n", label, name, it.value(),
+                        it.key().constData());
+            }
+            state.counters[std::string(name) == "stall_ms" ? "resized" : "again_resized"] = resized;
             if (std::string(name) == "stall_ms")
                 state.counters["show_ms"] = double(t.nsecsElapsed()) / 1e6 - 300;
             r.goToField();
@@ -582,9 +634,9 @@ int main(int argc, char** argv)
     using Slots = StudyPaneSubpaneSlots;
     // The first shows come first: nothing before them has shown those sub-panes.
     const std::vector<std::pair<const char*, std::function<void(benchmark::State&)>>> cases {
-        {"FirstShow/notes_search", [](benchmark::State& s) { firstShow(s, Slots::kNotesListSubpane); }},
-        {"FirstShow/all_bookmarks", [](benchmark::State& s) { firstShow(s, Slots::kBookmarksSubpane); }},
-        {"FirstShow/journal", [](benchmark::State& s) { firstShow(s, Slots::kJournalListSubpane); }},
+        {"FirstShow/notes_search", [](benchmark::State& s) { firstShow(s, Slots::kNotesListSubpane, "notes_search"); }},
+        {"FirstShow/all_bookmarks", [](benchmark::State& s) { firstShow(s, Slots::kBookmarksSubpane, "all_bookmarks"); }},
+        {"FirstShow/journal", [](benchmark::State& s) { firstShow(s, Slots::kJournalListSubpane, "journal"); }},
         {"Typed/typed", [](benchmark::State& s) { typedReferences(s, true); }},
         {"Typed/sent", [](benchmark::State& s) { typedReferences(s, false); }},
         {"Rest/goto_field", Rest_goto_field},
