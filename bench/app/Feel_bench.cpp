@@ -103,6 +103,14 @@ public:
     {
         if (countResizes && event->type() == QEvent::Resize && receiver->isWidgetType())
             ++resizes[QByteArray(receiver->metaObject()->className())];
+        if (on && m_depth > 0 && listOthers && event->type() == QEvent::Paint) {
+            // Within a repaint: each widget's own painting, by class.
+            const QByteArray painted = QByteArray(receiver->metaObject()->className()) + " paint";
+            const double start = threadCpuMs();
+            const bool result = QApplication::notify(receiver, event);
+            others[painted] += threadCpuMs() - start;
+            return result;
+        }
         if (!on || m_depth > 0)
             return QApplication::notify(receiver, event);
         const Kind kind = kindOf(receiver, event);
@@ -126,7 +134,8 @@ public:
     static inline const StudyPaneBibleGotoViewController* goToController = nullptr;
     // The widgets resized while counted, by class (QS_FEEL_RESIZES=1 prints them for a first show).
     bool countResizes = false;
-    // What `other` was, by receiver class and event type (QS_FEEL_OTHERS=1 prints it per case).
+    // What `other` was, by receiver class and event type, and the widgets a repaint painted, by class
+    // (QS_FEEL_OTHERS=1 prints them per case).
     bool listOthers = qEnvironmentVariableIntValue("QS_FEEL_OTHERS") == 1;
     QMap<QByteArray, double> others;
     QMap<QByteArray, int> resizes;
@@ -540,8 +549,8 @@ void typedReferences(benchmark::State& state, bool typed)
         for (auto it = app()->others.cbegin(); it != app()->others.cend(); ++it)
             sorted.append({it.value(), it.key()});
         std::sort(sorted.begin(), sorted.end(), std::greater<>());
-        for (qsizetype i = 0; i < std::min<qsizetype>(12, sorted.size()); ++i)
-            std::fprintf(stderr, "%s other: %.2f ms a reference, %s (class, event type)\n", typed ? "typed" : "sent",
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i)
+            std::fprintf(stderr, "%s: %.2f ms a reference, %s\n", typed ? "typed" : "sent",
                 sorted[i].first / done, sorted[i].second.constData());
         app()->others.clear();
     }
