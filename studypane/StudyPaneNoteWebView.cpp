@@ -2,9 +2,9 @@
 
 #include "panes/page/BookPageHtml.h"
 #include "panes/page/WebViewEditMenu.h"
+#include "platform/ui/CaretRest.h"
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
-#include "platform/ui/CaretRest.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -62,8 +62,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -350,8 +350,9 @@ public:
     {
         if (QAction* command = enabledCommand(CommandNames::GoTo))
             command->trigger();
-        auto* go = study() != nullptr ? dynamic_cast<StudyPaneBibleGotoViewController*>(study()->subpaneViewController())
-                                      : nullptr;
+        auto* go = study() != nullptr
+            ? dynamic_cast<StudyPaneBibleGotoViewController*>(study()->subpaneViewController())
+            : nullptr;
         FeelApplication::goToController = go;
         return go != nullptr ? go->verseComboBox() : nullptr;
     }
@@ -550,8 +551,8 @@ void typedReferences(benchmark::State& state, bool typed)
             sorted.append({it.value(), it.key()});
         std::sort(sorted.begin(), sorted.end(), std::greater<>());
         for (qsizetype i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i)
-            std::fprintf(stderr, "%s: %.2f ms a reference, %s\n", typed ? "typed" : "sent",
-                sorted[i].first / done, sorted[i].second.constData());
+            std::fprintf(stderr, "%s: %.2f ms a reference, %s\n", typed ? "typed" : "sent", sorted[i].first / done,
+                sorted[i].second.constData());
         app()->others.clear();
     }
     state.counters["references"] = done;
@@ -603,8 +604,7 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot, const 
             for (auto it = app()->resizes.cbegin(); it != app()->resizes.cend(); ++it) {
                 resized += it.value();
                 if (qEnvironmentVariableIntValue("QS_FEEL_RESIZES") == 1)
-                    std::fprintf(stderr, "%s %s: %d %s resized\n", label, name, it.value(),
-                        it.key().constData());
+                    std::fprintf(stderr, "%s %s: %d %s resized\n", label, name, it.value(), it.key().constData());
             }
             state.counters[std::string(name) == "stall_ms" ? "resized" : "again_resized"] = resized;
             if (std::string(name) == "stall_ms")
@@ -644,7 +644,8 @@ int main(int argc, char** argv)
     // The first shows come first: nothing before them has shown those sub-panes.
     const std::vector<std::pair<const char*, std::function<void(benchmark::State&)>>> cases {
         {"FirstShow/notes_search", [](benchmark::State& s) { firstShow(s, Slots::kNotesListSubpane, "notes_search"); }},
-        {"FirstShow/all_bookmarks", [](benchmark::State& s) { firstShow(s, Slots::kBookmarksSubpane, "all_bookmarks"); }},
+        {"FirstShow/all_bookmarks",
+            [](benchmark::State& s) { firstShow(s, Slots::kBookmarksSubpane, "all_bookmarks"); }},
         {"FirstShow/journal", [](benchmark::State& s) { firstShow(s, Slots::kJournalListSubpane, "journal"); }},
         {"Typed/typed", [](benchmark::State& s) { typedReferences(s, true); }},
         {"Typed/sent", [](benchmark::State& s) { typedReferences(s, false); }},
