@@ -222,8 +222,8 @@ int main(int argc, char** argv)
     QuillsteadAppController::setBundledBooksFolder(findBundledBooks());
     // The account's password is kept in the desktop's secret store; what the user should know about
     // it is said on the window's notice line.
-    qs::cloud::CustomerPassword::useSecretStore(std::make_shared<qs::cloud::DesktopSecretStore>(),
-        [](const QString& message, const QString& informative) {
+    qs::cloud::CustomerPassword::useSecretStore(
+        std::make_shared<qs::cloud::DesktopSecretStore>(), [](const QString& message, const QString& informative) {
             ProblemNotice::report(message, informative, Alerts::shared());
         });
     // Made before the window and kept until its layouts are gone (below).

@@ -71,8 +71,7 @@ template <typename JobType> JobType* makeJob(const QString& key)
 
 }  // namespace
 
-DesktopSecretStore::DesktopSecretStore(int answerMs)
-    : m_answerMs(answerMs)
+DesktopSecretStore::DesktopSecretStore(int answerMs) : m_answerMs(answerMs)
 {
 }
 
@@ -112,7 +111,7 @@ SecretStore::Answer DesktopSecretStore::remove(const QString& key)
     if (!storeOnTheBus())
         return {Outcome::NoStore, {}, {}};
     const Answer a = finish(makeJob<QKeychain::DeletePasswordJob>(key), m_answerMs);
-    return a.outcome == Outcome::NotFound ? Answer{Outcome::Done, {}, {}} : a;
+    return a.outcome == Outcome::NotFound ? Answer {Outcome::Done, {}, {}} : a;
 }
 
 }  // namespace qs::cloud
