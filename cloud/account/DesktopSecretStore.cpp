@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -69,6 +70,20 @@ template <typename JobType> JobType* makeJob(const QString& key)
     return job;
 }
 
+// A Secret Service whose default collection is locked (and whose unlock prompt was declined or could
+// not show) answers a read as if nothing were kept: that is told apart here.
+bool defaultCollectionLocked()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kStoreNames[0])).value())
+        return false;
+    QDBusInterface collection(QString::fromLatin1(kStoreNames[0]),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"), QStringLiteral("org.freedesktop.Secret.Collection"),
+        bus);
+    const QVariant locked = collection.property("Locked");
+    return locked.isValid() && locked.toBool();
+}
+
 }  // namespace
 
 DesktopSecretStore::DesktopSecretStore(int answerMs) : m_answerMs(answerMs)
@@ -94,7 +109,10 @@ SecretStore::Answer DesktopSecretStore::read(const QString& key)
 {
     if (!storeOnTheBus())
         return {Outcome::NoStore, {}, {}};
-    return finish(makeJob<QKeychain::ReadPasswordJob>(key), m_answerMs);
+    const Answer a = finish(makeJob<QKeychain::ReadPasswordJob>(key), m_answerMs);
+    if (a.outcome == Outcome::NotFound && defaultCollectionLocked())
+        return {Outcome::Refused, {}, QStringLiteral("the secret store is locked")};
+    return a;
 }
 
 SecretStore::Answer DesktopSecretStore::write(const QString& key, const QString& secret)

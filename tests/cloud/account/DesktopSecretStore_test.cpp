@@ -175,9 +175,13 @@ TEST(DesktopSecretStore, SignInRestartEarlierFileAndLogOutInARealKeyring)
     ASSERT_TRUE(CustomerPassword::store(QStringLiteral("new one"), profile.path()));
     EXPECT_EQ(CustomerPassword::load(profile.path()), QStringLiteral("new one"));
     EXPECT_FALSE(QFile::exists(file));
-    ASSERT_EQ(said.messages.size(), 2) << said.messages.join(QLatin1Char('\n')).toStdString();
+    // The next start cannot read it either, and says so (a locked store answers a read as if empty).
+    start(said);
+    EXPECT_EQ(CustomerPassword::load(older.path()), QString());
+    ASSERT_EQ(said.messages.size(), 3) << said.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(said.messages[0].contains(QStringLiteral("could not be moved")));
     EXPECT_TRUE(said.messages[1].contains(QStringLiteral("could not be kept")));
+    EXPECT_TRUE(said.messages[2].contains(QStringLiteral("could not be read")));
 }
 
 TEST(DesktopSecretStore, WithoutAStoreTheFileIsKeptAndThatIsSaidOnce)
