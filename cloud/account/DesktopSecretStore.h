@@ -1,10 +1,10 @@
 // DesktopSecretStore: the desktop's own secret store (the Secret Service of GNOME Keyring or KeePassXC,
 // or KWallet) through QtKeychain, under the program's identifier. A desktop whose session bus offers
-// none of them gives NoStore at once, without asking; a store that shows an unlock prompt is waited
-// for (the calling thread's events run meanwhile) up to `answerMs`, and one that has not answered by
-// then is taken to refuse.
+// none of them gives NoStore at once, without asking. A store that shows an unlock prompt is waited
+// for up to `answerMs`; one that has not answered by then, or is still locked, is taken to refuse.
 //
-// Any thread that runs an event loop (the main thread, a QThread); one call at a time per thread.
+// Any thread: each call waits for its answer in an event loop of its own, so the calling thread's
+// other events (timers, queued calls) run meanwhile.
 #pragma once
 
 #include "cloud/account/SecretStore.h"
