@@ -18,10 +18,13 @@
 //   FILE.tvk             a book to install and open
 // A start while a reader runs on the same profile hands over to it (with its book, if any): that
 // reader comes to the front and this start ends.
+#include "app/ProblemNotice.h"
 #include "app/ProgramParts.h"
 #include "app/QuillsteadAppController.h"
 #include "app/QuillsteadWindowController.h"
 #include "app/ReaderInstance.h"
+#include "cloud/account/CustomerPassword.h"
+#include "cloud/account/DesktopSecretStore.h"
 #include "library/SourceTuple.h"
 #include "panes/environment/WindowEnvironment.h"
 #include "panes/layout/Layout.h"
@@ -217,6 +220,12 @@ int main(int argc, char** argv)
     }
 
     QuillsteadAppController::setBundledBooksFolder(findBundledBooks());
+    // The account's password is kept in the desktop's secret store; what the user should know about
+    // it is said on the window's notice line.
+    qs::cloud::CustomerPassword::useSecretStore(
+        std::make_shared<qs::cloud::DesktopSecretStore>(), [](const QString& message, const QString& informative) {
+            ProblemNotice::report(message, informative, Alerts::shared());
+        });
     // Made before the window and kept until its layouts are gone (below).
     const ProgramServices services;
     const WindowEnvironment environment = services.environment();
@@ -224,6 +233,8 @@ int main(int argc, char** argv)
     QuillsteadAppController& controller = *owner;
     controller.applicationDidFinishLaunching(
         {parser.isSet(resetLayout), parser.isSet(resetSettings), parser.isSet(reinstall)});
+    // A password an earlier version kept in its file moves into the secret store.
+    qs::cloud::CustomerPassword::moveIntoSecretStore();
     if (!books.isEmpty())
         controller.loadAndOpenBook(books.first());
 

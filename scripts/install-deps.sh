@@ -24,6 +24,8 @@ PACKAGES=(
   xiphos bibletime tesseract-ocr tesseract-ocr-eng
   poppler-utils
   qtkeychain-qt6-dev fonts-liberation clang-format ccache
+  dbus dbus-bin gnome-keyring libsecret-tools
+  appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()
