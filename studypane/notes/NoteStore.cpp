@@ -7,6 +7,7 @@
 #include "userdata/cBibleNote.h"
 #include "userdata/cBookNote.h"
 #include "userdata/cNoteDoc.h"
+#include "userdata/cSQLiteDbBase.h"
 
 #include <ctime>
 
@@ -163,6 +164,12 @@ NoteLocation NoteLocation::journal(const QString& title)
     l.source = SourceTupleID::sourceTupleIDForFakeJournalDoc();
     l.journalTitle = title;
     return l;
+}
+
+std::uint64_t NoteStore::fileOpening()
+{
+    cSQLiteChangeMark mark;
+    return cSQLiteDbBase::changeMark(mark, false) ? mark.opening : 0;
 }
 
 cNoteDoc* NoteStore::openDocument() const

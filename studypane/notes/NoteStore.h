@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 struct NoteLocation {
@@ -112,6 +113,10 @@ public:
 
     // The document while it is open, else null.
     cNoteDoc* openDocument() const;
+    // Which file the notes are read from and stored in: a number that moves when the database file
+    // at its path was moved, replaced or put back under the reader and the file now there is opened
+    // (a text read before then is no text of that file). 0 while it cannot be told.
+    static std::uint64_t fileOpening();
 
 private:
     cNoteDoc* m_notes = nullptr;

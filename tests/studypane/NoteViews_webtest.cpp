@@ -589,6 +589,35 @@ TEST_F(NoteViews, TheWordsOfANewNoteKeptAtAQuitAreStoredWithTheirTimeOnceTheNote
         << stamped << " is not the time of the typing: " << allowed.join(QLatin1Char(' ')).toStdString();
 }
 
+// The notes database moved away while a note is open (the reader makes a new, empty one in its place),
+// words typed and saved there, then the old file put back: the words typed go into the note the file
+// holds, once each, and the pages are told of the file's change.
+TEST_F(NoteViews, ADatabaseMovedAwayAndPutBackHoldsEachTypedWordOnce)
+{
+    Side& side = sides[0];
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("alpha")));
+    openInEditor(side);
+    cSQLiteDbBase::setWindowThread();
+    const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+    const QString aside = file + QStringLiteral(".aside");
+    const QString made = file + QStringLiteral(".made");
+    QFile::remove(aside);
+    QFile::remove(made);
+    ASSERT_TRUE(QFile::rename(file, aside));
+    type(side, QStringLiteral(" beta"));
+    // The first save meets the file moved; the next goes into the new file made in its place.
+    ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && QFile::exists(file); }));
+    ASSERT_TRUE(QFile::rename(file, made));
+    ASSERT_TRUE(QFile::rename(aside, file));
+    type(side, QStringLiteral(" gamma"));
+    ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && storedNote().text.contains("gamma"); }))
+        << storedNote().text.toStdString();
+    const QString held = storedNote().text;
+    for (const char* word : {"alpha", "beta", "gamma"})
+        EXPECT_EQ(held.count(QLatin1String(word)), 1) << word << " in " << held.toStdString();
+    QFile::remove(made);
+}
+
 // Notes changed elsewhere while words are owed and the database cannot be read: the note is not taken
 // for deleted elsewhere, and the owed words are stored once the lock goes.
 TEST_F(NoteViews, ANoteThatCannotBeReadIsNotTakenForDeletedElsewhere)
