@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -109,6 +110,30 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     ASSERT_EQ(run("ROLLBACK"), SQLITE_OK);
     EXPECT_TRUE(waitFor([&] { return watch.changesPosted() == 3; })) << "the commit after a long lock went untold";
     EXPECT_TRUE(toldEach(3));
+
+    // The file moved away and another put in its place, then the first put back: each time the pages
+    // are told, and the reader reads the file now at the path.
+    const auto rowsOfT = [&own] {
+        cSQLRows rows;
+        return own.exec("SELECT count(*) FROM T", {}, &rows) && rows.size() == 1 ? std::string(rows[0][0].chars())
+                                                                                 : std::string("unread");
+    };
+    const std::string rowsBefore = rowsOfT();
+    const std::string aside = file + ".aside";
+    int posted = watch.changesPosted();
+    ASSERT_EQ(std::rename(file.c_str(), aside.c_str()), 0);
+    sqlite3* made = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &made), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(made, "CREATE TABLE IF NOT EXISTS T (x INTEGER); INSERT INTO T VALUES (9)", nullptr, nullptr,
+                  nullptr),
+        SQLITE_OK);
+    sqlite3_close(made);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() > posted && rowsOfT() == "1"; }))
+        << "the file in the old one's place went untold; the reader counts " << rowsOfT();
+    posted = watch.changesPosted();
+    ASSERT_EQ(std::rename(aside.c_str(), file.c_str()), 0);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() > posted && rowsOfT() == rowsBefore; }))
+        << "the file put back went untold; the reader counts " << rowsOfT() << ", not " << rowsBefore;
 
     // With no watch on the file (as on some network folders) only the asks look. Each round asks,
     // lets the worker's look begin, then another program or the reader commits, or neither, and asks
