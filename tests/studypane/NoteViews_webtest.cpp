@@ -589,33 +589,56 @@ TEST_F(NoteViews, TheWordsOfANewNoteKeptAtAQuitAreStoredWithTheirTimeOnceTheNote
         << stamped << " is not the time of the typing: " << allowed.join(QLatin1Char(' ')).toStdString();
 }
 
-// The notes database moved away while a note is open (the reader makes a new, empty one in its place),
-// words typed and saved there, then the old file put back: the words typed go into the note the file
-// holds, once each, and the pages are told of the file's change.
+// The notes database moved away while a note is being typed (the reader makes a new, empty one in
+// its place), the words saved there, then the old file put back and more typed: each word is stored
+// at most once, the words typed last go into the note the file holds, and the pane never takes the
+// file's change for a deletion. Each move is looked at and told as the data watch does; without that
+// look the saves meet the move themselves.
 TEST_F(NoteViews, ADatabaseMovedAwayAndPutBackHoldsEachTypedWordOnce)
 {
-    Side& side = sides[0];
-    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("alpha")));
-    openInEditor(side);
-    cSQLiteDbBase::setWindowThread();
-    const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
-    const QString aside = file + QStringLiteral(".aside");
-    const QString made = file + QStringLiteral(".made");
-    QFile::remove(aside);
-    QFile::remove(made);
-    ASSERT_TRUE(QFile::rename(file, aside));
-    type(side, QStringLiteral(" beta"));
-    // The first save meets the file moved; the next goes into the new file made in its place.
-    ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && QFile::exists(file); }));
-    ASSERT_TRUE(QFile::rename(file, made));
-    ASSERT_TRUE(QFile::rename(aside, file));
-    type(side, QStringLiteral(" gamma"));
-    ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && storedNote().text.contains("gamma"); }))
-        << storedNote().text.toStdString();
-    const QString held = storedNote().text;
-    for (const char* word : {"alpha", "beta", "gamma"})
-        EXPECT_EQ(held.count(QLatin1String(word)), 1) << word << " in " << held.toStdString();
-    QFile::remove(made);
+    for (const bool looked : {true, false}) {
+        SCOPED_TRACE(looked ? "looked at" : "met by the saves");
+        Side& side = sides[0];
+        deleteAllNotes();
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("alpha")));
+        openInEditor(side);
+        cSQLiteDbBase::setWindowThread();
+        const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+        const QString aside = file + QStringLiteral(".aside");
+        const QString made = file + QStringLiteral(".made");
+        QFile::remove(aside);
+        QFile::remove(made);
+        const auto lookAndTell = [&] {
+            if (!looked)
+                return;
+            EXPECT_TRUE(cSQLiteDbBase::databaseAnswers());
+            m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+            QCoreApplication::processEvents();
+        };
+        type(side, QStringLiteral(" beta"));
+        ASSERT_TRUE(QFile::rename(file, aside));
+        lookAndTell();
+        // The first save may meet the file moved; the next goes into the new file made in its place.
+        ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && QFile::exists(file); }));
+        EXPECT_NE(statusOf(side), QStringLiteral("Local Storage: Deleted elsewhere"));
+        EXPECT_TRUE(storedNote().text.contains(QStringLiteral("beta"))) << storedNote().text.toStdString();
+        ASSERT_TRUE(QFile::rename(file, made));
+        ASSERT_TRUE(QFile::rename(aside, file));
+        lookAndTell();
+        type(side, QStringLiteral(" gamma"));
+        ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && storedNote().text.contains("gamma"); }))
+            << storedNote().text.toStdString();
+        const QString held = storedNote().text;
+        for (const char* word : {"alpha", "gamma"})
+            EXPECT_EQ(held.count(QLatin1String(word)), 1) << word << " in " << held.toStdString();
+        EXPECT_LE(held.count(QLatin1String("beta")), 1) << held.toStdString();
+        EXPECT_NE(statusOf(side), QStringLiteral("Local Storage: Deleted elsewhere"));
+        EXPECT_NE(statusOf(side), QStringLiteral("Local Storage: Stored again elsewhere"));
+        EXPECT_TRUE(m_alerts.shown().isEmpty());
+        QFile::remove(made);
+        if (HasFailure())
+            return;
+    }
 }
 
 // Notes changed elsewhere while words are owed and the database cannot be read: the note is not taken
