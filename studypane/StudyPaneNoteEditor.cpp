@@ -336,8 +336,8 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
         }
         // Made from a text of another file (the file was moved, replaced or put back since): the
         // writer's changes are what it holds over the note as this file holds it.
-        const QString base =
-            basedOnFile != 0 && basedOnFile != NoteStore::fileOpening() ? (now.found ? now.text : QString()) : *basedOn;
+        const QString atChange = NoteStore::textAtFileChange(l, now.found ? now.text : QString());
+        const QString base = basedOnFile != 0 && basedOnFile != NoteStore::fileOpening() ? atChange : *basedOn;
         if (now.found || base.isEmpty())
             text = NoteMerge::merge(base, typed, now.found ? now.text : QString());
     }

@@ -89,6 +89,7 @@ bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsO
         m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
     const std::uint64_t file = NoteStore::fileOpening();
     if (page != nullptr && page->baseFile != 0 && file != 0 && page->baseFile != file) {
+        NoteStore::textAtFileChange(location(), QString());
         m_stored = false;
         m_currentServerID = 0;
         m_base.clear();

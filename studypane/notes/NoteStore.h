@@ -117,6 +117,12 @@ public:
     // at its path was moved, replaced or put back under the reader and the file now there is opened
     // (a text read before then is no text of that file). 0 while it cannot be told.
     static std::uint64_t fileOpening();
+    // The note at the location as the current file held it when first asked under this opening (each
+    // save asks before it writes):
+    // `now` (what a read just found, empty for none) the first time, then that same text, so that
+    // every writer whose text was made in an earlier file takes the same text as what it changed,
+    // not one another's words stored since. Any thread.
+    static QString textAtFileChange(const NoteLocation& location, const QString& now);
 
 private:
     cNoteDoc* m_notes = nullptr;

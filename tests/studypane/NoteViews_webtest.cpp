@@ -639,6 +639,25 @@ TEST_F(NoteViews, ADatabaseMovedAwayAndPutBackHoldsEachTypedWordOnce)
         if (HasFailure())
             return;
     }
+    // Both panes typing when the file is replaced by a copy of itself: each pane's words go into the
+    // note, neither stored over the other's.
+    for (Side& side : sides)
+        openInEditor(side);
+    type(sides[0], QStringLiteral(" delta"));
+    type(sides[1], QStringLiteral(" epsilon"));
+    const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+    const QString copy = file + QStringLiteral(".copy");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(copy, file));
+    EXPECT_TRUE(cSQLiteDbBase::databaseAnswers());
+    m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+    for (Side& side : sides)
+        ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true); }));
+    const QString held = storedNote().text;
+    for (const char* word : {"alpha", "gamma", "delta", "epsilon"})
+        EXPECT_EQ(held.count(QLatin1String(word)), 1) << word << " in " << held.toStdString();
 }
 
 // Notes changed elsewhere while words are owed and the database cannot be read: the note is not taken
