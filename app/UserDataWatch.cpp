@@ -12,8 +12,6 @@
 #include <QGuiApplication>
 #include <QThreadPool>
 
-#include <utility>
-
 UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& databasePath, QObject* parent)
     : QObject(parent),
       m_center(center),
@@ -24,6 +22,8 @@ UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& database
     m_worker->setMaxThreadCount(1);
     m_soon.setSingleShot(true);
     connect(&m_soon, &QTimer::timeout, this, [this] { look(); });
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { startLook(); });
     connect(&m_files, &QFileSystemWatcher::fileChanged, this, [this] {
         watchFiles();  // a file replaced or removed is no longer watched
         lookSoon(kSettleMs);
@@ -82,13 +82,20 @@ void UserDataWatch::lookSoon(int delayMs)
 
 void UserDataWatch::look()
 {
-    if (m_looking) {
-        m_again = true;
-        return;
-    }
+    ++m_asked;
+    m_failedLooks = 0;
+    m_retry.stop();
+    startLook();
+}
+
+void UserDataWatch::startLook()
+{
+    if (m_looking)
+        return;  // its answer looks again for the asks made since it began
     m_looking = true;
+    const std::uint64_t asked = m_asked;
     QObject* answers = m_answers.get();
-    m_worker->start([this, answers] {
+    m_worker->start([this, answers, asked] {
         // The worker waits for the connection as long as the reader's own statements run, but for
         // another program's lock only briefly: a look that fails is tried again later.
         cSQLiteDbBase::setBriefWaitsOnThisThread(true);
@@ -96,16 +103,17 @@ void UserDataWatch::look()
         const bool read = cSQLiteDbBase::changeMark(mark, true);
         const Seen now {mark.opening, mark.dataVersion};
         QMetaObject::invokeMethod(
-            answers, [this, read, now] { answered(read, now); }, Qt::QueuedConnection);
+            answers, [this, read, now, asked] { answered(read, now, asked); }, Qt::QueuedConnection);
     });
 }
 
-void UserDataWatch::answered(bool read, Seen now)
+void UserDataWatch::answered(bool read, Seen now, std::uint64_t asked)
 {
     m_looking = false;
     ++m_answered;
     if (read) {
         m_failedLooks = 0;
+        m_lookedFor = asked;
         // The data version moves with every commit of another connection, and a new opening (the
         // file replaced under the reader) starts another count: either way what is stored changed.
         const bool changed = m_based && (now.opening != m_seen.opening || now.dataVersion != m_seen.dataVersion);
@@ -113,13 +121,17 @@ void UserDataWatch::answered(bool read, Seen now)
         m_seen = now;
         if (changed)
             postChanged();
+    } else {
+        ++m_failedLooks;
     }
-    if (std::exchange(m_again, false)) {
-        look();
+    if (m_lookedFor == m_asked)
+        return;
+    // Asked again while it ran: what changed then may have come after its read.
+    if (asked != m_asked) {
+        startLook();
         return;
     }
-    if (!read && m_failedLooks++ < kRetries)
-        lookSoon(kRetryMs);
+    m_retry.start(m_failedLooks <= kRetries ? kRetryMs : kSlowRetryMs);
 }
 
 void UserDataWatch::postChanged()

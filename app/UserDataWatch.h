@@ -10,8 +10,11 @@
 // change settles, and each time the reader becomes the active application (the watch may be missing,
 // as on some network folders). The look runs on a worker of its own and waits there for the
 // connection and for another program's lock, so the window thread never waits for it; what it finds
-// is posted on the window thread. A look that cannot read the mark (the reader's own transaction
-// runs, another program holds the file) is tried again a little later, a few times.
+// is posted on the window thread. A look is owed from each ask (a change on disk, the activation, a
+// caller) until a look begun after that ask has read the mark: an ask while a look runs is answered
+// by another look once it ends, since the first may have read the mark before the change. A look
+// that cannot read the mark (the reader's own transaction runs, another program holds the file) is
+// tried again, soon a few times after each ask and then more slowly, for as long as it stays owed.
 //
 // Owned by the application controller; main thread only.
 #pragma once
@@ -33,9 +36,11 @@ public:
     // After a change on disk, the look waits this long for the writer's next steps (a commit writes the
     // file, then removes its journal).
     static constexpr int kSettleMs = 150;
-    // A look that could not read the mark is tried again after this long, up to kRetries times.
+    // A look that could not read the mark is tried again after this long, kRetries times after an
+    // ask, then every kSlowRetryMs until one reads it.
     static constexpr int kRetryMs = 400;
     static constexpr int kRetries = 10;
+    static constexpr int kSlowRetryMs = 2000;
 
     // `databasePath` is the user-data database file (its folder is watched too, for the file replaced
     // and for its journals).
@@ -56,19 +61,23 @@ private:
         std::int64_t dataVersion = 0;
     };
     void watchFiles();
+    // An ask: a look is owed.
     void look();
-    void answered(bool read, Seen now);
+    void startLook();
+    void answered(bool read, Seen now, std::uint64_t asked);
     void postChanged();
 
     NotificationCenter& m_center;
     QString m_path;
     QFileSystemWatcher m_files;
     QTimer m_soon;
+    QTimer m_retry;
     std::unique_ptr<QThreadPool> m_worker;
     std::unique_ptr<QObject> m_answers;  // where the worker's answers are delivered
     bool m_looking = false;              // a look runs on the worker
-    bool m_again = false;                // a change came while it ran: look once more
-    int m_failedLooks = 0;               // in a row
+    std::uint64_t m_asked = 0;           // asks so far
+    std::uint64_t m_lookedFor = 0;       // the asks answered by a look that read the mark
+    int m_failedLooks = 0;               // in a row since the last ask
     bool m_based = false;                // m_seen holds the first mark read
     Seen m_seen;
     int m_answered = 0;

@@ -135,6 +135,9 @@ bool StudyPaneKeptNotes::keep(const Entry& entry, QString* why)
     QList<Entry> entries = kept();
     entries.removeIf([&](const Entry& e) { return e.location == entry.location && e.text == entry.text; });
     entries.append(entry);
+    // Words whose time of typing is not known are at least as old as the quit, not as the next start.
+    if (!entries.last().changedAt.isValid())
+        entries.last().changedAt = QDateTime::currentDateTimeUtc();
     while (entries.size() > kMaxEntries)
         entries.removeFirst();
     return write(entries, why);

@@ -34,7 +34,8 @@ public:
     // The kept file of the profile.
     static QString filePath();
     // Keeps the note's words (the panes of several layouts may each keep words of one note: each is
-    // stored in turn); false, with the reason, when the file could not be written.
+    // stored in turn), dated now when their time is unknown; false, with the reason, when the file
+    // could not be written.
     static bool keep(const Entry& entry, QString* why = nullptr);
     // The words were stored after all: they are no longer kept.
     static void forget(const Entry& entry);

@@ -137,6 +137,7 @@ void StudyPaneNoteEditor::addPage(
     page.source = source;
     page.live = live;
     page.base = base;
+    page.baseFile = NoteStore::fileOpening();
     m_pages[serial] = page;
     prunePages();
 }
@@ -301,14 +302,16 @@ void StudyPaneNoteEditor::saveLatePush(quint64 serial, Page& page)
             return;
         }
     }
-    if (store(page.location, text, nullptr, NoteLocation(), page.latestAt, nullptr, &base))
+    if (store(page.location, text, nullptr, NoteLocation(), page.latestAt, nullptr, &base, nullptr, page.baseFile)) {
         page.base = text;  // what its next pushes change
-    else
+        page.baseFile = NoteStore::fileOpening();
+    } else
         page.savedChange = saved;
 }
 
 bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QString* journalTitleOut,
-    const NoteLocation& replaced, const QDateTime& changedAt, bool* written, const QString* basedOn, QString* storedOut)
+    const NoteLocation& replaced, const QDateTime& changedAt, bool* written, const QString* basedOn, QString* storedOut,
+    std::uint64_t basedOnFile)
 {
     NoteStore::Save how;
     how.changedAt = changedAt;
@@ -331,8 +334,12 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
                 storedOut->clear();
             return true;
         }
-        if (now.found || basedOn->isEmpty())
-            text = NoteMerge::merge(*basedOn, typed, now.found ? now.text : QString());
+        // Made from a text of another file (the file was moved, replaced or put back since): the
+        // writer's changes are what it holds over the note as this file holds it.
+        const QString atChange = NoteStore::textAtFileChange(l, now.found ? now.text : QString());
+        const QString base = basedOnFile != 0 && basedOnFile != NoteStore::fileOpening() ? atChange : *basedOn;
+        if (now.found || base.isEmpty())
+            text = NoteMerge::merge(base, typed, now.found ? now.text : QString());
     }
     if (storedOut != nullptr)
         *storedOut = text;

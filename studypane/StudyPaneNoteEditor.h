@@ -58,8 +58,10 @@ public:
         quint64 latestChange = 0;  // the newest change pushed
         QString latest;            // its content
         QDateTime latestAt;        // when it came: the time of the user's last change
-        // The stored text (its saved form) the page's content was made from: what its pushes changed.
+        // The stored text (its saved form) the page's content was made from: what its pushes changed;
+        // and the file it was read from or stored in (NoteStore::fileOpening).
         QString base;
+        std::uint64_t baseFile = 0;
         bool live = false;  // the page's tab is selected and its note shown
         // Pieces of a push being put together.
         quint64 pendingChange = 0;
@@ -118,10 +120,14 @@ public:
     // now (another view or program stored it since), the writer's changes are made in that text
     // (NoteMerge) and that is stored; `storedOut` gets what was stored (or stands there). A note no
     // longer there is stored again from the text (the caller decides whether it may be). A note that
-    // cannot be read is written over by nothing: a failure like a refused store.
+    // cannot be read is written over by nothing: a failure like a refused store. `basedOnFile` is the
+    // file `basedOn` was in (0: not known); when the database file was moved, replaced or put back
+    // since, the writer's text is taken as made from what the file now holds (the note there, or
+    // none), never from a text of another file.
     bool store(const NoteLocation& location, const QString& text, QString* journalTitleOut = nullptr,
         const NoteLocation& replaced = NoteLocation(), const QDateTime& changedAt = QDateTime(),
-        bool* written = nullptr, const QString* basedOn = nullptr, QString* storedOut = nullptr);
+        bool* written = nullptr, const QString* basedOn = nullptr, QString* storedOut = nullptr,
+        std::uint64_t basedOnFile = 0);
 
     // The last store failed, and why; the user is told once until a store succeeds again, with the
     // other failed saves (SaveFailureAlerts), never in an alert under the typing.

@@ -689,6 +689,7 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     // program) without the words in it. Typing into a note deleted elsewhere stores it again whole;
     // a renamed journal note is stored under its new title as it is.
     const QString base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->base : m_base);
+    const std::uint64_t baseFile = page != nullptr && m_deletion != Deletion::Elsewhere ? page->baseFile : 0;
     const bool checked = !titleRetyped && !replaced.hasSomethingToDisplay();
     // A rename whose save failed still owes the removal of the former title.
     if (!replaced.hasSomethingToDisplay() && m_owedJournalRemoval.hasSomethingToDisplay() &&
@@ -699,7 +700,8 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     m_currentServerID = 0;
     bool written = false;
     QString storedNow = stored;
-    if (m_editor->store(l, stored, nullptr, replaced, changedAt, &written, checked ? &base : nullptr, &storedNow)) {
+    if (m_editor->store(
+            l, stored, nullptr, replaced, changedAt, &written, checked ? &base : nullptr, &storedNow, baseFile)) {
         if (checked && storedNow.isEmpty() && !stored.isEmpty()) {
             // Deleted elsewhere, with nothing typed into it since it was stored: it stays deleted.
             noticeDeletionElsewhere();
@@ -708,8 +710,10 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
         m_stored = !NoteText::showsNothing(storedNow.toStdU16String());
         // The editor's pushes from here on change the text it sent.
         m_base = stored;
-        if (page != nullptr)
+        if (page != nullptr) {
             page->base = stored;
+            page->baseFile = NoteStore::fileOpening();
+        }
         if (checked && storedNow != stored) {
             // Words stored elsewhere since were joined with these: every view shows them.
             m_webViewString = storedNow;

@@ -174,7 +174,9 @@ private:
     // another program or device), noticed now or before: the pane then shows it as deleted, keeps its
     // text, and stores it again only once the reader types into it (and says so).
     // typingIsOlder: the deletion is noticed as it is posted, so words typed before count as typed
-    // before it (they stay shown, and store nothing until the reader types again).
+    // before it (they stay shown, and store nothing until the reader types again). A note missing from
+    // another database file than the one the editor's text was made from is no deletion: the text is
+    // a new note of that file.
     bool noticeDeletionElsewhere(bool typingIsOlder = false);
     // At quit or as the reader leaves the editor (another tab, another note, the pane closed): words
     // this editor holds that were never stored, typed before the note's deletion elsewhere was

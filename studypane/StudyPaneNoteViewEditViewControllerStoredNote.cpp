@@ -82,6 +82,21 @@ bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsO
     const StoredNote now = NoteStore(m_env.notes).read(location());
     if (now.found || now.unreadable || NoteStore(m_env.notes).openDocument() == nullptr)
         return false;
+    // The file at the database's path is another than the one the editor's text was made from (moved,
+    // replaced or put back): that the note is not in it is no deletion. What the editor holds is a new
+    // note of this file, stored by the next save.
+    StudyPaneNoteEditor::Page* page =
+        m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
+    const std::uint64_t file = NoteStore::fileOpening();
+    if (page != nullptr && page->baseFile != 0 && file != 0 && page->baseFile != file) {
+        NoteStore::textAtFileChange(location(), QString());
+        m_stored = false;
+        m_currentServerID = 0;
+        m_base.clear();
+        page->base.clear();
+        page->baseFile = file;
+        return false;
+    }
     m_deletion = Deletion::Elsewhere;
     // Words typed since the last save are the reader's newest: they store the note again, unless the
     // deletion was posted after them (another layout's Delete, a sync). A save owed for text stored

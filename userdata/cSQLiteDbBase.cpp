@@ -215,6 +215,19 @@ bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool brie
         return false;
     if (c.handle == nullptr || sqlite3_get_autocommit(c.handle) == 0)
         return false;
+    // A look at the file also asks whether the file at the path is still the one open (reads go on in
+    // a file moved away until a write meets it): one moved, replaced or put back is opened now, a new
+    // opening, so what is shown follows the file at the path.
+    int moved = 0;
+    if (lookAtFile && t_transactionDepth == 0 &&
+        (c.moved ||
+            (sqlite3_file_control(c.handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0))) {
+        c.moved = true;
+        cSQLiteDbBase connectionOnly;  // no share of its own: it runs statements on the one connection
+        connectionOnly.reopenMovedFile();
+        if (c.handle == nullptr)
+            return false;
+    }
     if (lookAtFile || !c.dataVersionRead) {
         if (c.dataVersion == nullptr &&
             sqlite3_prepare_v3(

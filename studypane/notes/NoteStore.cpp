@@ -7,8 +7,12 @@
 #include "userdata/cBibleNote.h"
 #include "userdata/cBookNote.h"
 #include "userdata/cNoteDoc.h"
+#include "userdata/cSQLiteDbBase.h"
+
+#include <QHash>
 
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -163,6 +167,33 @@ NoteLocation NoteLocation::journal(const QString& title)
     l.source = SourceTupleID::sourceTupleIDForFakeJournalDoc();
     l.journalTitle = title;
     return l;
+}
+
+std::uint64_t NoteStore::fileOpening()
+{
+    cSQLiteChangeMark mark;
+    return cSQLiteDbBase::changeMark(mark, false) ? mark.opening : 0;
+}
+
+QString NoteStore::textAtFileChange(const NoteLocation& location, const QString& now)
+{
+    static std::mutex lock;
+    static std::uint64_t opening = 0;
+    static QHash<QString, QString> first;
+    const std::uint64_t current = fileOpening();
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
+                            .arg(int(location.kind()))
+                            .arg(location.key)
+                            .arg(location.section)
+                            .arg(location.source ? location.source->pubID() : 0)
+                            .arg(location.source ? location.source->bookID() : 0)
+                            .arg(location.journalTitle.value_or(QString()).toCaseFolded());
+    const std::lock_guard<std::mutex> guard(lock);
+    if (current != opening) {
+        opening = current;
+        first.clear();
+    }
+    return *first.insert(key, first.value(key, now));
 }
 
 cNoteDoc* NoteStore::openDocument() const

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 struct NoteLocation {
@@ -112,6 +113,16 @@ public:
 
     // The document while it is open, else null.
     cNoteDoc* openDocument() const;
+    // Which file the notes are read from and stored in: a number that moves when the database file
+    // at its path was moved, replaced or put back under the reader and the file now there is opened
+    // (a text read before then is no text of that file). 0 while it cannot be told.
+    static std::uint64_t fileOpening();
+    // The note at the location as the current file held it when first asked under this opening (each
+    // save asks before it writes):
+    // `now` (what a read just found, empty for none) the first time, then that same text, so that
+    // every writer whose text was made in an earlier file takes the same text as what it changed,
+    // not one another's words stored since. Any thread.
+    static QString textAtFileChange(const NoteLocation& location, const QString& now);
 
 private:
     cNoteDoc* m_notes = nullptr;

@@ -1,7 +1,9 @@
 // What another program commits to the user-data database is told once, as the reader's own changes
 // are told; the reader's own commits (which write the same file) are never taken for another's, so
 // the pages are not rendered again for them; a commit made under a lock the look met is told once the
-// lock goes.
+// lock goes, also when the lock outlasted the look's quick retries and the file's change after it
+// met another lock; and against a plain count, random runs of the reader's own commits, another
+// program's commits and asks, a commit landing while a look runs, tell each commit of another once.
 #include "app/UserDataWatch.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,13 @@
 
 #include <QCoreApplication>
 #include <QMap>
+#include <QRandomGenerator>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "panes/layout/PaneNotifications.h"
 #include "platform/NotificationCenter.h"
@@ -88,6 +94,70 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     watch.lookSoon();
     ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() > before; }));
     EXPECT_EQ(watch.changesPosted(), 2);
+
+    // Another program holds the file for longer than the look's quick retries, then commits and at
+    // once takes its lock again a while: the look the file's change asks for fails, and is tried
+    // again until the lock goes.
+    ASSERT_EQ(run("BEGIN EXCLUSIVE; INSERT INTO T VALUES (4)"), SQLITE_OK);
+    const int beforeLock = watch.looksAnswered();
+    watch.lookSoon();
+    ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() > beforeLock + UserDataWatch::kRetries + 1; }, 20000));
+    EXPECT_EQ(watch.changesPosted(), 2);
+    const int beforeCommit = watch.looksAnswered();
+    ASSERT_EQ(run("COMMIT; BEGIN EXCLUSIVE"), SQLITE_OK);
+    ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() > beforeCommit; })) << "the commit was not looked at";
+    EXPECT_EQ(watch.changesPosted(), 2) << "told under the lock";
+    ASSERT_EQ(run("ROLLBACK"), SQLITE_OK);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() == 3; })) << "the commit after a long lock went untold";
+    EXPECT_TRUE(toldEach(3));
+
+    // The file moved away and another put in its place, then the first put back: each time the pages
+    // are told, and the reader reads the file now at the path.
+    const auto rowsOfT = [&own] {
+        cSQLRows rows;
+        return own.exec("SELECT count(*) FROM T", {}, &rows) && rows.size() == 1 ? std::string(rows[0][0].chars())
+                                                                                 : std::string("unread");
+    };
+    const std::string rowsBefore = rowsOfT();
+    const std::string aside = file + ".aside";
+    int posted = watch.changesPosted();
+    ASSERT_EQ(std::rename(file.c_str(), aside.c_str()), 0);
+    sqlite3* made = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &made), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(made, "CREATE TABLE IF NOT EXISTS T (x INTEGER); INSERT INTO T VALUES (9)", nullptr, nullptr,
+                  nullptr),
+        SQLITE_OK);
+    sqlite3_close(made);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() > posted && rowsOfT() == "1"; }))
+        << "the file in the old one's place went untold; the reader counts " << rowsOfT();
+    posted = watch.changesPosted();
+    ASSERT_EQ(std::rename(aside.c_str(), file.c_str()), 0);
+    EXPECT_TRUE(waitFor([&] { return watch.changesPosted() > posted && rowsOfT() == rowsBefore; }))
+        << "the file put back went untold; the reader counts " << rowsOfT() << ", not " << rowsBefore;
+
+    // With no watch on the file (as on some network folders) only the asks look. Each round asks,
+    // lets the worker's look begin, then another program or the reader commits, or neither, and asks
+    // again: the second ask comes while the first look may still run, and it is that one's business
+    // to see a commit the first look read before.
+    UserDataWatch blind(center, QString());
+    ASSERT_TRUE(waitFor([&] { return blind.looksAnswered() >= 1; }));
+    QRandomGenerator random(7);
+    int othersCommits = 0;
+    for (int round = 0; round < 60 && !::testing::Test::HasFailure(); ++round) {
+        const int kind = int(random.bounded(3));
+        const int looks = blind.looksAnswered();
+        blind.lookSoon();
+        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(3000)));
+        if (kind == 0) {
+            ASSERT_EQ(run("INSERT INTO T VALUES (5)"), SQLITE_OK);
+            ++othersCommits;
+        } else if (kind == 1) {
+            ASSERT_TRUE(own.exec("INSERT INTO T VALUES (6)"));
+        }
+        blind.lookSoon();
+        ASSERT_TRUE(waitFor([&] { return blind.looksAnswered() >= looks + 2; }));
+        ASSERT_EQ(blind.changesPosted(), othersCommits) << "round " << round << ", kind " << kind;
+    }
 
     sqlite3_close(other);
     own.close();

@@ -31,12 +31,16 @@
 #include "studypane/notes/NoteStore.h"
 #include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
+#include "userdata/cBibleNote.h"
 #include "userdata/cNoteDoc.h"
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -45,6 +49,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace StudyPaneTest;
@@ -301,13 +307,17 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         deleteAllNotes();
         QFile::remove(StudyPaneKeptNotes::filePath());
-        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+        QRandomGenerator random(seed);
+        // Half the runs start on a stored note, half on a new one.
+        const bool newNote = random.bounded(2) == 1;
+        if (!newNote) {
+            ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
+        }
         for (Side& side : sides)
             openInEditor(side);
-        QRandomGenerator random(seed);
         Model model;
         int words = 0;
-        QStringList steps;
+        QStringList steps {newNote ? QStringLiteral("new note") : QStringLiteral("stored note")};
         // Words offered (on leaving an editor, in it, at the quit) are copied.
         m_alerts.setWhileShown([&](const Alert& alert) {
             model.offered |= typedWordsOf(QGuiApplication::clipboard()->text());
@@ -502,6 +512,152 @@ TEST_F(NoteViews, AQuitUnderALockKeepsTheWordsForTheNextStartWhateverIsChosen)
     EXPECT_EQ(storedNote().text, QStringLiteral("<p>Before The note saved held</p>\n"));
     EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
     EXPECT_TRUE(StudyPaneKeptNotes::report(outcome).contains(QStringLiteral("John 3:26")));
+}
+
+// A new note typed and never stored, the reader quitting under another program's lock: the next start
+// stores its words into the note, with the time they were typed; while the notes cannot be read the
+// words stay kept (the note is not taken for none), and no file aside is written for them.
+TEST_F(NoteViews, TheWordsOfANewNoteKeptAtAQuitAreStoredWithTheirTimeOnceTheNotesCanBeRead)
+{
+    Side& side = sides[0];
+    openInEditor(side);
+    const qint64 typedAt = QDateTime::currentSecsSinceEpoch();
+    {
+        OtherProgramsLock lock;
+        type(side, QStringLiteral("new words"));
+        EXPECT_FALSE(side.editor->saveEditedText(true));
+        m_alerts.queueAnswer(AlertThirdButtonReturn);  // Copy
+        side.pane->exitIsImminent();
+    }
+    const QList<StudyPaneKeptNotes::Entry> kept = StudyPaneKeptNotes::kept();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].base.isEmpty());
+    // Words kept with no time of their own (the editor's page had ended) are dated by the quit.
+    StudyPaneKeptNotes::Entry undated = kept[0];
+    undated.location = NoteLocation::bible(makeBibleKey(43, 3, 27));
+    undated.changedAt = QDateTime();
+    ASSERT_TRUE(StudyPaneKeptNotes::keep(undated));
+    EXPECT_LE(std::abs(StudyPaneKeptNotes::kept().value(1).changedAt.toSecsSinceEpoch() - typedAt), 3);
+    StudyPaneKeptNotes::forget(undated);
+    // The next start comes later than the typing.
+    ASSERT_TRUE(waitFor([typedAt] { return QDateTime::currentSecsSinceEpoch() >= typedAt + 2; }, 5000));
+    {
+        OtherProgramsLock lock;
+        const StudyPaneKeptNotes::Outcome held = StudyPaneKeptNotes::storeKept(noteDocInstance());
+        EXPECT_EQ(held.waiting, QStringList {QStringLiteral("John 3:26")});
+        EXPECT_TRUE(held.files.isEmpty());
+    }
+    EXPECT_EQ(StudyPaneKeptNotes::kept().size(), 1);
+    // Meanwhile another device's note arrives; the notes then fail to be read: the words stay kept,
+    // and the other note is not taken for none.
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>From another device</p>\n")));
+    cSQLiteDbBase::setStatementFaultForTests(
+        [](const char* sql) { return std::strstr(sql, "BibleNotes") != nullptr ? SQLITE_IOERR : SQLITE_OK; });
+    const StudyPaneKeptNotes::Outcome failed = StudyPaneKeptNotes::storeKept(noteDocInstance());
+    cSQLiteDbBase::setStatementFaultForTests(nullptr);
+    EXPECT_EQ(failed.waiting, QStringList {QStringLiteral("John 3:26")});
+    EXPECT_EQ(storedNote().text, QStringLiteral("<p>From another device</p>\n"));
+    EXPECT_EQ(StudyPaneKeptNotes::kept().size(), 1);
+    const StudyPaneKeptNotes::Outcome outcome = StudyPaneKeptNotes::storeKept(noteDocInstance());
+    EXPECT_EQ(outcome.stored, QStringList {QStringLiteral("John 3:26")});
+    EXPECT_TRUE(outcome.files.isEmpty()) << outcome.files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(outcome.waiting.isEmpty());
+    EXPECT_TRUE(storedNote().text.contains(QStringLiteral("From another device"))) << storedNote().text.toStdString();
+    EXPECT_TRUE(storedNote().text.contains(QStringLiteral("new words"))) << storedNote().text.toStdString();
+    EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(StudyPaneKeptNotes::filePath()).dir())
+                    .entryList({QStringLiteral("Unsaved note*")}, QDir::Files)
+                    .isEmpty());
+    // Stamped with the second of the typing (or the next, the keys' push), not the start's.
+    cSQLiteDbBase::setWindowThread();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(cSQLiteDbBase::connectionHandle(),
+                  "SELECT timestamp FROM BibleNotes WHERE deleted = 0 AND booknum = 43 AND chapter = 3 AND verse = 26",
+                  -1, &st, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::string stamped = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    QStringList allowed;
+    for (qint64 t = typedAt; t <= typedAt + 1; ++t) {
+        cBibleNote r;
+        r.stampAt(std::time_t(t));
+        const cLString8 text = r.timestampText();
+        allowed << QString::fromUtf8(text.chars(), text.length());
+    }
+    EXPECT_TRUE(allowed.contains(QString::fromStdString(stamped)))
+        << stamped << " is not the time of the typing: " << allowed.join(QLatin1Char(' ')).toStdString();
+}
+
+// The notes database moved away while a note is being typed (the reader makes a new, empty one in
+// its place), the words saved there, then the old file put back and more typed: each word is stored
+// at most once, the words typed last go into the note the file holds, and the pane never takes the
+// file's change for a deletion. Each move is looked at and told as the data watch does; without that
+// look the saves meet the move themselves.
+TEST_F(NoteViews, ADatabaseMovedAwayAndPutBackHoldsEachTypedWordOnce)
+{
+    for (const bool looked : {true, false}) {
+        SCOPED_TRACE(looked ? "looked at" : "met by the saves");
+        Side& side = sides[0];
+        deleteAllNotes();
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("alpha")));
+        openInEditor(side);
+        cSQLiteDbBase::setWindowThread();
+        const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+        const QString aside = file + QStringLiteral(".aside");
+        const QString made = file + QStringLiteral(".made");
+        QFile::remove(aside);
+        QFile::remove(made);
+        const auto lookAndTell = [&] {
+            if (!looked)
+                return;
+            EXPECT_TRUE(cSQLiteDbBase::databaseAnswers());
+            m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+            QCoreApplication::processEvents();
+        };
+        type(side, QStringLiteral(" beta"));
+        ASSERT_TRUE(QFile::rename(file, aside));
+        lookAndTell();
+        // The first save may meet the file moved; the next goes into the new file made in its place.
+        ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && QFile::exists(file); }));
+        EXPECT_NE(statusOf(side), QStringLiteral("Local Storage: Deleted elsewhere"));
+        EXPECT_TRUE(storedNote().text.contains(QStringLiteral("beta"))) << storedNote().text.toStdString();
+        ASSERT_TRUE(QFile::rename(file, made));
+        ASSERT_TRUE(QFile::rename(aside, file));
+        lookAndTell();
+        type(side, QStringLiteral(" gamma"));
+        ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true) && storedNote().text.contains("gamma"); }))
+            << storedNote().text.toStdString();
+        const QString held = storedNote().text;
+        for (const char* word : {"alpha", "gamma"})
+            EXPECT_EQ(held.count(QLatin1String(word)), 1) << word << " in " << held.toStdString();
+        EXPECT_LE(held.count(QLatin1String("beta")), 1) << held.toStdString();
+        EXPECT_NE(statusOf(side), QStringLiteral("Local Storage: Deleted elsewhere"));
+        EXPECT_NE(statusOf(side), QStringLiteral("Local Storage: Stored again elsewhere"));
+        EXPECT_TRUE(m_alerts.shown().isEmpty());
+        QFile::remove(made);
+        if (HasFailure())
+            return;
+    }
+    // Both panes typing when the file is replaced by a copy of itself: each pane's words go into the
+    // note, neither stored over the other's.
+    for (Side& side : sides)
+        openInEditor(side);
+    type(sides[0], QStringLiteral(" delta"));
+    type(sides[1], QStringLiteral(" epsilon"));
+    const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+    const QString copy = file + QStringLiteral(".copy");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(copy, file));
+    EXPECT_TRUE(cSQLiteDbBase::databaseAnswers());
+    m_screen->center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+    for (Side& side : sides)
+        ASSERT_TRUE(waitFor([&] { return side.editor->saveEditedText(true); }));
+    const QString held = storedNote().text;
+    for (const char* word : {"alpha", "gamma", "delta", "epsilon"})
+        EXPECT_EQ(held.count(QLatin1String(word)), 1) << word << " in " << held.toStdString();
 }
 
 // Notes changed elsewhere while words are owed and the database cannot be read: the note is not taken
