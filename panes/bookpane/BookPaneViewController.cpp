@@ -120,8 +120,8 @@ void BookPaneViewController::buildView()
     // The shade lets the mouse through: a press on the page, its scroller, its title or its notice
     // makes the pane current and acts there too (a double-click selects a word, a drag selects, a
     // click in the track scrolls); the wheel scrolls the pane under the pointer and leaves it as it is.
-    for (QWidget* watched : {static_cast<QWidget*>(m_scroller), static_cast<QWidget*>(m_titleBar),
-             static_cast<QWidget*>(m_nothingHere)})
+    for (QWidget* watched :
+        {static_cast<QWidget*>(m_scroller), static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(m_nothingHere)})
         watched->installEventFilter(this);
     m_overlay = new OverlayView(m_view);
     placeOverlay();

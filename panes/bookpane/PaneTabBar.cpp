@@ -190,7 +190,8 @@ PaneTabBar::~PaneTabBar()
 
 bool PaneTabBar::takesDropFrom(PaneTabBar* from, const QString& uuid) const
 {
-    return from != nullptr && from != this && from->indexOfUuid(uuid) >= 0 && (!m_dropFilter || m_dropFilter(from, uuid));
+    return from != nullptr && from != this && from->indexOfUuid(uuid) >= 0 &&
+        (!m_dropFilter || m_dropFilter(from, uuid));
 }
 
 QWidget* PaneTabBar::dropZone() const

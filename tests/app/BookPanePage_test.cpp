@@ -54,8 +54,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -70,9 +70,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -1769,8 +1769,7 @@ TEST_F(PageWindow, TheMouseActsInThePaneUnderIt)
                 other = region;
         ASSERT_GE(other, 0);
         ASSERT_TRUE((page = kjvPage()) != nullptr);
-        BookPaneScroller* scroller =
-            panes()->goToPanes().bookPaneAt(bible)->paneView()->findChild<BookPaneScroller*>();
+        BookPaneScroller* scroller = panes()->goToPanes().bookPaneAt(bible)->paneView()->findChild<BookPaneScroller*>();
         ASSERT_NE(scroller, nullptr);
 
         // The wheel over the page, then over its scroll bar: each moves the page; the other pane stays
@@ -1781,7 +1780,8 @@ TEST_F(PageWindow, TheMouseActsInThePaneUnderIt)
         EXPECT_TRUE(waitFor([&] { return pageOffset() > before; })) << "the wheel over the page scrolled nothing";
         const double beforeBar = pageOffset();
         wheelOver(window, inWindow(page, QPoint(page->width() - 4, page->height() / 2)), 3);
-        EXPECT_TRUE(waitFor([&] { return pageOffset() > beforeBar; })) << "the wheel over the scroll bar scrolled nothing";
+        EXPECT_TRUE(waitFor([&] { return pageOffset() > beforeBar; }))
+            << "the wheel over the scroll bar scrolled nothing";
         EXPECT_EQ(current(), other) << "the wheel changed the current pane";
 
         // A click in the scroller's track, below its handle, pages the page.
@@ -1864,13 +1864,15 @@ TEST_F(PageWindow, ShiftPageDownAndUpMoveTheSelectionsEndByAPage)
         grown = engineSelection(page);
         return grown.startsWith(QStringLiteral("world")) && grown.contains(QStringLiteral("condemnation")) &&
             pageOffset() > before + page->height() / 2;
-    })) << grown.toStdString() << " at " << pageOffset() << " from " << before;
+    })) << grown.toStdString()
+        << " at " << pageOffset() << " from " << before;
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ShiftModifier);
     EXPECT_TRUE(waitFor([&] {
         const QString s = engineSelection(page);
         return s.startsWith(QStringLiteral("world")) && s.size() < 40 && qAbs(pageOffset() - before) < 2;
-    })) << engineSelection(page).toStdString() << " at " << pageOffset() << " from " << before;
+    })) << engineSelection(page).toStdString()
+        << " at " << pageOffset() << " from " << before;
 }
 
 // A word dragged out of a page carries what Copy gives, its words: dropped into a note open in Rich
@@ -1943,16 +1945,18 @@ TEST_F(PageWindow, AWordDraggedOutOfAPageCarriesOnlyItsWords)
             .toString()
             .contains(QStringLiteral("world"));
     })) << "nothing went into the note";
-    QTest::mouseClick(studyPane()->paneView()->button(StudyPaneTabs::tabForSlot(StudyPaneViewController::kBookmarksSubpane)),
+    QTest::mouseClick(
+        studyPane()->paneView()->button(StudyPaneTabs::tabForSlot(StudyPaneViewController::kBookmarksSubpane)),
         Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] {
-        return reader_test::programNotes().read(john317).text == QStringLiteral("<p>Reuben seededworld&nbsp;note text</p>\n");
+        return reader_test::programNotes().read(john317).text ==
+            QStringLiteral("<p>Reuben seededworld&nbsp;note text</p>\n");
     })) << reader_test::programNotes().read(john317).text.toStdString();
 
     // Dropped into Find.
     ASSERT_TRUE(reader_test::choose(m_controller->mainWindowController(), CommandNames::Find));
-    auto* find =
-        dynamic_cast<StudyPaneSearchResultsViewController*>(studyPane()->subpane(StudyPaneViewController::kSearchSubpane));
+    auto* find = dynamic_cast<StudyPaneSearchResultsViewController*>(
+        studyPane()->subpane(StudyPaneViewController::kSearchSubpane));
     ASSERT_NE(find, nullptr);
     QLineEdit* field = find->searchField();
     ASSERT_TRUE(waitFor([&] { return field->isVisible(); }));
@@ -1985,10 +1989,10 @@ TEST_F(PageWindow, ABookTabDroppedOnAnotherPanesRowOrPageMovesThere)
     ASSERT_TRUE(bibleTabs != nullptr && otherTabs != nullptr);
     const SourceTuple::Ptr web = bookNamed(QStringLiteral("WEB"));
     ASSERT_TRUE(web);
-    biblePane->openBookFromDictionary({{QStringLiteral("pubid"), web->record().pubID},
-                                          {QStringLiteral("bookid"), web->record().bookID},
-                                          {QStringLiteral("edition"), web->record().editionNumber},
-                                          {QStringLiteral("revision"), web->record().revisionNumber}},
+    biblePane->openBookFromDictionary(
+        {{QStringLiteral("pubid"), web->record().pubID}, {QStringLiteral("bookid"), web->record().bookID},
+            {QStringLiteral("edition"), web->record().editionNumber},
+            {QStringLiteral("revision"), web->record().revisionNumber}},
         true);
     ASSERT_TRUE(waitFor([&] { return bibleTabs->count() == 2; }));
     const QColor mark = window->palette().color(QPalette::Highlight);
@@ -2021,7 +2025,8 @@ TEST_F(PageWindow, ABookTabDroppedOnAnotherPanesRowOrPageMovesThere)
     // Onto the empty part of the other pane's tab row, between "+" and the tab list's button.
     QWidget* row = otherTabs->parentWidget();
     QToolButton* plus = otherTabs->addButton();
-    const QPoint empty = row->mapTo(window, QPoint((plus->geometry().right() + row->width() - 30) / 2, row->height() / 2));
+    const QPoint empty =
+        row->mapTo(window, QPoint((plus->geometry().right() + row->width() - 30) / 2, row->height() / 2));
     ASSERT_NE(window->childAt(empty), nullptr);
     const QString moved = bibleTabs->tabText(1);
     EXPECT_TRUE(dragTab(bibleTabs, 1, otherTabs, empty));
