@@ -6,6 +6,7 @@
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
 #include "library/SourceTupleArray.h"
+#include "panes/bookpane/BookPaneHooks.h"
 #include "panes/bookpane/BookPaneSpeech.h"
 #include "panes/bookpane/BookPaneTabs.h"
 #include "panes/bookpane/BookPaneViewController.h"
@@ -175,6 +176,11 @@ void BookPanePage::closeLinkPreview()
         m_popover->deleteLater();
     }
     m_popover.clear();
+}
+
+QString BookPanePage::htmlForCopy(const QString& filtered)
+{
+    return m_pane.hooks().patchImageSources(filtered, m_pane.currentSourceTuple());
 }
 
 void BookPanePage::updateTitleBar()

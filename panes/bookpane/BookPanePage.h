@@ -47,6 +47,7 @@ public:
     // The preview popover of a link or footnote, when "versePopovers" is on; one at a time.
     void showLinkPreview(const QString& href, const QString& footnote, const QRect& rect) override;
     void closeLinkPreview() override;
+    QString htmlForCopy(const QString& filtered) override;
     LinkPreviewPopover* linkPreview() const;
 
     // --- the page ---

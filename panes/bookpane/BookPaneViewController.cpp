@@ -117,7 +117,13 @@ void BookPaneViewController::buildView()
     m_nothingHere->setAutoFillBackground(true);
     m_nothingHere->setBackgroundRole(QPalette::Base);
     m_nothingHere->hide();
-    m_overlay = new OverlayView(this, m_view);
+    // The shade lets the mouse through: a press on the page, its scroller, its title or its notice
+    // makes the pane current and acts there too (a double-click selects a word, a drag selects, a
+    // click in the track scrolls); the wheel scrolls the pane under the pointer and leaves it as it is.
+    for (QWidget* watched :
+        {static_cast<QWidget*>(m_scroller), static_cast<QWidget*>(m_titleBar), static_cast<QWidget*>(m_nothingHere)})
+        watched->installEventFilter(this);
+    m_overlay = new OverlayView(m_view);
     placeOverlay();
     m_overlay->raise();
     // A press anywhere in the tab row (a tab, its close box, a scroll arrow, "+" or "»") makes the pane
@@ -162,7 +168,8 @@ bool BookPaneViewController::eventFilter(QObject* watched, QEvent* event)
             child->installEventFilter(this);
     } else if (inRow && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && widget == row) {
         placeOverlay();
-    } else if (inRow && event->type() == QEvent::MouseButtonPress && !isPaneCurrent()) {
+    } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        !isPaneCurrent() && widget != nullptr && m_view != nullptr && m_view->isAncestorOf(widget)) {
         HistoryStep step(*this);
         requestBecomeCurrent();
     } else if (event->type() == QEvent::FocusIn && !isPaneCurrent()) {

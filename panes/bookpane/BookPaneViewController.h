@@ -118,7 +118,7 @@ public:
     LayoutRegion* region() const;
     QString layoutUuid() const;
     bool isPaneCurrent() const;
-    // How the pane asks to become the current pane of its layout (a click on its overlay, its add
+    // How the pane asks to become the current pane of its layout (a press in it, its add
     // button while not current). The layout view's adapter installs the layout view's way; alone,
     // the pane just makes itself current.
     void setMakeCurrentHandler(std::function<void()> handler) { m_makeCurrentHandler = std::move(handler); }

@@ -8,14 +8,116 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QToolButton>
 
 namespace {
 // The bar that a drag in progress started from (drags stay inside this process).
 PaneTabBar* g_dragSource = nullptr;
+// Every bar there is, for the drop places a tab's drag opens on the others.
+QList<QPointer<PaneTabBar>>& allBars()
+{
+    static QList<QPointer<PaneTabBar>> bars;
+    return bars;
+}
 constexpr int kButtonWidth = 24;
 }  // namespace
+
+// While a tab is dragged, lies over the whole of every other pane (its tab row and its page) and
+// takes the drop anywhere there: over a tab the dragged one goes before it, elsewhere after the last.
+// While the drag is over it, it frames the pane and marks in the tab row where the tab will land.
+class PaneTabDropZone : public QWidget {
+public:
+    PaneTabDropZone(PaneTabBar* bar, QWidget* pane) : QWidget(pane), m_bar(bar)
+    {
+        setObjectName(QStringLiteral("paneTabDropZone"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAcceptDrops(true);
+        hide();
+    }
+
+    void open()
+    {
+        setGeometry(parentWidget()->rect());
+        m_index = -1;
+        raise();
+        show();
+    }
+    void close()
+    {
+        m_index = -1;
+        hide();
+    }
+    // Where a drop at `at` (this widget's coordinates) puts the tab.
+    int indexAt(const QPoint& at) const
+    {
+        const QPoint onBar = m_bar->mapFromGlobal(mapToGlobal(at));
+        const int index = m_bar->rect().contains(onBar) ? m_bar->tabAt(onBar) : -1;
+        return index < 0 ? m_bar->count() : index;
+    }
+    int shownIndex() const { return m_index; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { follow(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { follow(event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override
+    {
+        m_index = -1;
+        update();
+        QWidget::dragLeaveEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const QString uuid = QString::fromUtf8(event->mimeData()->data(PaneTabBar::kMimeType));
+        const int index = indexAt(event->position().toPoint());
+        m_index = -1;
+        update();
+        if (m_bar->dropTabFrom(g_dragSource, uuid, index))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_index < 0)
+            return;
+        QPainter painter(this);
+        const QColor mark = palette().color(QPalette::Highlight);
+        painter.fillRect(rect(), QColor(mark.red(), mark.green(), mark.blue(), 40));
+        painter.setPen(QPen(mark, 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+        // The place in the tab row: before the tab it goes before, or after the last tab.
+        const QRect tab = m_index < m_bar->count() ? m_bar->tabRect(m_index) : m_bar->tabRect(m_bar->count() - 1);
+        const int x = m_bar->count() == 0 ? 0 : m_index < m_bar->count() ? tab.left() : tab.right() + 1;
+        const QPoint top = mapFromGlobal(m_bar->mapToGlobal(QPoint(x, 0)));
+        painter.fillRect(QRect(top.x() - 2, top.y(), 4, m_bar->height()), mark);
+    }
+
+private:
+    void follow(QDropEvent* event)
+    {
+        const QString uuid = QString::fromUtf8(event->mimeData()->data(PaneTabBar::kMimeType));
+        if (!m_bar->takesDropFrom(g_dragSource, uuid)) {
+            event->ignore();
+            if (m_index >= 0) {
+                m_index = -1;
+                update();
+            }
+            return;
+        }
+        event->acceptProposedAction();
+        const int index = indexAt(event->position().toPoint());
+        if (index != m_index) {
+            m_index = index;
+            update();
+        }
+    }
+
+    PaneTabBar* m_bar;
+    int m_index = -1;  // where a drop now would put the tab; -1 while the drag is elsewhere
+};
 
 PaneTabBar::PaneTabBar(QWidget* parent) : QTabBar(parent)
 {
@@ -27,6 +129,7 @@ PaneTabBar::PaneTabBar(QWidget* parent) : QTabBar(parent)
     setDocumentMode(true);
     setAcceptDrops(true);
     setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 120px; max-width: 250px; font-weight: bold; }"));
+    allBars().append(this);
     m_addButton = new QToolButton(this);
     m_addButton->setText(QStringLiteral("+"));
     m_addButton->setToolTip(tr("Open a book in a new tab"));
@@ -80,6 +183,22 @@ QMenu* PaneTabBar::overflowMenu()
     return m_menu;
 }
 
+PaneTabBar::~PaneTabBar()
+{
+    allBars().removeAll(this);
+}
+
+bool PaneTabBar::takesDropFrom(PaneTabBar* from, const QString& uuid) const
+{
+    return from != nullptr && from != this && from->indexOfUuid(uuid) >= 0 &&
+        (!m_dropFilter || m_dropFilter(from, uuid));
+}
+
+QWidget* PaneTabBar::dropZone() const
+{
+    return m_dropZone;
+}
+
 bool PaneTabBar::dropTabFrom(PaneTabBar* from, const QString& uuid, int index)
 {
     if (!from || from == this)
@@ -114,6 +233,7 @@ QWidget* PaneTabBar::header(QWidget* parent)
     if (m_header != nullptr)
         return m_header;
     m_header = new QWidget(parent);
+    m_dropZone = new PaneTabDropZone(this, parent);
     m_header->setObjectName(QStringLiteral("paneTabHeader"));
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
@@ -152,13 +272,27 @@ void PaneTabBar::mouseMoveEvent(QMouseEvent* event)
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
         g_dragSource = this;
+        openDropZones(true);
         emit tabDragStarted();
         drag->exec(Qt::MoveAction);
+        openDropZones(false);
         g_dragSource = nullptr;
         emit tabDragEnded();
         return;
     }
     QTabBar::mouseMoveEvent(event);
+}
+
+void PaneTabBar::openDropZones(bool open)
+{
+    for (const QPointer<PaneTabBar>& bar : allBars()) {
+        if (bar == nullptr || bar == this || bar->m_dropZone == nullptr)
+            continue;
+        if (open && bar->m_header->isVisible())
+            bar->m_dropZone->open();
+        else
+            bar->m_dropZone->close();
+    }
 }
 
 void PaneTabBar::dragEnterEvent(QDragEnterEvent* event)

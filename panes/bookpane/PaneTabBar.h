@@ -5,9 +5,11 @@
 // of the bar, "+" right after the last tab and "»" at the right edge, so the tabs (their close
 // boxes and the bar's scroll arrows) have only the room the buttons leave them.
 //
-// Dropping on another bar asks that bar's drop filter, set by its pane (the pane refuses a book it
-// already holds); an accepted drop inserts the tab there and removes it from the bar it came from, then
-// signals both sides. Owned by its pane's view. Main thread only.
+// While a tab is dragged out, every other pane shows a drop place over the whole pane (its tab row and
+// page) that takes the drop and marks where the tab will land. Dropping on another pane asks that bar's
+// drop filter, set by its pane (the pane refuses a book it already holds); an accepted drop inserts the
+// tab there and removes it from the bar it came from, then signals both sides. Owned by its pane's
+// view. Main thread only.
 #pragma once
 
 #include <QTabBar>
@@ -16,6 +18,7 @@
 
 class QToolButton;
 class QMenu;
+class PaneTabDropZone;
 
 class PaneTabBar : public QTabBar {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
     static inline const QString kMimeType = QStringLiteral("application/x-quillstead-pane-tab");
 
     explicit PaneTabBar(QWidget* parent = nullptr);
+    ~PaneTabBar() override;
 
     int addTabForItem(const QString& uuid, const QString& label, const QString& tooltip);
     QString uuidAt(int index) const;
@@ -40,6 +44,11 @@ public:
     // Moves the tab of `uuid` from `from` to position `index` of this bar (what a drop does);
     // false when refused or when `from` has no such tab.
     bool dropTabFrom(PaneTabBar* from, const QString& uuid, int index);
+    // Whether a tab of `from` would be taken here.
+    bool takesDropFrom(PaneTabBar* from, const QString& uuid) const;
+    // The drop place over this bar's pane (made with header()); shown only while another bar's tab
+    // is dragged.
+    QWidget* dropZone() const;
 
     QSize minimumSizeHint() const override;
 
@@ -60,7 +69,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void openDropZones(bool open);
+
     DropFilter m_dropFilter;
+    PaneTabDropZone* m_dropZone = nullptr;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_overflowButton = nullptr;
     QWidget* m_header = nullptr;

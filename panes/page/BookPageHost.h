@@ -44,6 +44,8 @@ public:
     // and close the one that is open.
     virtual void showLinkPreview(const QString& /*href*/, const QString& /*footnote*/, const QRect& /*rect*/) { }
     virtual void closeLinkPreview() { }
+    // The HTML Copy puts on the clipboard, from the filtered markup of the page's selection.
+    virtual QString htmlForCopy(const QString& filtered) { return filtered; }
 };
 
 class SingleBookPageHost : public BookPageHost {

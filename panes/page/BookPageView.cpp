@@ -783,6 +783,8 @@ QJsonValue BookPageView::bridgeCall(const QString& name, const QJsonArray& a)
             QTimer::singleShot(0, this, [this, end = a.at(0).toBool(), block] { goToPartEdge(end, block); });
         return QJsonValue();
     }
+    if (name == QLatin1String("htmlForCopy") && a.size() == 1 && a.at(0).isString())
+        return m_host->htmlForCopy(filterHtml(text(0), 2, false));
     if (name == QLatin1String("hideHrefTargetTooltip")) {
         m_linkHover.hide();
         return QJsonValue();

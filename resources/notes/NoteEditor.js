@@ -8,8 +8,8 @@
 //
 // In the editors every change is pushed to the reader at once (the whole content, with a change
 // number), so that the reader always holds what the user typed, even when it saves before the page
-// could answer a question. Pasted HTML goes to the reader first, which returns it filtered, with its
-// links made inert. The rich editor reports the styles around the selection, and the reader drives it
+// could answer a question. Pasted or dropped HTML goes to the reader first, which returns it filtered,
+// with its links made inert. The rich editor reports the styles around the selection, and the reader drives it
 // through qsFormat, qsReplaceEditorContent, qsFlush, qsFocusEditor and qsRestoreCaret; the editors tell
 // the reader where their caret is.
 
@@ -319,12 +319,7 @@ function qsReplaceEditorContent(html, expected) {
 // ---------------------------------------------------------------------------------------------------
 // Paste: HTML from the clipboard is filtered by the reader, its links written as inert placeholders.
 
-function qsOnPaste(event) {
-    var data = event.clipboardData;
-    var html = data ? data.getData('text/html') : '';
-    if (!html)
-        return; // plain text: the editor inserts it itself
-    event.preventDefault();
+function qsFilteredHtml(html) {
     var safe = '';
     for (var i = 0; i < html.length; i += qsChunk) {
         var last = i + qsChunk >= html.length;
@@ -332,8 +327,47 @@ function qsOnPaste(event) {
         if (last && typeof answer === 'string')
             safe = answer;
     }
+    return safe;
+}
+
+function qsOnPaste(event) {
+    var data = event.clipboardData;
+    var html = data ? data.getData('text/html') : '';
+    if (!html)
+        return; // plain text: the editor inserts it itself
+    event.preventDefault();
+    var safe = qsFilteredHtml(html);
     if (safe)
         document.execCommand('insertHTML', false, safe);
+}
+
+// A drop from outside the editor (a book's page, another program) goes in where it is dropped as a
+// paste does: its HTML filtered by the reader, else its plain text. Words moved within the note are
+// left to the editor.
+var qsDragFromEditor = false;
+
+function qsOnDrop(event) {
+    var data = event.dataTransfer;
+    if (qsDragFromEditor || !data)
+        return;
+    var html = data.getData('text/html');
+    var text = data.getData('text/plain');
+    event.preventDefault();
+    if (!html && !text)
+        return;
+    var editor = qsEditorElement();
+    var at = document.caretRangeFromPoint(event.clientX, event.clientY);
+    editor.focus();
+    if (at && editor.contains(at.startContainer)) {
+        var s = window.getSelection();
+        s.removeAllRanges();
+        s.addRange(at);
+    }
+    var safe = html ? qsFilteredHtml(html) : '';
+    if (safe)
+        document.execCommand('insertHTML', false, safe);
+    else if (text)
+        document.execCommand('insertText', false, text);
 }
 
 // Links in the editors are not followed: the reader tells the user how to follow them.
@@ -421,6 +455,9 @@ window.addEventListener('DOMContentLoaded', function () {
         qsCaretWake();
     if (editor.id === 'editor') {
         editor.addEventListener('paste', qsOnPaste);
+        editor.addEventListener('drop', qsOnDrop);
+        editor.addEventListener('dragstart', function () { qsDragFromEditor = true; });
+        editor.addEventListener('dragend', function () { qsDragFromEditor = false; });
         document.addEventListener('selectionchange', qsReportStyles);
     }
 });

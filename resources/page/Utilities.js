@@ -9,7 +9,7 @@
 // The reader drives the page through the functions
 // fillExtraScreens, getPageYOffset, scrollToElement, scrollToYOffset, getSelectionHtml,
 // qsSelectionWords, getSelectedBlocksOrKeys, qsSelectionInView, qsMenuSelection, qsMenuLinks,
-// qsFollowMenuLink, qsFollowLinkAt, updateDevotionalReadingStatus, resizeDocument,
+// qsFollowMenuLink, updateDevotionalReadingStatus, resizeDocument,
 // qsReportPlacePainted, qsGoToPlace, qsRenderBlocksAgain and qsShowPartEnd.
 // What a render of the page's blocks keeps for the reader (the blocks replaced, the selection held
 // and put back, the verse of a block and the keyboard's verse) is in Render.js, which the reader puts
@@ -68,7 +68,14 @@ var jsInterface = {
     // The first paint after the reader moved the page to a place.
     placePainted: function (serial) { qsSend('placePainted', [serial], false); },
     // Home or End pressed with block `blockId` at the top of the view.
-    goToPartEdge: function (end, blockId) { qsSend('goToPartEdge', [end === true, String(blockId)], false); }
+    goToPartEdge: function (end, blockId) { qsSend('goToPartEdge', [end === true, String(blockId)], false); },
+    // The HTML Copy puts on the clipboard for the selection's markup; '' without an answer.
+    htmlForCopy: function (html) {
+        if (html.length > qsMaxText)
+            return '';
+        var answer = qsSend('htmlForCopy', [html], true);
+        return typeof answer === 'string' ? answer : '';
+    }
 };
 
 // The link handler of the renderer's link form javascript:href('...'). Book content cannot call it
@@ -1076,17 +1083,6 @@ function qsOnClick(event) {
         qsFollowLink(link.getAttribute('href'));
 }
 
-// A click on the shade of a pane that is not current: the link under it (x, y in the view's pixels)
-// is followed, as the click would follow it in the current pane. Answers whether there was one.
-function qsFollowLinkAt(x, y) {
-    var node = document.elementFromPoint(x, y);
-    var link = node && node.closest ? node.closest('a[href],area[href]') : null;
-    if (!link)
-        return false;
-    qsFollowLink(link.getAttribute('href'));
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Hover over links and footnote markers: the reader shows a preview of the target.
 
@@ -1570,6 +1566,65 @@ function qsOnCopy(event) {
     event.preventDefault();
 }
 
+// Selected words dragged out of the page carry what Copy gives: their words, and the HTML the reader
+// makes of them for the clipboard (no Strong's numbers, no page spans or colours).
+function qsOnDragStart(event) {
+    var s = window.getSelection();
+    if (!event.dataTransfer || !s || s.isCollapsed || s.rangeCount === 0)
+        return;
+    var words = qsSelectionWords();
+    if (words[0] === '' && words[1] === '')
+        return;
+    var html = jsInterface.htmlForCopy(words[1]);
+    event.dataTransfer.clearData();
+    event.dataTransfer.setData('text/plain', words[0]);
+    if (html)
+        event.dataTransfer.setData('text/html', html);
+}
+
+// Shift+Page Down and Shift+Page Up with words selected move the selection's moving end by a page,
+// and the page with it, as in any text view.
+function qsOnSelectionPageKey(e) {
+    if ((e.key !== 'PageDown' && e.key !== 'PageUp') || !e.shiftKey || e.altKey || e.ctrlKey || e.metaKey)
+        return false;
+    var s = window.getSelection();
+    if (!s || s.rangeCount === 0 || s.isCollapsed || !s.focusNode)
+        return false;
+    var view = window.innerHeight || 600;
+    var step = Math.max(view * 0.875, view - 40) * (e.key === 'PageDown' ? 1 : -1);
+    var end = document.createRange();
+    end.setStart(s.focusNode, s.focusOffset);
+    end.collapse(true);
+    var box = end.getBoundingClientRect();
+    if (box.top === 0 && box.bottom === 0 && box.left === 0) {
+        var holder = s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement;
+        box = holder ? holder.getBoundingClientRect() : box;
+    }
+    var x = Math.max(0, Math.min(window.innerWidth - 1, box.left));
+    var y = (box.top + box.bottom) / 2;
+    e.preventDefault();
+    qsReaderMoved();
+    var before = window.pageYOffset;
+    window.scrollBy(0, step);
+    // What the scroll could not take (at the page's end) moves the selection's end on the screen.
+    y += step - (window.pageYOffset - before);
+    var body = qsBody();
+    var at = null;
+    if (y >= 0 && y < view)
+        at = document.caretRangeFromPoint(x, y);
+    if (!at && body) {
+        // Past what is shown: the end of the text held, or its start.
+        at = document.createRange();
+        at.selectNodeContents(body);
+        at.collapse(step < 0);
+    }
+    if (at)
+        s.extend(at.startContainer, at.startOffset);
+    fillExtraScreens();
+    qsReportSoon();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Daily readings: the header of a reading shows whether it has been read; a click toggles it.
 
@@ -1750,6 +1805,7 @@ document.addEventListener('mouseover', qsOnMouseOver, true);
 document.addEventListener('mouseout', qsOnMouseOut, true);
 document.addEventListener('selectionchange', qsOnSelectionChange);
 document.addEventListener('copy', qsOnCopy, true);
+document.addEventListener('dragstart', qsOnDragStart, true);
 window.addEventListener('scroll', function () {
     if (!qsPlacement.filling && qsPlacement.state !== qsPlacementState.LANDING)
         fillExtraScreens();
@@ -1761,7 +1817,7 @@ window.addEventListener('wheel', function () {
     qsReaderMoved();
 }, { passive: true, capture: true });
 window.addEventListener('keydown', function (e) {
-    if (qsOnEdgeKey(e))
+    if (qsOnEdgeKey(e) || qsOnSelectionPageKey(e))
         return;
     if (qsScrollKeys[e.key])
         qsReaderMoved();

@@ -15,6 +15,8 @@
 #include "library/SourceManager.h"
 #include "library/SourceTupleArray.h"
 #include "panes/bookpane/LinkPreviewPopover.h"
+#include "panes/bookpane/OverlayView.h"
+#include "panes/bookpane/PaneTabBar.h"
 #include "panes/bookpane/QtSpeechSynthesizer.h"
 #include "panes/layout/Layout.h"
 #include "panes/layout/PaneNotifications.h"
@@ -45,12 +47,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -66,12 +71,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextToSpeech>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace {
@@ -477,9 +485,10 @@ TEST_F(PageWindow, ALinkShowsItsPreviewInAPaneThatIsNotCurrent)
         auto* shown = window->findChild<LinkPreviewPopover*>();
         return shown != nullptr && shown->isVisible() ? shown : nullptr;
     };
-    // The pointer as the window system moves it: to the widget under it, the shade over the page.
+    // The pointer as the window system moves it: to the widget under it, the page under the shade.
     const auto pointTo = [&](QWidget* over, const QPoint& at) { QTest::mouseMove(window, over->mapTo(window, at)); };
-    ASSERT_NE(window->childAt(page->mapTo(window, number)), page->focusProxy()) << "the pane is not shaded";
+    ASSERT_TRUE(panes()->goToPanes().bookPaneAt(kjvRegion())->paneView()->findChild<OverlayView*>()->isVisible())
+        << "the pane is not shaded";
     pointTo(page, number + QPoint(1, 0));
     pointTo(page, number);
     ASSERT_TRUE(waitFor([&] { return preview() != nullptr; })) << "no preview in the pane that is not current";
@@ -1680,6 +1689,358 @@ TEST_F(PageWindow, CopyTakesTheSelectionWhereTheKeysAre)
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("For God so loved")))
         << QApplication::clipboard()->text().toStdString();
     reader_test::programNotes().remove(john317);
+}
+
+namespace {
+
+// The wheel turned by `notches` (down when positive) over `at` of the window, handed on as the window
+// hands it on: to the widget that lies under the pointer there.
+void wheelOver(QWidget* window, const QPoint& at, int notches)
+{
+    QWidget* under = window->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QWheelEvent wheel(QPointF(under->mapFrom(window, at)), QPointF(window->mapToGlobal(at)), QPoint(),
+        QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(under, &wheel);
+}
+
+// A drag of `data` that the window system brings to `at` of the window and drops there: the enter,
+// a move and the drop, each to the widget under the pointer. `whileOver` runs between the move and
+// the drop. Whether the drop was taken.
+bool dropOn(QWidget* window, const QPoint& at, QMimeData* data, const std::function<void()>& whileOver = {})
+{
+    QWidget* under = window->childAt(at);
+    if (under == nullptr)
+        return false;
+    const QPointF local(under->mapFrom(window, at));
+    QDragEnterEvent enter(local.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(local.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &move);
+    QCoreApplication::processEvents();
+    if (whileOver)
+        whileOver();
+    QDropEvent drop(local, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+// A pane that is not current takes the mouse as the current one does, with two panes and with three:
+// the wheel over its page or its scroller scrolls it and leaves the other pane current; a click in
+// its scroller's track pages it; a double-click selects a word and a drag selects words, and that
+// click makes it current.
+TEST_F(PageWindow, TheMouseActsInThePaneUnderIt)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.17"));
+    ASSERT_NE(page, nullptr);
+    const SourceTuple::Ptr kjv = panes()->activeSourceTuple();
+    ASSERT_TRUE(kjv);
+    QWidget* window = m_controller->mainWindowController()->window();
+    QWindow* handle = window->windowHandle();
+    const auto inWindow = [&](QWidget* widget, const QPoint& at) { return widget->mapTo(window, at); };
+    const auto pageOffset = [&] { return evaluate(page, QStringLiteral("window.pageYOffset")).toDouble(); };
+    const auto current = [&] { return panes()->goToPanes().currentRegion(); };
+    // The Bible's pane current at John 3:16, then another pane made current with a click in it.
+    const auto atJohn316WithAnotherCurrent = [&](int bible, int other) {
+        ASSERT_TRUE(reader_test::clickPane(panes(), bible));
+        goTo(kjv, kjv->locations().sectionForSyncString(QStringLiteral("John 3:16")));
+        ASSERT_TRUE(waitFor([&] { return verseOnScreen(page, QStringLiteral("_s43.3.17")) && pageSettled(page); }));
+        ASSERT_TRUE(reader_test::clickPane(panes(), other));
+    };
+
+    const auto bookPanes = [&] {
+        int n = 0;
+        for (int region = 0; region < panes()->goToPanes().regionCount(); ++region)
+            n += panes()->goToPanes().isBookPane(region) ? 1 : 0;
+        return n;
+    };
+    for (const int count : {3, 2}) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(bookPanes(), count);
+        const int bible = kjvRegion();
+        int other = -1;
+        for (int region = 0; region < panes()->goToPanes().regionCount() && other < 0; ++region)
+            if (region != bible && panes()->goToPanes().isBookPane(region))
+                other = region;
+        ASSERT_GE(other, 0);
+        ASSERT_TRUE((page = kjvPage()) != nullptr);
+        BookPaneScroller* scroller = panes()->goToPanes().bookPaneAt(bible)->paneView()->findChild<BookPaneScroller*>();
+        ASSERT_NE(scroller, nullptr);
+
+        // The wheel over the page, then over its scroll bar: each moves the page; the other pane stays
+        // current.
+        atJohn316WithAnotherCurrent(bible, other);
+        const double before = pageOffset();
+        wheelOver(window, inWindow(page, page->rect().center()), 3);
+        EXPECT_TRUE(waitFor([&] { return pageOffset() > before; })) << "the wheel over the page scrolled nothing";
+        const double beforeBar = pageOffset();
+        wheelOver(window, inWindow(page, QPoint(page->width() - 4, page->height() / 2)), 3);
+        EXPECT_TRUE(waitFor([&] { return pageOffset() > beforeBar; }))
+            << "the wheel over the scroll bar scrolled nothing";
+        EXPECT_EQ(current(), other) << "the wheel changed the current pane";
+
+        // A click in the scroller's track, below its handle, pages the page.
+        atJohn316WithAnotherCurrent(bible, other);
+        QStyleOptionSlider option;
+        option.initFrom(scroller);
+        option.orientation = scroller->orientation();
+        option.minimum = scroller->minimum();
+        option.maximum = scroller->maximum();
+        option.sliderPosition = scroller->sliderPosition();
+        option.sliderValue = scroller->value();
+        option.pageStep = scroller->pageStep();
+        const QRect below =
+            scroller->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, scroller);
+        ASSERT_FALSE(below.isEmpty());
+        const double beforeClick = pageOffset();
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, inWindow(scroller, below.center()));
+        EXPECT_TRUE(waitFor([&] { return pageOffset() > beforeClick + page->height() / 2; }))
+            << "the click in the track did not page";
+        EXPECT_EQ(current(), bible);
+
+        // A double-click on a word selects it; the click makes the pane current.
+        atJohn316WithAnotherCurrent(bible, other);
+        const QPoint world = wordAt(page, QStringLiteral("_s43.3.17"), QStringLiteral("world"));
+        ASSERT_FALSE(world.isNull());
+        QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, inWindow(page, world));
+        EXPECT_TRUE(waitFor([&] { return engineSelection(page).startsWith(QStringLiteral("world")); }))
+            << engineSelection(page).toStdString();
+        EXPECT_EQ(current(), bible);
+
+        // A drag over words selects them.
+        atJohn316WithAnotherCurrent(bible, other);
+        const QPoint from = wordsEdge(page, QStringLiteral("_s43.3.16"), false);
+        const QPoint to = wordsEdge(page, QStringLiteral("_s43.3.17"), true);
+        ASSERT_FALSE(from.isNull() || to.isNull());
+        QTest::mouseMove(handle, inWindow(page, from));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow(page, from));
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(handle, inWindow(page, from + (to - from) * step / 12));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, inWindow(page, to));
+        EXPECT_TRUE(waitFor([&] {
+            const QString s = engineSelection(page);
+            return s.contains(QStringLiteral("loved")) && s.contains(QStringLiteral("might be saved"));
+        })) << engineSelection(page).toStdString();
+        EXPECT_EQ(current(), bible);
+
+        // Two panes next: the third one closed.
+        if (count == 3) {
+            int third = -1;
+            for (int region = 0; region < panes()->goToPanes().regionCount(); ++region)
+                if (region != bible && region != other && panes()->goToPanes().isBookPane(region))
+                    third = region;
+            ASSERT_TRUE(reader_test::clickPane(panes(), third));
+            ASSERT_TRUE(reader_test::choose(m_controller->mainWindowController(), CommandNames::ClosePane));
+            ASSERT_TRUE(waitFor([&] { return bookPanes() == 2 && kjvRegion() >= 0; }));
+        }
+    }
+}
+
+// Words selected in a page: Shift+Page Down moves the selection's end a page on, and the page with
+// it; Shift+Page Up brings both back.
+TEST_F(PageWindow, ShiftPageDownAndUpMoveTheSelectionsEndByAPage)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.17"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return verseOnScreen(page, QStringLiteral("_s43.3.16")) && pageSettled(page); }));
+    const auto pageOffset = [&] { return evaluate(page, QStringLiteral("window.pageYOffset")).toDouble(); };
+    const QPoint world = wordAt(page, QStringLiteral("_s43.3.16"), QStringLiteral("world"));
+    ASSERT_FALSE(world.isNull());
+    QWindow* handle = input(page)->window()->windowHandle();
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(world)));
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).startsWith(QStringLiteral("world")); }))
+        << engineSelection(page).toStdString();
+    ASSERT_TRUE(waitFor([&] { return input(page)->hasFocus(); }));
+
+    const double before = pageOffset();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ShiftModifier);
+    QString grown;
+    EXPECT_TRUE(waitFor([&] {
+        grown = engineSelection(page);
+        return grown.startsWith(QStringLiteral("world")) && grown.contains(QStringLiteral("condemnation")) &&
+            pageOffset() > before + page->height() / 2;
+    })) << grown.toStdString()
+        << " at " << pageOffset() << " from " << before;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] {
+        const QString s = engineSelection(page);
+        return s.startsWith(QStringLiteral("world")) && s.size() < 40 && qAbs(pageOffset() - before) < 2;
+    })) << engineSelection(page).toStdString()
+        << " at " << pageOffset() << " from " << before;
+}
+
+// A word dragged out of a page carries what Copy gives, its words: dropped into a note open in Rich
+// Edit it goes in as those words, and the stored note holds no number, no page markup and no stray
+// tag; dropped into Find, the field reads the word.
+TEST_F(PageWindow, AWordDraggedOutOfAPageCarriesOnlyItsWords)
+{
+    BookPageView* page = kjvPageShowing(QStringLiteral("John 3:16"), QStringLiteral("_s43.3.18"));
+    ASSERT_NE(page, nullptr);
+    QWidget* window = m_controller->mainWindowController()->window();
+    const NoteLocation john317 = NoteLocation::bible((43u << 16) | (3u << 8) | 17u);
+    ASSERT_TRUE(reader_test::programNotes().save(john317, QStringLiteral("<p>Reuben seeded note text</p>")));
+    NotificationCenter::defaultCenter().postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+    StudyPaneNoteViewEditViewController* notes = studyPane()->studyPaneNoteViewEditViewController();
+    ASSERT_NE(notes, nullptr);
+    NotificationCenter::defaultCenter().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+        {{QStringLiteral("source"), bookVariant(panes()->activeSourceTuple())}, {QStringLiteral("key"), john317.key}});
+    ASSERT_TRUE(waitFor([&] { return shownNote(notes).text.contains(QStringLiteral("Reuben seeded")); }));
+    notes->selectTab(StudyPaneNoteViewEditViewController::RichEditTab);
+    NoteWebView* editor = notes->webView(StudyPaneNoteViewEditViewController::RichEditTab);
+    ASSERT_TRUE(waitFor([&] { return editor->isVisible() && editor->isPageReady(); }));
+
+    // "world" of John 3:17 double-clicked.
+    const QPoint world = wordAt(page, QStringLiteral("_s43.3.17"), QStringLiteral("world"));
+    ASSERT_FALSE(world.isNull());
+    QWindow* handle = input(page)->window()->windowHandle();
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(input(page)->mapToGlobal(world)));
+    ASSERT_TRUE(waitFor([&] { return engineSelection(page).startsWith(QStringLiteral("world")); }))
+        << engineSelection(page).toStdString();
+
+    // What a drag of it carries: the engine fills the drag with the selection as the page shows it
+    // (numbers and markup), then the page's drag start has its say, as when the reader drags it.
+    const QVariantList carried = evaluate(page,
+        QStringLiteral("(function(){var s=getSelection(),r=s.getRangeAt(0),d=document.createElement('div');"
+                       "d.appendChild(r.cloneContents());var t=new DataTransfer();"
+                       "t.setData('text/plain',s.toString());t.setData('text/html',d.innerHTML);"
+                       "var e=r.startContainer.nodeType===1?r.startContainer:r.startContainer.parentElement;"
+                       "e.dispatchEvent(new DragEvent('dragstart',{bubbles:true,cancelable:true,dataTransfer:t}));"
+                       "return [t.getData('text/plain'),t.getData('text/html')];})()"))
+                                     .toList();
+    ASSERT_EQ(carried.size(), 2);
+    EXPECT_EQ(carried[0].toString(), QStringLiteral("world"));
+    const QString html = carried[1].toString();
+    EXPECT_TRUE(html.contains(QStringLiteral("world"))) << html.toStdString();
+    for (const char* markup : {"2889", "<span", "<a", "class=", "style="})
+        EXPECT_FALSE(html.contains(QLatin1String(markup))) << html.toStdString();
+    const auto dragged = [&] {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(carried[0].toString());
+        data->setHtml(html);
+        return data;
+    };
+
+    // Dropped into the note right after "seeded"; the note stored when the reader moves on.
+    QWidget* editorInput = editor->focusProxy() != nullptr ? editor->focusProxy() : editor;
+    const QVariantList after = TestSupport::runScript(editor->page(),
+        QStringLiteral("(function(){var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT),n;"
+                       "while((n=w.nextNode())){var i=n.data.indexOf('seeded');if(i<0)continue;"
+                       "var r=document.createRange();r.setStart(n,i+5);r.setEnd(n,i+6);"
+                       "var b=r.getBoundingClientRect();return [b.right-1,b.top+b.height/2];}return [];})()"))
+                                   .value_or(QVariant())
+                                   .toList();
+    ASSERT_EQ(after.size(), 2);
+    const QPoint at(int(after[0].toDouble()), int(after[1].toDouble()));
+    const auto intoNote = dragged();
+    EXPECT_TRUE(dropOn(window, editorInput->mapTo(window, at), intoNote.get()));
+    ASSERT_TRUE(waitFor([&] {
+        return TestSupport::runScript(editor->page(), QStringLiteral("qsContent()"))
+            .value_or(QVariant())
+            .toString()
+            .contains(QStringLiteral("world"));
+    })) << "nothing went into the note";
+    QTest::mouseClick(
+        studyPane()->paneView()->button(StudyPaneTabs::tabForSlot(StudyPaneViewController::kBookmarksSubpane)),
+        Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        return reader_test::programNotes().read(john317).text ==
+            QStringLiteral("<p>Reuben seededworld&nbsp;note text</p>\n");
+    })) << reader_test::programNotes().read(john317).text.toStdString();
+
+    // Dropped into Find.
+    ASSERT_TRUE(reader_test::choose(m_controller->mainWindowController(), CommandNames::Find));
+    auto* find = dynamic_cast<StudyPaneSearchResultsViewController*>(
+        studyPane()->subpane(StudyPaneViewController::kSearchSubpane));
+    ASSERT_NE(find, nullptr);
+    QLineEdit* field = find->searchField();
+    ASSERT_TRUE(waitFor([&] { return field->isVisible(); }));
+    field->clear();
+    const auto intoFind = dragged();
+    EXPECT_TRUE(dropOn(window, field->mapTo(window, field->rect().center()), intoFind.get()));
+    EXPECT_EQ(field->text(), QStringLiteral("world"));
+    reader_test::programNotes().remove(john317);
+}
+
+// A book's tab dragged to another pane is taken anywhere on that pane: on the empty part of its tab
+// row and on its page; while the drag is over the pane, it shows where the tab will land.
+TEST_F(PageWindow, ABookTabDroppedOnAnotherPanesRowOrPageMovesThere)
+{
+    launch();
+    const SourceTuple::Ptr kjv = activateKjv();
+    ASSERT_TRUE(kjv);
+    QWidget* window = m_controller->mainWindowController()->window();
+    QWindow* handle = window->windowHandle();
+    const int bible = kjvRegion();
+    int other = -1;
+    for (int region = 0; region < panes()->goToPanes().regionCount() && other < 0; ++region)
+        if (region != bible && panes()->goToPanes().isBookPane(region))
+            other = region;
+    ASSERT_GE(other, 0);
+    LayoutBookPane* biblePane = panes()->goToPanes().bookPaneAt(bible);
+    LayoutBookPane* otherPane = panes()->goToPanes().bookPaneAt(other);
+    auto* bibleTabs = biblePane->paneView()->findChild<PaneTabBar*>();
+    auto* otherTabs = otherPane->paneView()->findChild<PaneTabBar*>();
+    ASSERT_TRUE(bibleTabs != nullptr && otherTabs != nullptr);
+    const SourceTuple::Ptr web = bookNamed(QStringLiteral("WEB"));
+    ASSERT_TRUE(web);
+    biblePane->openBookFromDictionary(
+        {{QStringLiteral("pubid"), web->record().pubID}, {QStringLiteral("bookid"), web->record().bookID},
+            {QStringLiteral("edition"), web->record().editionNumber},
+            {QStringLiteral("revision"), web->record().revisionNumber}},
+        true);
+    ASSERT_TRUE(waitFor([&] { return bibleTabs->count() == 2; }));
+    const QColor mark = window->palette().color(QPalette::Highlight);
+
+    // Drags the tab at `index` of `from` as the reader does, and drops it at `target` of the window;
+    // while over it, the window shows the landing mark after the last tab of `to`.
+    const auto dragTab = [&](PaneTabBar* from, int index, PaneTabBar* to, const QPoint& target) {
+        const QString uuid = from->uuidAt(index);
+        bool dropped = false;
+        QColor shown;
+        const QMetaObject::Connection during = QObject::connect(from, &PaneTabBar::tabDragStarted, [&] {
+            QMimeData data;
+            data.setData(PaneTabBar::kMimeType, uuid.toUtf8());
+            dropped = dropOn(window, target, &data, [&] {
+                const QRect last = to->tabRect(to->count() - 1);
+                const QPoint markAt = to->mapTo(window, QPoint(last.right() + 1, to->height() / 2));
+                shown = window->grab().toImage().pixelColor(markAt * window->devicePixelRatioF());
+            });
+        });
+        const QPoint start = from->mapTo(window, from->tabRect(index).center());
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(handle, start + QPoint(0, step * from->height() / 2));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 4 * from->height()));
+        QObject::disconnect(during);
+        EXPECT_EQ(shown, mark) << "no landing mark: " << shown.name().toStdString();
+        return dropped;
+    };
+
+    // Onto the empty part of the other pane's tab row, between "+" and the tab list's button.
+    QWidget* row = otherTabs->parentWidget();
+    QToolButton* plus = otherTabs->addButton();
+    const QPoint empty =
+        row->mapTo(window, QPoint((plus->geometry().right() + row->width() - 30) / 2, row->height() / 2));
+    ASSERT_NE(window->childAt(empty), nullptr);
+    const QString moved = bibleTabs->tabText(1);
+    EXPECT_TRUE(dragTab(bibleTabs, 1, otherTabs, empty));
+    EXPECT_TRUE(waitFor([&] { return bibleTabs->count() == 1 && otherTabs->count() == 2; }));
+    EXPECT_EQ(otherTabs->tabText(1), moved);
+
+    // Back onto the middle of the Bible pane's page.
+    auto* page = biblePane->paneView()->findChild<BookPageView*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(dragTab(otherTabs, 1, bibleTabs, page->mapTo(window, page->rect().center())));
+    EXPECT_TRUE(waitFor([&] { return bibleTabs->count() == 2 && otherTabs->count() == 1; }));
+    EXPECT_EQ(bibleTabs->tabText(1), moved);
+    // The drop places are gone with the drag.
+    EXPECT_EQ(window->childAt(page->mapTo(window, page->rect().center())), page->focusProxy());
 }
 
 // Remove Note asks its question over the note it names: while the question shows, the View tab

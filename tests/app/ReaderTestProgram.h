@@ -168,8 +168,8 @@ inline bool pressKeys(QuillsteadWindowController* window, const QKeySequence& ke
     return true;
 }
 
-// Makes a book pane current as the user does, with a click in it: a pane that is not current lies
-// under a shade that takes the click. True at once for the current pane; false when the pane is not
+// Makes a book pane current as the user does, with a click in it (through the shade of a pane that is
+// not current, onto what lies under it). True at once for the current pane; false when the pane is not
 // shown or did not become current.
 inline bool clickPane(LayoutViewController* panes, int region)
 {

@@ -815,14 +815,14 @@ TEST(BookPane, FactoryMakesPanesTheLayoutViewCanDrive)
     pane->setPaneDoesNotReceiveLocationSync(true);
     EXPECT_TRUE(contents->state() == nullptr || pane->paneDoesNotReceiveLocationSync());
 
-    // A click on the overlay of a pane that is not current makes it current, with history around it.
+    // A press in the page of a pane that is not current makes it current, with history around it.
     controller->makeYourselfCurrent(false);
     int history = 0;
     center.addObserver(
         &history, LibraryNotifications::AddStateToHistoryNotification, [&](Notification&) { ++history; });
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(controller->overlay(), &release);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(controller->page(), &press);
     EXPECT_TRUE(controller->isPaneCurrent());
     EXPECT_EQ(history, 2);
 
