@@ -4,8 +4,8 @@
 # Paths below the checkout are hashed relative to the build folder, and the build folder itself not at
 # all, so that a checkout in another folder (a fresh clone) is served what another checkout of the
 # same sources compiled. The four build trees of the test command (normal, fuzz, ASan+UBSan, TSan)
-# take about 2 GB of cache; a limit below QS_CCACHE_MIN_SIZE (default 10G) is raised to it, so that
-# one tree does not push out another's objects.
+# must fit together: a limit below QS_CCACHE_MIN_SIZE (default 10G; the normal tree takes about
+# 0.3 GB) is raised to it, so that one tree does not push out another's objects.
 if command -v ccache > /dev/null; then
   export CCACHE_BASEDIR="$PWD"
   export CCACHE_NOHASHDIR=1
@@ -23,4 +23,5 @@ print(int(float(m.group(1)) * units[m.group(2)]) if m else -1)' "$1"
     export CCACHE_MAXSIZE="$qs_ccache_want"
   fi
   unset qs_ccache_limit qs_ccache_want qs_ccache_now
+  unset -f qs_ccache_size
 fi
