@@ -27,6 +27,39 @@ function(qs_add_library target)
   target_link_libraries(${target} PUBLIC ${L_PUBLIC_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
+# qs_use_build_folders(<target>): the target's sources learn the checkout and the build folder at run
+# time (tests/support/BuildFolders.h, included first in each of them) from one small object this
+# build compiles with the two paths. No other object of a test or benchmark holds a path, so each comes
+# out the same in every checkout, and a compiler cache serves one checkout's objects to another's.
+function(qs_use_build_folders target)
+  if(NOT TARGET qs_build_folders)
+    set(source_dir "${CMAKE_SOURCE_DIR}")
+    set(binary_dir "${CMAKE_BINARY_DIR}")
+    foreach(var source_dir binary_dir)
+      string(REPLACE "\\" "\\\\" ${var} "${${var}}")
+      string(REPLACE "\"" "\\\"" ${var} "${${var}}")
+    endforeach()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/build-folders/BuildFolders.cpp @ONLY CONTENT [[
+// Written by CMake: the folders of this build.
+const char* BuildFolders::sourceDir() { return "@source_dir@"; }
+const char* BuildFolders::binaryDir() { return "@binary_dir@"; }
+]])
+    add_library(qs_build_folders STATIC ${CMAKE_BINARY_DIR}/build-folders/BuildFolders.cpp)
+    target_compile_options(qs_build_folders PUBLIC "SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/BuildFolders.h")
+  endif()
+  target_link_libraries(${target} PRIVATE qs_build_folders)
+endfunction()
+
+# qs_find_qt_test(): Qt's test library for the test and benchmark programs below the current folder.
+# Qt hands every program that links it its own source and build folders as definitions, for
+# QFINDTESTDATA, which nothing here uses; they are left out, as the paths are above.
+macro(qs_find_qt_test)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  get_target_property(qs_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER qs_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qs_qt_test_definitions}")
+endmacro()
+
 # The top folder a test folder mirrors (tests/engine/foundation -> engine) is its label,
 # so `ctest -L engine` runs the engine's tests.
 function(_qs_test_label out)
@@ -36,16 +69,55 @@ function(_qs_test_label out)
   set(${out} ${label} PARENT_SCOPE)
 endfunction()
 
+# Sets <out> to "reader" when a test of the reader's windows (app, panes, studypane) waits on its
+# event loop, in its sources or the test headers they include: the test command runs those tests, and
+# the web-view programs, once more on two loaded cores, where a wait that assumes an order fails.
+function(_qs_reader_label out label)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT label MATCHES "^(app|panes|studypane)$")
+    return()
+  endif()
+  set(queue ${ARGN})
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue file)
+    if(NOT IS_ABSOLUTE "${file}")
+      set(file "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endif()
+    if(file IN_LIST seen OR NOT EXISTS "${file}")
+      continue()
+    endif()
+    list(APPEND seen "${file}")
+    file(READ "${file}" text)
+    if(text MATCHES "waitFor|qWaitFor|QSignalSpy|qWait[^A-Za-z]|processEvents|QEventLoop|whenShown|pressKeys")
+      set(${out} reader PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(dir "${file}" DIRECTORY)
+    string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+    foreach(include ${includes})
+      string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" header "${include}")
+      foreach(candidate "${dir}/${header}" "${CMAKE_SOURCE_DIR}/tests/${header}")
+        string(FIND "${candidate}" "${CMAKE_SOURCE_DIR}/tests/" at)
+        if(at EQUAL 0 AND EXISTS "${candidate}")
+          list(APPEND queue "${candidate}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
+
 # qs_add_test(<name> SOURCES ... LIBS ... [LABELS extra...])
 function(qs_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   _qs_test_label(label)
+  _qs_reader_label(reader ${label} ${T_SOURCES})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qs_test_doubles GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE QS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                             QS_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${label};${T_LABELS}" DISCOVERY_TIMEOUT 120)
+  qs_use_build_folders(${name})
+  set_property(GLOBAL APPEND PROPERTY QS_TEST_PROGRAMS ${name})
+  gtest_discover_tests(${name} PROPERTIES LABELS "${label};${reader};${T_LABELS}" DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # qs_add_tests_glob(LIBS ... [LABELS ...]): one test program per *_test.cpp in this folder.
@@ -72,8 +144,8 @@ function(qs_add_webview_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qs_test_support GTest::gtest)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE QS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                             QS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  qs_use_build_folders(${name})
+  set_property(GLOBAL APPEND PROPERTY QS_TEST_PROGRAMS ${name})
   foreach(d ${T_DEPENDS})
     if(TARGET ${d})
       add_dependencies(${name} ${d})

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan) and runs
+# Builds the test programs under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan) and runs
 # every test, then builds the programs holding the concurrency tests under ThreadSanitizer
 # (build-tsan) and runs those tests, a few of them hundreds of times over. Fails on any failing test
 # or sanitizer report.
@@ -12,6 +12,7 @@
 # program that starts threads but holds no test matching the selection.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/compiler-cache.sh
 what=${1:-all}
 case "$what" in asan|tsan|all) ;; *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;; esac
 jobs=${QS_SANITIZE_JOBS:-$(nproc)}
@@ -84,7 +85,8 @@ configure() { # build-folder extra-options...
 if [ "$what" != tsan ]; then
   echo "== ASan+UBSan: build-asan"
   configure build-asan -DQS_SANITIZE=ON
-  cmake --build build-asan -j"$jobs"
+  # The test programs and the programs their tests start; not the rest of the tree.
+  cmake --build build-asan -j"$jobs" --target test_programs
   borrow_library build-asan
   # The browser engine's own code frees some of its objects through a base of another size (reported
   # as new-delete-type-mismatch inside libQt6WebEngineCore when a page closes); that check is off.

@@ -729,7 +729,7 @@ int main(int argc, char** argv)
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         WebViewGraphics::choose();
     EngineProcesses::started();
-    QuillsteadAppController::setBundledBooksFolder(QStringLiteral(QS_BINARY_DIR "/books"));
+    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
     const int rounds =
         qEnvironmentVariableIntValue("QS_GOTO_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QS_GOTO_ROUNDS") : 12;
     for (const auto& [name, function] : {std::pair {"GoTo_in_page", &GoTo_in_page},

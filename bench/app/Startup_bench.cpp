@@ -81,7 +81,7 @@ bool parseRect(const QString& text, ScreenFrames::Rect& rect)
 QString buildDir()
 {
     const char* dir = std::getenv("QS_BUILD_DIR");
-    return dir != nullptr && *dir != '\0' ? QString::fromLocal8Bit(dir) : QStringLiteral(QS_BINARY_DIR);
+    return dir != nullptr && *dir != '\0' ? QString::fromLocal8Bit(dir) : QString::fromUtf8(QS_BINARY_DIR);
 }
 
 class ReaderHome {

@@ -416,7 +416,7 @@ int main(int argc, char** argv)
     static EngineProcesses::Arguments arguments(argc, argv);
     new QApplication(arguments.argc(), arguments.argv());  // never deleted, as the GoTo benchmark's
     EngineProcesses::started();
-    QuillsteadAppController::setBundledBooksFolder(QStringLiteral(QS_BINARY_DIR "/books"));
+    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
     QString sizes = qEnvironmentVariable("QS_PROFILE_SIZES");
     if (sizes.isEmpty())
         sizes = QStringLiteral("0,3750,7500,15000,30000");

@@ -26,17 +26,13 @@
 #include "render/cHTMLParser.h"
 #include "render/cHTMLTagElement.h"
 
-#ifndef QS_LIBRARY_DIR
-#define QS_LIBRARY_DIR ""
-#endif
-
 namespace sample {
 
 inline std::string libraryDir()
 {
     if (const char* env = std::getenv("QS_LIBRARY_DIR"); env != nullptr && *env != '\0')
         return env;
-    return QS_LIBRARY_DIR;
+    return std::string(QS_BINARY_DIR) + "/library";
 }
 
 inline std::string bookPath(const char* fileName)

@@ -23,16 +23,12 @@
 
 #include <unistd.h>
 
-#ifndef QS_LIBRARY_DIR
-#define QS_LIBRARY_DIR ""
-#endif
-
 namespace libraryBench {
 
 inline QString sampleDir()
 {
     const QByteArray env = qgetenv("QS_LIBRARY_DIR");
-    return env.isEmpty() ? QStringLiteral(QS_LIBRARY_DIR) : QString::fromLocal8Bit(env);
+    return env.isEmpty() ? QS_BINARY_PATH("/library") : QString::fromLocal8Bit(env);
 }
 
 inline const QStringList& sampleBooks()

@@ -50,7 +50,7 @@ struct Fixture {
     {
         if (view)
             return true;
-        if (auto doc = SourceTuple::allocateSourceForFile(QStringLiteral(QS_LIBRARY_DIR "/KJV.tvk")))
+        if (auto doc = SourceTuple::allocateSourceForFile(QS_BINARY_PATH("/library/KJV.tvk")))
             book = std::make_shared<SourceTupleBookPageSource>(SourceTuple::sourceTupleForSource(std::move(doc)));
         if (!book)
             return false;

@@ -49,7 +49,7 @@ int runPages(int argc, char** argv, int count)
     cSQLiteDbBase::setEngineDataFolder(cLString16(data.path().toUtf8().constData()));
     // The program's settings, in the temporary configuration folder.
     SettingsRegistry::registerDefaultsForAllPreferences(UserDefaults::standardUserDefaults());
-    auto doc = SourceTuple::allocateSourceForFile(QStringLiteral(QS_LIBRARY_DIR "/KJV.tvk"));
+    auto doc = SourceTuple::allocateSourceForFile(QS_BINARY_PATH("/library/KJV.tvk"));
     auto book =
         doc ? std::make_shared<SourceTupleBookPageSource>(SourceTuple::sourceTupleForSource(std::move(doc))) : nullptr;
     if (!book) {

@@ -419,8 +419,8 @@ TEST_F(UpdateCheck, UpdateWindowOffersTheDownload)
     QApplication::processEvents();
     EXPECT_TRUE(window.downloadButton()->isVisible());
     EXPECT_TRUE(window.moreInfoButton()->isVisible());
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/update-available.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(window.grab().save(QS_BINARY_PATH("/screenshots/update-available.png")));
 
     QList<QUrl> opened;
     UpdateAvailableWindowController::urlOpener() = [&opened](const QUrl& u) { opened << u; };

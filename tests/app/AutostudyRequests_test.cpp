@@ -44,7 +44,7 @@ protected:
 
     void SetUp() override
     {
-        if (!QFile::exists(QStringLiteral(QS_BINARY_DIR "/books/KJV.tvk")))
+        if (!QFile::exists(QS_BINARY_PATH("/books/KJV.tvk")))
             GTEST_SKIP() << "the books that come with the application are not built";
         m_controller = std::make_unique<QuillsteadAppController>(reader_test::programEnvironment());
         m_controller->applicationDidFinishLaunching({});

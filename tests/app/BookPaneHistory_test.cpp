@@ -80,7 +80,7 @@ protected:
             return;
         // Every test starts from the first screen.
         QFile::remove(QuillsteadAppController::appLayoutArchiveFile());
-        const QString library = QStringLiteral(QS_BINARY_DIR "/library/");
+        const QString library = QS_BINARY_PATH("/library/");
         if (!QFile::exists(library + QStringLiteral("StrongsHebrew.tvk")))
             GTEST_SKIP() << "the sample library is not built";
         const QDir books(AppFolders::booksDirectory());
@@ -378,10 +378,9 @@ TEST_F(BookPaneHistory, TheFirstVerseUnderAPsalmsTitleIsReportedSyncedAndRestore
         << "title bar: " << titleBarOf(region)->text().toStdString();
     EXPECT_EQ(sectionOf(region), psalm24);
     EXPECT_EQ(synced, key) << "the other panes were sent " << synced;
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     EXPECT_TRUE(TestSupport::waitForViewsPainted(m_controller->mainWindowController()->window()));
-    m_controller->mainWindowController()->window()->grab().save(
-        QStringLiteral(QS_BINARY_DIR "/screenshots/psalm-24-at-the-top.png"));
+    m_controller->mainWindowController()->window()->grab().save(QS_BINARY_PATH("/screenshots/psalm-24-at-the-top.png"));
     NotificationCenter::defaultCenter().removeObserver(&synced);
 
     quit();
@@ -427,9 +426,9 @@ TEST_F(BookPaneHistory, MaximizePaneAndMaximizeBookAreEachOneStepOfTheirLayout)
     EXPECT_TRUE(titleBarOf(maximized)->text().contains(QStringLiteral("Genesis 1:1")))
         << titleBarOf(maximized)->text().toStdString();
     EXPECT_FALSE(reader_test::choose(window, CommandNames::Back)) << "more than one step back";
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));
-    window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/maximized-pane-after-back.png"));
+    window->window()->grab().save(QS_BINARY_PATH("/screenshots/maximized-pane-after-back.png"));
 
     // Maximize Book: a layout named after the book, again one state.
     Layout* second = reader_test::programEnvironment().layoutManager().currentLayout();
@@ -680,10 +679,10 @@ TEST_F(BookPaneHistory, TheBookScrollerStepsAChapterAtATimeLandingOnItsHeading)
         EXPECT_TRUE(waitFor([&] { return chapterPopUp->currentText() == QString::number(chapter); }))
             << "chapter " << chapter << ": the chapter pop-up shows " << chapterPopUp->currentText().toStdString();
     }
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     EXPECT_TRUE(TestSupport::waitForViewsPainted(m_controller->mainWindowController()->window()));
     m_controller->mainWindowController()->window()->grab().save(
-        QStringLiteral(QS_BINARY_DIR "/screenshots/scroller-at-genesis-2.png"));
+        QS_BINARY_PATH("/screenshots/scroller-at-genesis-2.png"));
     reader_test::programEnvironment().settings().set(SettingsKeys::ScrollTrackInterval, QStringLiteral("page"));
 }
 
@@ -748,10 +747,10 @@ TEST_F(BookPaneHistory, ATypedChapterLandsOnItsHeadingWithThePsalmsTitleAtTheTop
     EXPECT_TRUE(waitFor([&] { return sectionOf(region) == matthew1; }))
         << "a link to Matt 1 lands on " << sectionOf(region) << ", not the heading " << matthew1;
     EXPECT_TRUE(waitFor([&] { return keyAtTopOf(pageOf(region)) == ((40u << 16) | (1u << 8) | 1u); }));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     EXPECT_TRUE(TestSupport::waitForViewsPainted(m_controller->mainWindowController()->window()));
     m_controller->mainWindowController()->window()->grab().save(
-        QStringLiteral(QS_BINARY_DIR "/screenshots/typed-chapter-genesis-2.png"));
+        QS_BINARY_PATH("/screenshots/typed-chapter-genesis-2.png"));
 }
 
 TEST_F(BookPaneHistory, ClicksBetweenPanesAreNoStepAndEveryBackShowsAChange)

@@ -86,7 +86,7 @@ namespace {
 
 using reader_test::waitFor;
 
-const QString kBuild = QStringLiteral(QS_BINARY_DIR);  // screenshots go here
+const QString kBuild = QString::fromUtf8(QS_BINARY_DIR);  // screenshots go here
 
 // A selection's menu offers its verse's highlight, bookmark and note, and names not `other`.
 void expectMenuOffers(const QString& menu, const QString& verse, const QString& other)

@@ -118,8 +118,8 @@ TEST_F(HostileText, ABookNamingFilesInItsTitlesOpensNothingAndShowsItsTitlesAsWr
     }
 
     EXPECT_TRUE(TestSupport::waitForPainted(pane->page()->page(), pane->page()));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    at.window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/hostile-titles.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    at.window->window()->grab().save(QS_BINARY_PATH("/screenshots/hostile-titles.png"));
 
     // Nothing the book names was opened or read, and the reader's memory stayed where it was.
     EXPECT_FALSE(access.touched());

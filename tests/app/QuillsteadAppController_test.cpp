@@ -117,7 +117,7 @@ protected:
 
     void SetUp() override
     {
-        if (!QFile::exists(QStringLiteral(QS_BINARY_DIR "/books/KJV.tvk")))
+        if (!QFile::exists(QS_BINARY_PATH("/books/KJV.tvk")))
             GTEST_SKIP() << "the books that come with the application are not built";
         reader_test::programEnvironment().layoutManager().setLayouts({});
         s_alerts->clear();
@@ -548,8 +548,8 @@ TEST_F(Shell, LayoutTabsFollowTheLayoutManagerBothWays)
     EXPECT_EQ(window->tabBar()->count(), 2);
 
     window->window()->resize(1100, 700);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/main-window-frame.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window->window()->grab().save(QS_BINARY_PATH("/screenshots/main-window-frame.png"));
     quit();
 }
 
@@ -563,7 +563,7 @@ TEST_F(Shell, ASecondStartHandsItsBookToTheRunningReader)
 
     QTemporaryDir outside;
     const QString file = outside.filePath(QStringLiteral("Scofield.tvk"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/Scofield.tvk"), file));
+    ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/Scofield.tvk"), file));
     // The hand-over blocks until the reader answers, so the reader's side runs on its own thread's
     // event loop here: a second QApplication cannot exist, so the client runs in a thread instead.
     std::atomic<bool> handed = false;
@@ -623,7 +623,7 @@ TEST_F(Shell, HandOversEndingInAlertsLeaveTheReaderAnswering)
     const auto secondStart = [](const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(QS_BINARY_DIR "/app/quillstead"), arguments);
+        process->start(QS_BINARY_PATH("/app/quillstead"), arguments);
         return process;
     };
     const auto handedOver = [](const std::unique_ptr<QProcess>& p) {
@@ -781,7 +781,7 @@ TEST_F(Shell, ASecondPlainStartRaisesTheRunningReaderAndEndsWithoutTouchingThePr
     QProcess second;
     second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QStringLiteral(QS_BINARY_DIR "/app/quillstead"), {});
+    second.start(QS_BINARY_PATH("/app/quillstead"), {});
     ASSERT_TRUE(second.waitForStarted());
     const bool ended = TestSupport::waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000);
     if (!ended) {
@@ -1223,8 +1223,8 @@ TEST_F(Shell, AboutThisBookShowsTheDescriptionInTheBodyFontAndCopiesTheCitation)
         EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Book Identifier: 1:101:")));
         // The book's text is held by the document that loads no file it names.
         EXPECT_NE(dynamic_cast<ContentTextDocument*>(page->document()), nullptr);
-        QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-        about.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/about-this-book.png"));
+        QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+        about.grab().save(QS_BINARY_PATH("/screenshots/about-this-book.png"));
     }
     // A font name cannot end the style attribute or its declaration.
     defaults.set(SettingsKeys::BodyFont, QStringLiteral("Arial'; background:red\" onload=\"x"));
@@ -1580,7 +1580,7 @@ TEST_F(Shell, OpeningTheInstalledBookFileKeepsTheBook)
     // name and opened, and both books stay in the library.
     const QString other = elsewhere.filePath(QStringLiteral("other/KJV.tvk"));
     QDir().mkpath(QFileInfo(other).path());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/Nave.tvk"), other));
+    ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/Nave.tvk"), other));
     app.loadAndOpenBook(other);
     stillInstalled("a different book of the same file name");
     const QString beside = book(QStringLiteral("KJV (1).tvk"));
@@ -1590,7 +1590,7 @@ TEST_F(Shell, OpeningTheInstalledBookFileKeepsTheBook)
     EXPECT_NE(nave->record().bookID, 101);
     EXPECT_EQ(s_alerts->shown().size(), 2);
     // The same book again (the copy that comes with the reader, the same bytes) opens the installed one.
-    app.loadAndOpenBook(QStringLiteral(QS_BINARY_DIR "/books/KJV.tvk"));
+    app.loadAndOpenBook(QS_BINARY_PATH("/books/KJV.tvk"));
     stillInstalled("the same book again");
     EXPECT_EQ(opened, (QStringList {"101", "101", "101", "101", QString::number(nave->record().bookID), "101"}));
     EXPECT_EQ(s_alerts->shown().size(), 2);

@@ -573,7 +573,7 @@ TEST_F(MenuWindow, EachToolbarStyleChangesTheToolButtons)
     const int full = toolbar->style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, toolbar);
     const int small = toolbar->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, toolbar);
     ASSERT_NE(full, small);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     const struct {
         const char* label;
         Qt::ToolButtonStyle style;
@@ -592,7 +592,7 @@ TEST_F(MenuWindow, EachToolbarStyleChangesTheToolButtons)
         const QString expected = QStringLiteral("%1/%2").arg(int(c.style)).arg(c.icon);
         EXPECT_TRUE(waitFor([&] { return toolbarLook(toolbar) == expected; }))
             << c.label << ": " << toolbarLook(toolbar).toStdString();
-        toolbar->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/toolbar-%1.png").arg(index));
+        toolbar->grab().save(QS_BINARY_PATH("/screenshots/toolbar-%1.png").arg(index));
     }
     EXPECT_EQ(UserDefaults::standardUserDefaults().value(SettingsKeys::MainWindowToolbarStyle), 1);
 }
@@ -651,7 +651,7 @@ TEST_F(MenuWindow, FontChosenFromTheListShowsOnThePageWithTheTextSize)
     })) << shown.toStdString()
         << " for " << family.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("|22.6667px"))) << shown.toStdString();
-    window()->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/body-font.png"));
+    window()->window()->grab().save(QS_BINARY_PATH("/screenshots/body-font.png"));
 }
 
 TEST_F(MenuWindow, FootnoteItemShowsThreeStates)
@@ -751,7 +751,7 @@ bool quitsInChild(const char* mode, QString* output)
 
 TEST(MenuWindowQuit, CtrlQAndClosingTheMainWindowQuitWithSettingsOpen)
 {
-    if (!QFile::exists(QStringLiteral(QS_BINARY_DIR "/books/KJV.tvk")))
+    if (!QFile::exists(QS_BINARY_PATH("/books/KJV.tvk")))
         GTEST_SKIP() << "the books that come with the application are not built";
     QString output;
     EXPECT_TRUE(quitsInChild("key", &output)) << output.toStdString();

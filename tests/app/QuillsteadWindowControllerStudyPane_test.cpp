@@ -249,8 +249,8 @@ TEST_F(StudyPaneWindow, FindShowsFaithAndLoveInTheKingJamesAndAClickGoesThere)
     EXPECT_TRUE(waitFor(
         [find] { return find->view()->findChild<QProgressBar*>(QStringLiteral("searchProgress"))->isHidden(); }));
     EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/find-results.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(window->window()->grab().save(QS_BINARY_PATH("/screenshots/find-results.png")));
 }
 
 // Find's results by keyboard: Down from the field enters them at the first result, drawn as current
@@ -368,7 +368,7 @@ TEST_F(StudyPaneWindow, TheStudyPaneCommandTheNavigatorAndTheWidthAfterARestart)
     bool scofield = false;
     for (const auto& book : navigator->results())
         scofield = scofield || (book.book != nullptr && book.book->record().bookID == 110 && book.total() > 0);
-    if (QFile::exists(QStringLiteral(QS_BINARY_DIR "/library/Scofield.tvk"))) {
+    if (QFile::exists(QS_BINARY_PATH("/library/Scofield.tvk"))) {
         EXPECT_TRUE(scofield);
     }
     EXPECT_GT(navigator->numberOfRows(), 0);
@@ -389,8 +389,8 @@ TEST_F(StudyPaneWindow, TheStudyPaneCommandTheNavigatorAndTheWidthAfterARestart)
     EXPECT_TRUE(waitFor([navigator] { return navigator->isComplete(); }));
 
     EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/navigator.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(window->window()->grab().save(QS_BINARY_PATH("/screenshots/navigator.png")));
 
     // A width of 350 and the Navigator tab come back with the layouts.
     study->paneView()->boxPressed(study->paneView()->expandContractBox()->geometry().center());
@@ -719,7 +719,7 @@ TEST_F(StudyPaneWindow, ALibrarySearchRowOpensItsBookAndFindShowsThatBooksResult
 
 TEST_F(StudyPaneWindow, FindNamesTheBookANavigatorHeadingHandsItTo)
 {
-    if (!QFile::exists(QStringLiteral(QS_BINARY_DIR "/library/Scofield.tvk")))
+    if (!QFile::exists(QS_BINARY_PATH("/library/Scofield.tvk")))
         GTEST_SKIP() << "the sample library is not built";
     QuillsteadAppController& app = launch();
     QuillsteadWindowController* window = app.mainWindowController();
@@ -782,8 +782,8 @@ TEST_F(StudyPaneWindow, FindNamesTheBookANavigatorHeadingHandsItTo)
     EXPECT_EQ(results->horizontalHeader()->model()->headerData(0, Qt::Horizontal).toString(), scofield->record().name);
     ASSERT_GT(results->model()->rowCount(), 1);
     EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));  // what the picture shows
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/find-after-navigator.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(window->window()->grab().save(QS_BINARY_PATH("/screenshots/find-after-navigator.png")));
 }
 
 TEST_F(StudyPaneWindow, ABookInstalledAgainBeforeTheFirstStudyIsANewBookOfItsLists)

@@ -114,8 +114,8 @@ TEST_F(SubpaneWindow, GoToHighlightsAndBookmarksOpenTheirSubpanesAndGoThere)
         << kjvPane->currentSourceSection() << " " << psalm;
     EXPECT_EQ(study->recentGoToVerseKeys().value(0), (19u << 16) | (23u << 8) | 1u);
     EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));  // what the picture shows
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/bible-goto-in-window.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window->window()->grab().save(QS_BINARY_PATH("/screenshots/bible-goto-in-window.png"));
 
     // A highlight through the book panes' services shows in Highlights.
     BookPaneHooks* hooks = reader_test::bookPaneHooks();
@@ -420,8 +420,8 @@ TEST_F(SubpaneWindow, TheDevotionalGoToListsItsReadingsAlsoAfterARestart)
     ASSERT_TRUE(reader_test::choose(window, CommandNames::GoTo));
     expectReadings(shown(study));
     EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));  // what the picture shows
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/devotional-goto-in-window.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window->window()->grab().save(QS_BINARY_PATH("/screenshots/devotional-goto-in-window.png"));
 
     // After a restart the devotional comes back active with its go-to shown.
     quit();

@@ -406,9 +406,8 @@ TEST_F(ReaderOnTheDesktop, StudyPaneRowsHoldTheirTextAtTextSizes12And20)
         else
             EXPECT_GT(table->rowHeight(hit), findHeightAt12);
         EXPECT_TRUE(TestSupport::waitForViewsPainted(window->window()));
-        QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-        window->window()->grab().save(
-            QStringLiteral(QS_BINARY_DIR "/screenshots/find-rows-at-text-size-%1.png").arg(size));
+        QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+        window->window()->grab().save(QS_BINARY_PATH("/screenshots/find-rows-at-text-size-%1.png").arg(size));
     }
 }
 
@@ -1432,8 +1431,8 @@ TEST_F(ReaderOnTheDesktop, TheFirstStartAndOpenBookWorkFromTheKeyboard)
         books->currentRow() < books->count() - 1)
         QTest::keyClick(books, Qt::Key_Down);
     ASSERT_EQ(books->currentItem()->text(), hebrew);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    sheet->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/open-book-by-keys.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    sheet->grab().save(QS_BINARY_PATH("/screenshots/open-book-by-keys.png"));
     QTest::keyClick(books, Qt::Key_Return);
     EXPECT_TRUE(waitFor([] { return TestSupport::shownWindow<OpenBookSheetWindowController>() == nullptr; }));
     for (const Alert& alert : s_alerts->shown())
@@ -1454,7 +1453,7 @@ TEST_F(ReaderOnTheDesktop, TheFirstStartAndOpenBookWorkFromTheKeyboard)
     })) << "the keys are in "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " of "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window");
-    main->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/book-opened-by-keys.png"));
+    main->grab().save(QS_BINARY_PATH("/screenshots/book-opened-by-keys.png"));
 }
 
 TEST_F(ReaderOnTheDesktop, TheKeysGoBackToTheWindowADialogCameFrom)

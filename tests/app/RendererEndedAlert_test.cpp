@@ -184,8 +184,8 @@ TEST_F(RendererEnd, AKilledRendererBringsThePagesBackWhereTheyWereAndKeepsTheTyp
     ASSERT_TRUE(typeInto(editor, QStringLiteral(" and after")));
     ASSERT_TRUE(waitFor([&] { return pageTextOf(editor->page()).contains(QStringLiteral("and after")); }));
     ASSERT_TRUE(waitFor([&] { return notes->webViewHasBeenEdited(); }));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window->window()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/renderer-ended-restored.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window->window()->grab().save(QS_BINARY_PATH("/screenshots/renderer-ended-restored.png"));
     notes->selectTab(Editor::ViewTab);
     const QString saved = reader_test::programNotes().read(NoteLocation::bible(kJohn316)).text;
     EXPECT_TRUE(saved.contains(QStringLiteral("Typed before")) && saved.contains(QStringLiteral("and after")))

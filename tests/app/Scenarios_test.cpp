@@ -99,7 +99,7 @@ using qs::cloud::OpenBookSheetWindowController;
 
 namespace {
 
-const QString kBuild = QStringLiteral(QS_BINARY_DIR);
+const QString kBuild = QString::fromUtf8(QS_BINARY_DIR);
 
 using TestSupport::shownWindow;
 using TestSupport::waitFor;

@@ -102,7 +102,7 @@ TEST(BookFileInstall, ACopyWhoseContentsTablesOrConcordanceAreDamagedDoesNotRead
     QStringList books;
     for (const QString& name : sampleBooks())
         books.append(sampleBook(name));
-    const QDir bundled(QStringLiteral(QS_BINARY_DIR "/books"));
+    const QDir bundled(QS_BINARY_PATH("/books"));
     for (const QString& name : bundled.entryList({QStringLiteral("*.tvk")}, QDir::Files))
         books.append(bundled.filePath(name));
     ASSERT_GT(books.size(), sampleBooks().size());

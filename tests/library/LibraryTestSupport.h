@@ -34,7 +34,7 @@ inline const bool kHomeReady = !home().isEmpty();
 
 inline QString sampleFolder()
 {
-    return QStringLiteral(QS_BINARY_DIR "/library");
+    return QS_BINARY_PATH("/library");
 }
 
 inline QString sampleBook(const QString& file)

@@ -80,7 +80,7 @@ TEST_F(CSSManagerTest, TemplatesHaveTheirFixedSizesAndRuleCounts)
 
 TEST_F(CSSManagerTest, BookSheetWithRegisteredDefaultsMatchesGolden)
 {
-    QFile golden(QStringLiteral(QS_SOURCE_DIR "/tests/render/golden/cssForBookView-defaults.css"));
+    QFile golden(QS_SOURCE_PATH("/tests/render/golden/cssForBookView-defaults.css"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     const QString expected = QString::fromUtf8(golden.readAll());
     const QString sheet = css().cssForBookView();

@@ -25,8 +25,8 @@
 
 namespace {
 
-const QString kSamples = QStringLiteral(QS_BINARY_DIR "/library");
-const QString kGolden = QStringLiteral(QS_SOURCE_DIR "/tests/reports/golden");
+const QString kSamples = QS_BINARY_PATH("/library");
+const QString kGolden = QS_SOURCE_PATH("/tests/reports/golden");
 
 // One private home and one library for the whole program (the library is a process singleton).
 struct Home {

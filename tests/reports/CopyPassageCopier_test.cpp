@@ -24,7 +24,7 @@ namespace {
 
 QString sampleBook(const char* name)
 {
-    return QStringLiteral(QS_BINARY_DIR "/library/") + QString::fromLatin1(name);
+    return QS_BINARY_PATH("/library/") + QString::fromLatin1(name);
 }
 
 SourceTuple::Ptr openBook(const char* name)
@@ -68,7 +68,7 @@ CopyPassageText compose(const SourceTuple::Ptr& bible, const char* reference, co
 // Compares a text with a golden file of tests/reports/golden (QS_UPDATE_GOLDEN=1 rewrites the file).
 void expectGolden(const QString& text, const QString& name)
 {
-    const QString path = QStringLiteral(QS_SOURCE_DIR "/tests/reports/golden/") + name;
+    const QString path = QS_SOURCE_PATH("/tests/reports/golden/") + name;
     QFile file(path);
     if (qEnvironmentVariableIsSet("QS_UPDATE_GOLDEN")) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -1086,11 +1086,11 @@ TEST_F(NoteEditor, RequestsOfAnotherLayoutAreIgnoredAndANoteComesBackAfterAResta
     EXPECT_EQ(pane->state()->noteViewPaneSection, 12u);
     EXPECT_EQ(pane->state()->noteViewPaneSourceTupleID, std::optional<SourceTupleID>(scofield->sourceTupleID()));
 
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     ASSERT_TRUE(waitForPage(Editor::ViewTab));
     NoteWebView* shown = editor->webView(Editor::ViewTab);
     EXPECT_TRUE(TestSupport::waitForPainted(shown->page(), shown));
-    EXPECT_TRUE(pane->paneView()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/study-pane-notes.png")));
+    EXPECT_TRUE(pane->paneView()->grab().save(QS_BINARY_PATH("/screenshots/study-pane-notes.png")));
 }
 
 TEST_F(NoteEditor, AChangeFromElsewhereDoesNotThrowAwayUnsavedTyping)
@@ -1404,9 +1404,9 @@ TEST_F(NoteEditor, TheViewMarksEveryWordOfASearchedRoot)
     const QString marked =
         QStringLiteral("Array.from(document.querySelectorAll('span._search')).map(e => e.textContent).join(',')");
     EXPECT_EQ(js(v, marked).toString().toStdString(), "Kindnesses,loved,Loving,loving,kindness,kindness,KINDNESS,kind");
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     EXPECT_TRUE(TestSupport::waitForPainted(v->page(), v));
-    EXPECT_TRUE(v->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/note-view-root-marks.png")));
+    EXPECT_TRUE(v->grab().save(QS_BINARY_PATH("/screenshots/note-view-root-marks.png")));
     m_screen->defaults->set(SettingsKeys::EnhancedNotesSearch, false);
 }
 

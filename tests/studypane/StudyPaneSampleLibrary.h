@@ -24,7 +24,7 @@
 
 namespace StudyPaneTest {
 
-inline const QString kSampleLibrary = QStringLiteral(QS_BINARY_DIR "/library/");
+inline const QString kSampleLibrary = QS_BINARY_PATH("/library/");
 
 // A library of the named sample books in a folder of its own; null when the sample library is not
 // built. The folder lives as long as the test program.
@@ -58,7 +58,7 @@ inline const std::map<quint32, QString>& kjvVerseTexts()
 {
     static const std::map<quint32, QString> texts = [] {
         std::map<quint32, QString> out;
-        std::ifstream in(QS_BINARY_DIR "/library-src/engKJV2006eb.imp", std::ios::binary);
+        std::ifstream in(std::string(QS_BINARY_DIR) + "/library-src/engKJV2006eb.imp", std::ios::binary);
         std::string line, key, text;
         static const QRegularExpression notes(
             QStringLiteral("<note\\b[^>]*>.*?</note>"), QRegularExpression::DotMatchesEverythingOption);

@@ -246,10 +246,10 @@ TEST_F(StudyPaneSearch, FaithAndLoveFillsTheTableInBookOrderAndAClickGoesThere)
     EXPECT_EQ(pane->searchResultsAggregatorForTuple(SourceTupleID::sourceTupleIDForTuple(*kjv)), &agg);
     EXPECT_EQ(pane->searchResultsAggregatorForTuple(SourceTupleID::sourceTupleIDForTuple(*scofield)), nullptr);
 
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     table->scrollToTop();
     EXPECT_TRUE(waitFor([this] { return progressBar()->isHidden(); }));
-    EXPECT_TRUE(pane->paneView()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/study-pane-find.png")));
+    EXPECT_TRUE(pane->paneView()->grab().save(QS_BINARY_PATH("/screenshots/study-pane-find.png")));
 }
 
 // The rows one section of the results lists, and the count its header shows.
@@ -426,8 +426,8 @@ TEST_F(StudyPaneSearch, ACustomLimitThatDoesNotParseIsSaidSo)
         QStringLiteral("The search limit \"Genesis 1 xyz; BOOKMARK(\"creation\")\" was not understood (\"xyz\"); "
                        "nothing was searched."));
     EXPECT_EQ(find->searchResultsTableView()->model()->rowCount(), 0);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    pane->paneView()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/find-limit-not-understood.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    pane->paneView()->grab().save(QS_BINARY_PATH("/screenshots/find-limit-not-understood.png"));
 
     // Corrected, it searches within it and the label names the limit again.
     custom = QStringLiteral("Genesis 1");
@@ -453,8 +453,8 @@ TEST_F(StudyPaneSearch, ASearchThatFindsNothingSaysSoAndWhere)
     ASSERT_TRUE(waitFor([&] { return !said().isEmpty(); }));
     EXPECT_EQ(said(), QStringLiteral("Nothing was found for \u201Czqxjkvbwpq\u201D in %1.").arg(kjv->record().name));
     EXPECT_EQ(find->searchResultsTableView()->model()->rowCount(), 0);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    pane->paneView()->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/find-nothing-found.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    pane->paneView()->grab().save(QS_BINARY_PATH("/screenshots/find-nothing-found.png"));
 
     // A search that finds something says nothing more; within a limit the limit is named.
     ASSERT_TRUE(search(QStringLiteral("love")));

@@ -29,7 +29,7 @@ namespace SubpaneTest {
 
 using namespace StudyPaneTest;
 
-inline const QString kLib = QStringLiteral(QS_BINARY_DIR "/library/");
+inline const QString kLib = QS_BINARY_PATH("/library/");
 
 constexpr quint32 key(quint32 book, quint32 chapter, quint32 verse)
 {
@@ -63,8 +63,7 @@ struct World {
         for (const char* name : {"KJV.tvk", "WEB.tvk", "Scofield.tvk", "TreasuryOfDavid.tvk", "Nave.tvk",
                  "DailyReadings.tvk", "StrongsGreek.tvk"})
             QFile::link(kLib + QLatin1String(name), QDir(books).filePath(QLatin1String(name)));
-        QFile::link(
-            QStringLiteral(QS_BINARY_DIR "/books/MXHelp.tvk"), QDir(books).filePath(QStringLiteral("MXHelp.tvk")));
+        QFile::link(QS_BINARY_PATH("/books/MXHelp.tvk"), QDir(books).filePath(QStringLiteral("MXHelp.tvk")));
         // A plan of 120 numbered readings, counted from the start date the user chooses.
         cTvkBookBuilder numbered;
         numbered.kind = cTvkBookBuilder::Kind::Dated;
@@ -153,12 +152,12 @@ protected:
     // Saves a picture of the pane into the build's screenshot folder.
     void screenshot(const QString& name)
     {
-        QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+        QDir().mkpath(QS_BINARY_PATH("/screenshots"));
         QWidget* view = pane->paneView();
         view->show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        view->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/") + name);
+        view->grab().save(QS_BINARY_PATH("/screenshots/") + name);
     }
 
     std::unique_ptr<Screen> screen;

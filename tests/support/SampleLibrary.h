@@ -17,7 +17,7 @@ namespace TestSupport {
 // The sample library's folder of the build.
 inline QString sampleBooksFolder()
 {
-    return QStringLiteral(QS_BINARY_DIR "/library");
+    return QS_BINARY_PATH("/library");
 }
 
 // True when the build made every one of the books (sanitizer builds leave the sample library out).

@@ -189,12 +189,12 @@ bool choosePopupMenuItem(const std::function<void()>& open, const QStringList& p
 
 QString bundledBooksFolder()
 {
-    return QStringLiteral(QS_BINARY_DIR "/books");
+    return QS_BINARY_PATH("/books");
 }
 
 QString sampleLibraryFolder()
 {
-    return QStringLiteral(QS_BINARY_DIR "/library");
+    return QS_BINARY_PATH("/library");
 }
 
 bool haveSampleLibrary(std::initializer_list<const char*> books)

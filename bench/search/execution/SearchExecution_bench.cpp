@@ -17,17 +17,13 @@
 #include "search/execution/SearchRun.h"
 #include "search/execution/SourceTupleSearchBook.h"
 
-#ifndef QS_LIBRARY_DIR
-#define QS_LIBRARY_DIR ""
-#endif
-
 namespace {
 
 std::string libraryDir()
 {
     if (const char* env = std::getenv("QS_LIBRARY_DIR"); env != nullptr && *env != '\0')
         return env;
-    return QS_LIBRARY_DIR;
+    return std::string(QS_BINARY_DIR) + "/library";
 }
 
 std::shared_ptr<SourceTupleSearchBook> openBook(const std::string& file)

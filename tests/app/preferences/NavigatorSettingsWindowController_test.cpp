@@ -230,12 +230,12 @@ TEST_F(NavigatorSettings, RowsPerBookAndClosing)
     EXPECT_EQ((*m_defaults).value(SettingsKeys::MaxNavRowsPerBook), 10);
     EXPECT_EQ(changed.count(), 1);
 
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     window->show();
     kindsTable(*window)->selectRow(1);
     window->adjustSize();
     QApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/navigator-settings.png")));
+    EXPECT_TRUE(window->grab().save(QS_BINARY_PATH("/screenshots/navigator-settings.png")));
     // The window's close button ends the session as Done does, with the edits kept.
     m_elements.navigatorStudyElements()[0].checked = false;
     m_elements.setDataChanged(true);

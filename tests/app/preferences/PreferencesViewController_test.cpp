@@ -619,13 +619,13 @@ TEST_F(Preferences, WindowRemembersPaneAndPositionAndSavesScreenshots)
         window.show();
         EXPECT_EQ(window.indexOfSelectedController(), 0);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Settings"));
-        QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+        QDir().mkpath(QS_BINARY_PATH("/screenshots"));
         for (int i = 0; i < 8; ++i) {
             window.selectControllerAtIndex(i);
             EXPECT_EQ(window.indexOfSelectedController(), i);
             QApplication::processEvents();
-            const QString file = QStringLiteral(QS_BINARY_DIR "/screenshots/preferences-%1.png")
-                                     .arg(settings_test::shownPage(&window)->identifier());
+            const QString file =
+                QS_BINARY_PATH("/screenshots/preferences-%1.png").arg(settings_test::shownPage(&window)->identifier());
             EXPECT_TRUE(window.grab().save(file));
         }
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Settings"));
@@ -802,9 +802,9 @@ TEST_F(Preferences, CustomerAccountLogsInAndOutAgainstTheStandIn)
     EXPECT_TRUE(pane->loggedInCustomerMessage()->text().endsWith(QStringLiteral("logged in as customer 10001")));
     pane->refresh();
     EXPECT_EQ(pane->textField(QStringLiteral("password"))->text(), QStringLiteral("demo"));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
     pane->resize(pane->sizeHint());
-    pane->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/preferences-LoginPreferences-loggedin.png"));
+    pane->grab().save(QS_BINARY_PATH("/screenshots/preferences-LoginPreferences-loggedin.png"));
 
     // Mismatched fields are reported before anything is sent.
     pane->onLogOut();

@@ -122,7 +122,7 @@ TEST(OwnedBooksManager, ListsTheDemoAccountsBooksAndKeepsThemOnFailure)
         std::find_if(books.cbegin(), books.cend(), [](const OwnedBook& b) { return b.productId == "KJV"; });
     ASSERT_NE(kjv, books.cend());
     EXPECT_EQ(kjv->fileName, QStringLiteral("KJV.tvk"));
-    EXPECT_EQ(kjv->fileSize, QFileInfo(QStringLiteral(QS_BINARY_DIR "/library/KJV.tvk")).size());
+    EXPECT_EQ(kjv->fileSize, QFileInfo(QS_BINARY_PATH("/library/KJV.tvk")).size());
     EXPECT_EQ(kjv->fileSha256.size(), 64);
     EXPECT_TRUE(QFile::exists(cache));
     EXPECT_EQ(ownedCount(OwnedBooksManager(cache, services.center, services.defaults)), total);

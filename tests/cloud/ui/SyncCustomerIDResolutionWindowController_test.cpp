@@ -80,8 +80,8 @@ TEST(SyncCustomerIDResolutionWindow, OpensOnDoNotSyncWithItsDescriptionAndNamesB
     EXPECT_TRUE(prompt.contains(QStringLiteral("using customer ID 10001.")));
     choices(window)->setCurrentIndex(1);
     EXPECT_EQ(label(window, "detailLabel")->text(), SyncCustomerIDResolutionWindowController::details().at(1));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/sync-customer-id-conflict.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window.grab().save(QS_BINARY_PATH("/screenshots/sync-customer-id-conflict.png"));
 }
 
 TEST(SyncCustomerIDResolutionWindow, ReplacingNeedsTwoYesAnswersThenEmptiesTheLocalData)

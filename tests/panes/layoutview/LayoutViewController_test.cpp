@@ -494,8 +494,8 @@ TEST_F(LayoutViewControllerTest, LocationSyncOptionsWindow)
     const int saves = m_saves;
     window.onClose();
     EXPECT_EQ(m_saves, saves + 1);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/location-sync-options.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window.grab().save(QS_BINARY_PATH("/screenshots/location-sync-options.png"));
 }
 
 TEST_F(LayoutViewControllerTest, LocationSyncMemoryIsWrittenOnASaveAndWhenTheControllerGoes)

@@ -159,8 +159,8 @@ TEST_F(ThreePaneWindowTest, BuiltResizedSplitAndRestoredFromTheArchive)
     ASSERT_NE(pane0, nullptr);
     EXPECT_EQ(pane0->currentSourceSection(), romans8);
 
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(restored->window->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/layout-three-panes.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(restored->window->grab().save(QS_BINARY_PATH("/screenshots/layout-three-panes.png")));
 }
 
 }  // namespace

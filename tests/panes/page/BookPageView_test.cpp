@@ -54,7 +54,7 @@ namespace {
 
 using TestSupport::waitFor;
 
-const QString kBuild = QStringLiteral(QS_BINARY_DIR);
+const QString kBuild = QString::fromUtf8(QS_BINARY_DIR);
 
 constexpr quint32 key(quint32 book, quint32 chapter, quint32 verse)
 {

@@ -70,8 +70,8 @@ TEST_F(CSSEditor, SaveIsOfferedOnlyForUnsavedEditsAndWritesTheUserCopy)
     EXPECT_FALSE(saveButton(editor)->isEnabled());
     EXPECT_FALSE(editor.isWindowModified());
     editor.show();
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(editor.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/autostudy-style-editor.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(editor.grab().save(QS_BINARY_PATH("/screenshots/autostudy-style-editor.png")));
 
     // The unchanged default saved: no file.
     editor.onSaveChanges();

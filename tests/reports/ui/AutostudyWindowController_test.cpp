@@ -232,8 +232,8 @@ TEST_F(AutostudyDialogs, TicksMovesAndAllOrNoneAreWrittenStraightAway)
         EXPECT_EQ(selectedRow(elementView), 0);
         EXPECT_EQ(books->element()->text, QStringLiteral("Bibles"));
         EXPECT_EQ(books->rowCount(), onDisk().verseStudyElements()[0].bookArray.size());
-        QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-        EXPECT_TRUE(dialog.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/autostudy-verse-dialog.png")));
+        QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+        EXPECT_TRUE(dialog.grab().save(QS_BINARY_PATH("/screenshots/autostudy-verse-dialog.png")));
 
         // Untick the first Bible of "Bibles", then the commentaries element, whose books the table then shows.
         ASSERT_GT(books->rowCount(), 1);
@@ -411,9 +411,8 @@ TEST_F(AutostudyDialogs, AStudyAskedFromACommentaryIsReadInThePreferredBible)
         EXPECT_EQ(dialog.sourceTuple(), web);
         EXPECT_EQ(control<QComboBox>(dialog, "biblePopUpButton")->currentText(),
             QStringLiteral("%1 (WEB)").arg(web->record().name));
-        QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-        EXPECT_TRUE(dialog.grab().save(
-            QStringLiteral(QS_BINARY_DIR "/screenshots/autostudy-verse-dialog-from-commentary.png")));
+        QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+        EXPECT_TRUE(dialog.grab().save(QS_BINARY_PATH("/screenshots/autostudy-verse-dialog-from-commentary.png")));
         click(dialog, "performButton");
     });
     EXPECT_TRUE(s_alerts->shown().isEmpty());

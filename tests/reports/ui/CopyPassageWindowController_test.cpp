@@ -103,8 +103,8 @@ TEST_F(CopyPassageDialog, OpensWithTheSavedChoicesAndCopiesBothTexts)
     EXPECT_EQ(popUp(dialog, "referenceFormatPopUp")->currentData().toInt(), 1);
 
     dialog.show();
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    dialog.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/copy-passage-dialog.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    dialog.grab().save(QS_BINARY_PATH("/screenshots/copy-passage-dialog.png"));
 
     choose(dialog, "richTextVerseDelimitersPopUp", 2);
     QCheckBox* bold = control<QCheckBox>(dialog, "boldCheckBox");

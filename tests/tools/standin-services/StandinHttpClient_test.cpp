@@ -66,7 +66,7 @@ TEST(StandinHttpClient, QtClientReadsRepliesAndSeesFaults)
         base, qs::cloud::WebScriptQueries::download(demo, {}, QStringLiteral("WEB.tvk"), {}, {}, 3, 4)));
     f = fetch(download);
     EXPECT_EQ(f.error, QNetworkReply::NoError);
-    QFile file(QStringLiteral(QS_BINARY_DIR "/library/WEB.tvk"));
+    QFile file(QS_BINARY_PATH("/library/WEB.tvk"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QCryptographicHash::hash(f.body, QCryptographicHash::Sha256),
         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));

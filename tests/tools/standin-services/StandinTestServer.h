@@ -44,8 +44,7 @@ inline void ensureApplication()
 // Tests of the store's books need the sample library of the build (left out of sanitizer builds).
 inline bool haveSampleLibrary()
 {
-    return QFile::exists(QStringLiteral(QS_BINARY_DIR "/library/KJV.tvk")) &&
-        QFile::exists(QStringLiteral(QS_BINARY_DIR "/library/WEB.tvk"));
+    return QFile::exists(QS_BINARY_PATH("/library/KJV.tvk")) && QFile::exists(QS_BINARY_PATH("/library/WEB.tvk"));
 }
 
 // The "serviceHost" setting that points the reader at a stand-in on these loopback ports, as a user
@@ -198,9 +197,9 @@ public:
     explicit Server(const QStringList& extra = {})
     {
         ensureApplication();
-        m_process.start(QStringLiteral(QS_BINARY_DIR "/tools/standin-services/qs-standin"),
-            QStringList {"--http-port", "0", "--sync-port", "0", "--data", m_dir.path(), "--books",
-                QStringLiteral(QS_BINARY_DIR "/library")} +
+        m_process.start(QS_BINARY_PATH("/tools/standin-services/qs-standin"),
+            QStringList {
+                "--http-port", "0", "--sync-port", "0", "--data", m_dir.path(), "--books", QS_BINARY_PATH("/library")} +
                 extra);
         QElapsedTimer t;
         t.start();

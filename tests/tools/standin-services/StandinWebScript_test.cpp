@@ -133,7 +133,7 @@ TEST(StandinWebScript, OwnedBooksDownloadWhole)
     const QByteArray product = r.body.mid(at, r.body.indexOf("</product>", at) - at);
     EXPECT_TRUE(product.contains("<producttype>BIBLES</producttype>"));
     EXPECT_TRUE(product.contains("<file><filename>KJV.tvk</filename><filedate>"));
-    const QString path = QStringLiteral(QS_BINARY_DIR "/library/KJV.tvk");
+    const QString path = QS_BINARY_PATH("/library/KJV.tvk");
     EXPECT_EQ(between(product, "filesize").toLongLong(), QFile(path).size());
     EXPECT_EQ(between(product, "filesha256"), fileSha256(path));
     for (bool plain : {false, true}) {
@@ -171,7 +171,7 @@ TEST(StandinWebScript, CoversOffersAndStorePages)
         EXPECT_EQ(r.body.mid(12, 4), QByteArray("IHDR"));
         EXPECT_EQ(qFromBigEndian<quint32>(r.body.constData() + 16), 120u);
         EXPECT_EQ(qFromBigEndian<quint32>(r.body.constData() + 20), 160u);
-        QFile shot(QStringLiteral(QS_BINARY_DIR "/standin-cover-kjv.png"));
+        QFile shot(QS_BINARY_PATH("/standin-cover-kjv.png"));
         if (shot.open(QIODevice::WriteOnly))
             shot.write(r.body);
     }

@@ -62,8 +62,8 @@ void ensureWidgetApplication()
 
 void screenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    widget.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/") + name);
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    widget.grab().save(QS_BINARY_PATH("/screenshots/") + name);
 }
 
 // A library over its own books folder, the managers over their own files, and defaults signed in as
@@ -492,7 +492,7 @@ TEST_F(Sheets, AnUpdateKeepsTheInstalledBookUntilTheNewOneHasArrivedWhole)
     Store store;
     const QString installedPath = QDir(store.books).filePath(QStringLiteral("KJV.tvk"));
     // An older edition under the store's book numbers: another file than the one the store sells.
-    ASSERT_TRUE(smallBook(QStringLiteral(QS_BINARY_DIR "/library/KJV.tvk"), "An older edition.", installedPath));
+    ASSERT_TRUE(smallBook(QS_BINARY_PATH("/library/KJV.tvk"), "An older edition.", installedPath));
     {
         QFile installedFile(installedPath);
         ASSERT_TRUE(installedFile.open(QIODevice::ReadWrite));
@@ -572,7 +572,7 @@ TEST(DownloadSheet, AnUpdateWithTheClockBehindTheStoresDateEndsInstalled)
     const QString catalog = dir.filePath(QStringLiteral("catalog"));
     QDir().mkpath(catalog);
     const QString sold = QDir(catalog).filePath(QStringLiteral("Nave.tvk"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/Nave.tvk"), sold));
+    ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/Nave.tvk"), sold));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime ahead = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() + 3600, QTimeZone::utc());
     ASSERT_TRUE(setModified(sold, ahead));
@@ -646,7 +646,7 @@ TEST(DownloadSheet, AnUpdateWithTheClockBehindTheStoresDateEndsInstalled)
 // The list the server sent last is kept when a refresh fails; what it names is still checked.
 TEST_F(Sheets, AWrongChecksumAndAPathEscapeFromTheKeptListAreRefused)
 {
-    const qint64 kjvSize = QFileInfo(QStringLiteral(QS_BINARY_DIR "/library/KJV.tvk")).size();
+    const qint64 kjvSize = QFileInfo(QS_BINARY_PATH("/library/KJV.tvk")).size();
     Store store(QStringLiteral("<product><productid>KJV</productid><productname>King James, damaged</productname>"
                                "<pubid>1</pubid><bookid>101</bookid><producttype>BIBLES</producttype>"
                                "<filename>KJV.tvk</filename><filesize>%1</filesize><filesha256>%2</filesha256>"
@@ -791,7 +791,7 @@ TEST(OpenBookSheet, ListsInstalledBooksByKindAndOpensTheChosenOnes)
         GTEST_SKIP() << "the sample library is not built";
     Store store;
     for (const char* name : {"KJV.tvk", "Scofield.tvk"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/") + name, QDir(store.books).filePath(name)));
+        ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/") + name, QDir(store.books).filePath(name)));
     ASSERT_EQ(store.installed(), 2);
     store.defaults->set(SettingsKeys::CloseOpenBookOnOpen, false);
     OpenBookSheetWindowController sheet(store.context(nullptr));
@@ -854,7 +854,7 @@ TEST(OpenBookSheet, ListsInstalledBooksByKindAndOpensTheChosenOnes)
     EXPECT_EQ(first.value("revision").toLongLong(), firstTuple->record().revisionNumber);
 
     // A book installed while the sheet is open is listed at once.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/Nave.tvk"), QDir(store.books).filePath("Nave.tvk")));
+    ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/Nave.tvk"), QDir(store.books).filePath("Nave.tvk")));
     ASSERT_TRUE(store.library->addNewSource(QDir(store.books).filePath("Nave.tvk")));
     EXPECT_EQ(store_sheet_test::booksList(&sheet)->count(), 3);
     EXPECT_TRUE(sheet.kinds()[3].active);  // Dictionaries, which had no book before
@@ -879,7 +879,7 @@ TEST(OpenBookSheet, WorksThroughTheCentreOfItsWindow)
     if (!standin_test::haveSampleLibrary())
         GTEST_SKIP() << "the sample library is not built";
     Store store;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/KJV.tvk"), QDir(store.books).filePath("KJV.tvk")));
+    ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/KJV.tvk"), QDir(store.books).filePath("KJV.tvk")));
     ASSERT_EQ(store.installed(), 1);
     store.defaults->set(SettingsKeys::CloseOpenBookOnOpen, false);
     NotificationCenter windowCentre;
@@ -901,8 +901,7 @@ TEST(OpenBookSheet, WorksThroughTheCentreOfItsWindow)
         EXPECT_TRUE(onTheLibraryCentre.received.isEmpty());
 
         // The library's news reaches the sheet through the window's centre.
-        ASSERT_TRUE(
-            QFile::copy(QStringLiteral(QS_BINARY_DIR "/library/Nave.tvk"), QDir(store.books).filePath("Nave.tvk")));
+        ASSERT_TRUE(QFile::copy(QS_BINARY_PATH("/library/Nave.tvk"), QDir(store.books).filePath("Nave.tvk")));
         ASSERT_TRUE(store.library->addNewSource(QDir(store.books).filePath("Nave.tvk")));
         EXPECT_EQ(store_sheet_test::booksList(&sheet)->count(), 1) << "the program's centre is not the window's";
         windowCentre.postNotificationName(LibraryNotifications::qsSourceManagerAddedBookNotification);

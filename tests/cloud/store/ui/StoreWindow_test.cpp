@@ -177,8 +177,8 @@ TEST_F(StoreWindow, LoadsTheStorePagesForTheCustomerAndClosesThroughAMessageExit
     const QString text = pageText(storePage(window));
     EXPECT_TRUE(text.contains(QStringLiteral("Welcome"))) << text.toStdString();
     window.resize(900, 640);
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    window.grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/store-window.png"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    window.grab().save(QS_BINARY_PATH("/screenshots/store-window.png"));
 
     bool closedSignal = false;
     QObject::connect(&window, &BookStoreWindowController::closed, [&] { closedSignal = true; });
@@ -268,7 +268,7 @@ TEST_F(StoreWindow, AStoreThatDoesNotAnswerIsGivenUp)
 // switches to Open Book, and each chosen book opens in a new tab of the current pane.
 TEST_F(StoreWindow, TheReaderDownloadsTwoBooksAndOpensThemInNewTabs)
 {
-    if (!QFile::exists(QStringLiteral(QS_BINARY_DIR "/books/KJV.tvk")))
+    if (!QFile::exists(QS_BINARY_PATH("/books/KJV.tvk")))
         GTEST_SKIP() << "the books that come with the application are not built";
     RecordingAlerts* alerts = &TestSupport::programAlerts();
     UserDefaults& d = UserDefaults::standardUserDefaults();
@@ -278,7 +278,7 @@ TEST_F(StoreWindow, TheReaderDownloadsTwoBooksAndOpensThemInNewTabs)
     d.set(SettingsKeys::CustomerID, QStringLiteral("demo@quillstead.test"));
     d.set(SettingsKeys::Optionsbitfield, scrambleText(QStringLiteral("demo"), ScramblePad::Default));
     d.set(SettingsKeys::CloseOpenBookOnOpen, true);
-    QuillsteadAppController::setBundledBooksFolder(QStringLiteral(QS_BINARY_DIR "/books"));
+    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
     auto app = std::make_unique<QuillsteadAppController>(programEnvironment());
     app->applicationDidFinishLaunching({});
     QWidget* mainWindow = app->mainWindowController()->window();
@@ -348,7 +348,7 @@ TEST_F(StoreWindow, TheReaderDownloadsTwoBooksAndOpensThemInNewTabs)
     }
     ASSERT_TRUE(waitFor(openSheet));
     open->resize(760, 520);
-    open->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/open-book-sheet-reader.png"));
+    open->grab().save(QS_BINARY_PATH("/screenshots/open-book-sheet-reader.png"));
     open->closeOpenBookSheet();
     app->applicationWillTerminate();
     app.reset();

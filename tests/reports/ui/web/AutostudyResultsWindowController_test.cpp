@@ -159,8 +159,8 @@ TEST_F(ResultsWindow, ShowsTheJohn316ReportAndSavesItsPicture)
     EXPECT_TRUE(text.contains(QLatin1String("Bibliography")));
     EXPECT_FALSE(text.contains(QLatin1String("<div"))) << "the report's markup must be read as HTML";
     EXPECT_TRUE(TestSupport::waitForPainted(reportView(window)->page(), reportView(window)));
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(QS_BINARY_DIR "/screenshots/verse-report.png")));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    EXPECT_TRUE(window->grab().save(QS_BINARY_PATH("/screenshots/verse-report.png")));
 
     window->onClose();
     EXPECT_FALSE(QFile::exists(path));
@@ -260,9 +260,9 @@ TEST_F(ResultsWindow, PrintsTheJohn316ReportIntoASmallPdfOfText)
     EXPECT_FALSE(contents(pdf).contains("bible:"));
     EXPECT_TRUE(g_alerts->shown().isEmpty());
     // Kept beside the screenshots, to be looked at.
-    QDir().mkpath(QStringLiteral(QS_BINARY_DIR "/screenshots"));
-    QFile::remove(QStringLiteral(QS_BINARY_DIR "/screenshots/verse-report-printout.pdf"));
-    QFile::copy(pdf, QStringLiteral(QS_BINARY_DIR "/screenshots/verse-report-printout.pdf"));
+    QDir().mkpath(QS_BINARY_PATH("/screenshots"));
+    QFile::remove(QS_BINARY_PATH("/screenshots/verse-report-printout.pdf"));
+    QFile::copy(pdf, QS_BINARY_PATH("/screenshots/verse-report-printout.pdf"));
     window->onClose();
 }
 
@@ -520,7 +520,7 @@ TEST_F(ResultsWindow, AReportFromAHostileNoteReadsNoLocalFile)
 // window and in the file it saves, and no frame, table or video of theirs is made.
 TEST_F(ResultsWindow, AWordReportShowsABooksMarkupNameAsText)
 {
-    QFile example(QStringLiteral(QS_SOURCE_DIR "/tools/tvkbuild/examples/minimal-bible.json"));
+    QFile example(QS_SOURCE_PATH("/tools/tvkbuild/examples/minimal-bible.json"));
     ASSERT_TRUE(example.open(QIODevice::ReadOnly));
     QJsonObject source = QJsonDocument::fromJson(example.readAll()).object();
     const QString name = QStringLiteral(
