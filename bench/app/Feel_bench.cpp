@@ -639,7 +639,7 @@ int main(int argc, char** argv)
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         WebViewGraphics::choose();
     EngineProcesses::started();
-    QuillsteadAppController::setBundledBooksFolder(QStringLiteral(QS_BINARY_DIR "/books"));
+    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
     using Slots = StudyPaneSubpaneSlots;
     // The first shows come first: nothing before them has shown those sub-panes.
     const std::vector<std::pair<const char*, std::function<void(benchmark::State&)>>> cases {
