@@ -471,6 +471,8 @@ quint32 StudyPaneBibleGotoViewController::sectionForReference(const QString& tex
     ref.setLanguage(int(m_sourceTuple->record().bookLanguage));
     if (!ref.parse(text, m_sourceTuple->record().abbr) || !ref.mapToTranslation(m_sourceTuple->record().abbr))
         return 0;
+    if (m_sourceTuple->isABible())
+        m_sourceTuple->locations().settleFollowing(ref);
     if (m_sourceTuple->isABible() && !m_sourceTuple->locations().referenceFault(ref).isEmpty())
         return 0;  // no place to go: the caller says why
     quint32 section = m_sourceTuple->isABible() ? m_sourceTuple->locations().sectionForBibleKey(ref.bibleKey())
