@@ -1037,6 +1037,8 @@ int cBibleRef::parseTyped(const char* text, std::string* unread)
         std::string last = whole.substr(blank + 1);
         while (!last.empty() && (last[0] == '(' || last[0] == '[' || last[0] == ','))
             last.erase(0, 1);
+        while (!last.empty() && (last.back() == ')' || last.back() == ']'))
+            last.pop_back();
         const cBibleRefTables::Ptr t = cBibleRefTables::current();
         const std::string rest = trimmedReference(whole.substr(0, blank));
         if (!last.empty() && !rest.empty() && t->translationByAbbreviation(last) != nullptr) {

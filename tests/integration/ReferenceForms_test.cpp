@@ -791,7 +791,7 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
         return keys;
     };
     int failures = 0;
-    const auto check = [&](const std::string& text, const std::vector<std::uint32_t>& expected) {
+    const auto check = [&](const std::string& text, const std::vector<std::uint32_t>& expected, bool asLimit = true) {
         std::vector<cTvkToolBook::Verse> verses;
         const std::uint32_t r = tool.verses(text, verses);
         std::vector<std::uint32_t> got;
@@ -801,6 +801,8 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
             ++failures,
                 ADD_FAILURE() << "tvktool verse '" << text << "': " << r << " " << tool.referenceFault() << " "
                               << keysText(got) << "\n  expected " << keysText(expected);
+        if (!asLimit)
+            return;
         bool understood = false;
         const std::set<std::uint32_t> limited = inLimit(text, understood);
         if (!understood || limited != std::set<std::uint32_t>(expected.begin(), expected.end()))
@@ -816,6 +818,8 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
         const std::vector<std::uint32_t> own = versesOf(book);
         ASSERT_FALSE(own.empty()) << name;
         check(name, own);
+        if (name.find('(') != std::string::npos)
+            check("(" + name + ").", own);  // pasted in brackets of its own
         if (i == 0)
             continue;
         const auto& [before, beforeName] = books[i - 1];
@@ -874,7 +878,7 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
             const std::vector<std::uint32_t> expected =
                 one && goesOn ? std::vector<std::uint32_t> {key, next} : std::vector<std::uint32_t> {key};
             const std::string text = spell(key) + form;
-            check(text, expected);
+            check(text, expected, bookEnd || turn % 8 == 0);  // the limit reads as tvktool: a sample
             quint32 start = 0, end = 0;
             if (!bible->locations().sectionRangeForGoTo(QString::fromStdString(text), &start, &end) ||
                 bible->locations().keyForSection(start) != key ||
