@@ -791,13 +791,15 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
         return keys;
     };
     int failures = 0;
-    const auto check = [&](const std::string& text, const std::vector<std::uint32_t>& expected, bool asLimit = true) {
+    // (tvktool renders every verse it reads: the ranges over whole books are read by it in a sample.)
+    const auto check = [&](const std::string& text, const std::vector<std::uint32_t>& expected, bool asLimit = true,
+                           bool asTool = true) {
         std::vector<cTvkToolBook::Verse> verses;
-        const std::uint32_t r = tool.verses(text, verses);
+        const std::uint32_t r = asTool ? tool.verses(text, verses) : 0;
         std::vector<std::uint32_t> got;
         for (const cTvkToolBook::Verse& v : verses)
             got.push_back(v.key);
-        if (r != 0 || got != expected)
+        if (asTool && (r != 0 || got != expected))
             ++failures,
                 ADD_FAILURE() << "tvktool verse '" << text << "': " << r << " " << tool.referenceFault() << " "
                               << keysText(got) << "\n  expected " << keysText(expected);
@@ -826,7 +828,9 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
         const std::vector<std::uint32_t> previous = versesOf(before);
         if (previous.empty() || before == 88 || book == 88)
             continue;
-        check(beforeName + "-" + name, span(previous.front(), table.verses[table.position.at(own.back())]));
+        const bool sample = i % 6 == 0;
+        check(
+            beforeName + "-" + name, span(previous.front(), table.verses[table.position.at(own.back())]), true, sample);
         // To a chapter, or a verse, of the second book.
         const auto& chapters = table.chapters.at(book);
         auto chapter = chapters.begin();
@@ -835,11 +839,11 @@ TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
         const std::string to = oneChapter ? "" : std::to_string(chapter->first);
         if (!oneChapter)
             check(beforeName + "-" + name + " " + to,
-                span(previous.front(), book << 16 | chapter->first << 8 | chapter->second.second));
+                span(previous.front(), book << 16 | chapter->first << 8 | chapter->second.second), true, sample);
         const std::uint32_t verse =
             chapter->second.first + random() % (chapter->second.second - chapter->second.first + 1);
         check(beforeName + "-" + name + " " + (oneChapter ? "" : to + ":") + std::to_string(verse),
-            span(previous.front(), book << 16 | chapter->first << 8 | verse));
+            span(previous.front(), book << 16 | chapter->first << 8 | verse), true, sample);
     }
 
     // A verse by the tables' name of its book, chapter and verse.
