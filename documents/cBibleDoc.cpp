@@ -162,7 +162,7 @@ bool cBibleDoc::SectionRangeForBibleKey(const cBibleRef& reference, std::uint32_
     const bibleRefRange* r = reference.firstRange();
     if (!IsOpen() || m_bookFile == nullptr || r == nullptr)
         return false;
-    first = sectionForKey(cBibleRef::startKeyOf(r));
+    first = startSectionOf(*r);
     if (first == 0)
         return false;
     std::uint32_t endKey = 0;
@@ -182,7 +182,95 @@ bool cBibleDoc::SectionRangeForBibleKey(const cBibleRef& reference, std::uint32_
         return false;
     }
     last = record;
+    extendOverContinuingBook(*r, last);
     return true;
+}
+
+std::uint32_t cBibleDoc::startSectionOf(const bibleRefRange& range)
+{
+    if (!IsOpen() || m_bookFile == nullptr)
+        return 0;
+    const std::uint32_t section = sectionForKey(cBibleRef::startKeyOf(&range));
+    if (section != 0 || range.startChapter != -1 || range.startBook <= 0 || range.startBook > 255)
+        return section;
+    const auto book = static_cast<std::uint32_t>(range.startBook);
+    for (std::uint32_t chapter = 0; chapter < 254; ++chapter) {
+        const std::uint32_t record = m_bookFile->verseSync().firstRecordOfChapter((book << 16) | (chapter << 8));
+        if (record == 0)
+            continue;
+        // The chapter's first verse (past its heading).
+        for (std::uint32_t s = record; s < GetNumSections() && bookOf(bibleKeyForSection(s)) == book; ++s)
+            if ((bibleKeyForSection(s) & 0xFF) != 0)
+                return s;
+    }
+    return 0;
+}
+
+void cBibleDoc::extendOverContinuingBook(const bibleRefRange& range, std::uint32_t& last)
+{
+    const std::int32_t endBook = range.endBook >= 0 ? range.endBook : range.startBook;
+    if (range.endChapter >= 0 || endBook == range.startBook || endBook <= 0)
+        return;
+    const cBibleRefTables::Ptr tables = cBibleRefTables::current();
+    const int name = tables->nameNumberOfBook(endBook);
+    const std::uint32_t n = GetNumSections();
+    for (std::uint32_t s = last + 1; s < n; ++s) {
+        const std::uint32_t book = bookOf(bibleKeyForSection(s));
+        if (book == 0 || static_cast<std::int32_t>(book) == endBook ||
+            tables->nameNumberOfBook(static_cast<int>(book)) != name)
+            break;
+        last = s;
+    }
+}
+
+void cBibleDoc::settleFollowing(cBibleRef& reference)
+{
+    if (!IsOpen() || m_bookFile == nullptr)
+        return;
+    const cBibleRefTables::Ptr tables = cBibleRefTables::current();
+    for (bibleRefRange* r = reference.firstRange(); r != nullptr; r = r->next) {
+        if (!r->following)
+            continue;
+        r->following = false;
+        const bool oneVerse = (r->endBook < 0 || r->endBook == r->startBook) && r->endChapter == r->startChapter &&
+            r->startVerse >= 1 && r->endVerse == r->startVerse + 1;
+        if (!oneVerse || r->startBook <= 0 || r->startChapter < 0)
+            continue;
+        const std::uint32_t lastVerse =
+            lastVerseOfChapter(static_cast<std::uint32_t>(r->startBook), static_cast<std::uint32_t>(r->startChapter));
+        if (lastVerse == 0 || static_cast<std::uint32_t>(r->endVerse) <= lastVerse ||
+            static_cast<std::uint32_t>(r->startVerse) != lastVerse)
+            continue;
+        const std::uint32_t start = sectionForKey(cBibleRef::startKeyOf(r));
+        if (start == 0)
+            continue;
+        // The next verse past the headings between, in this book or one that continues its chapters.
+        std::uint32_t next = 0;
+        const std::uint32_t n = GetNumSections();
+        const int name = tables->nameNumberOfBook(r->startBook);
+        for (std::uint32_t s = start + 1; s < n && next == 0; ++s) {
+            const std::uint32_t key = bibleKeyForSection(s);
+            const std::uint32_t book = bookOf(key);
+            if (book == 0 ||
+                (static_cast<std::int32_t>(book) != r->startBook &&
+                    tables->nameNumberOfBook(static_cast<int>(book)) != name))
+                break;
+            if ((key & 0xFF) != 0)
+                next = key;
+        }
+        if (next != 0) {
+            r->endBook = static_cast<std::int32_t>(bookOf(next));
+            r->endChapter = static_cast<std::int32_t>((next >> 8) & 0xFF);
+            r->endVerse = static_cast<std::int32_t>(next & 0xFF);
+        } else {
+            r->endBook = r->startBook;
+            r->endChapter = r->startChapter;
+            r->endVerse = r->startVerse;
+        }
+        r->endPart = 0;
+        r->typedText.reset();
+    }
+    reference.invalidateSpelling();
 }
 
 std::uint32_t cBibleDoc::chapterCount(std::uint32_t book)
@@ -275,7 +363,7 @@ cBibleDoc::ReferenceFault cBibleDoc::referenceFault(const cBibleRef& reference)
             return fault;
         }
         // A range whose end comes before its start, in this Bible's order of books and verses.
-        const std::uint32_t first = sectionForKey(cBibleRef::startKeyOf(r));
+        const std::uint32_t first = startSectionOf(*r);
         std::uint32_t endKey = 0;
         if (first == 0 || !rangeEndKey(*r, endKey) || endKey == cBibleRef::startKeyOf(r))
             continue;
@@ -358,9 +446,11 @@ std::uint32_t cBibleDoc::GoTo(const cRenderParams& params)
         cLString8 abbreviation;
         GetTitle(abbreviation, true);
         reference.parseLinkString(params.getOption0004(), abbreviation.chars());
+        settleFollowing(reference);
     } else if (o & cRenderParams::kReferenceText) {
         std::int32_t position = 0;
         reference.parseInEitherLanguage(params.getOption0001(), position);
+        settleFollowing(reference);
     } else if (o & cRenderParams::kBibleKey) {
         reference.setFromKey(params.getOption0002());
     } else {
@@ -494,8 +584,10 @@ std::uint32_t cBibleDoc::ApplyLimitExpression(const cLString16& expression, cBit
     if (!biblePart.empty()) {
         // Read as Go To reads a reference, book names in either language, and refused as it refuses one.
         prepareReference(reference);
-        if (reference.parseTyped(biblePart.c_str()) != 0 || !reference.hasRanges() ||
-            !referenceFault(reference).empty())
+        if (reference.parseTyped(biblePart.c_str()) != 0 || !reference.hasRanges())
+            return kVerseNotFound;
+        settleFollowing(reference);
+        if (!referenceFault(reference).empty())
             return kVerseNotFound;
     }
     auto hits = std::make_unique<cBitVector>(n);

@@ -102,6 +102,19 @@ public:
     std::uint32_t chapterCount(std::uint32_t book);
     // The last verse of a chapter of this Bible; 0 when it does not hold the chapter.
     std::uint32_t lastVerseOfChapter(std::uint32_t book, std::uint32_t chapter);
+    // The section a range starts at: its first verse's, or for a whole book the book's first verse in
+    // this Bible where the tables start the book at a verse this Bible does not number so (Sirach's
+    // prologue, Esther (Greek) at 11:2); 0 when none.
+    std::uint32_t startSectionOf(const bibleRefRange& range);
+    // A range that ends with a whole book runs on over a book that continues that book's chapters
+    // where this Bible's reading order has it next (Psalm 151 after the Psalms): `last` moves to its
+    // end. The range must start in another book (a whole book alone takes it as a range of its own).
+    void extendOverContinuingBook(const bibleRefRange& range, std::uint32_t& last);
+    // A verse typed with "f" or "s" whose chapter ends with it: the range ends at the next verse of
+    // this Bible's reading order within its book (Psalm 150:6 to 151:1 where the Bible has Psalm
+    // 151; John 3:36 to 4:1), or is the verse alone at its book's end ("Jude 25f" is Jude 25). The
+    // range then spells as what it names, not as typed.
+    void settleFollowing(cBibleRef& reference);
 
 private:
     // A reference in this Bible's translation and language.

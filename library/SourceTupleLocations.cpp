@@ -168,8 +168,16 @@ SourceTupleLocations::ReferenceFault SourceTupleLocations::referenceFault(const 
     cBibleRef mapped(*reference.cBibleRefPointer());
     mapped.setLanguage(static_cast<int>(m_book.record().bookLanguage));
     mapped.setTranslation(translationOf(m_book.record().abbr));
+    doc->settleFollowing(mapped);
     const cBibleDoc::ReferenceFault fault = doc->referenceFault(mapped);
     return {QString::fromStdString(fault.description), QString::fromStdString(fault.reason)};
+}
+
+void SourceTupleLocations::settleFollowing(BibleRef& reference) const
+{
+    const auto doc = m_book.bibleDoc();
+    if (doc != nullptr && reference.cBibleRefPointer() != nullptr)
+        doc->settleFollowing(*reference.cBibleRefPointer());
 }
 
 bool SourceTupleLocations::sectionRangeForVerse(const BibleRef& verse, quint32* startSection, quint32* endSection) const
@@ -178,13 +186,24 @@ bool SourceTupleLocations::sectionRangeForVerse(const BibleRef& verse, quint32* 
     bool found = false;
     const auto doc = m_book.sourceDoc();
     if (doc != nullptr && doc->supports(::kDocSupportsIsBible)) {
+        const auto bible = m_book.bibleDoc();
+        const bibleRefRange* range =
+            verse.cBibleRefPointer() != nullptr ? verse.cBibleRefPointer()->firstRange() : nullptr;
         start = sectionForBibleKey(verse.bibleKey());
+        if (start == 0 && bible != nullptr && range != nullptr)
+            start = bible->startSectionOf(*range);
         if (start != 0) {
             end = lastSectionForAmbiguousKey(verse.endBibleKey());
-            if (end == 0 || end < start)  // a range that ends before it starts names no passage
+            if (end == 0 || end < start) {  // a range that ends before it starts names no passage
                 start = end = 0;
-            else
+            } else {
                 found = true;
+                if (bible != nullptr && range != nullptr) {
+                    std::uint32_t last = end;
+                    bible->extendOverContinuingBook(*range, last);
+                    end = last;
+                }
+            }
         }
     } else if (doc != nullptr && doc->supports(::kDocSupportsBibleSync) && verse.cBibleRefPointer() != nullptr) {
         std::uint32_t first = 0, last = 0;
@@ -216,6 +235,8 @@ bool SourceTupleLocations::sectionRangeForSyncString(
         cBibleRef reference;
         if (!parseLink(m_book, text, reference))
             return false;
+        if (m_book.bibleDoc() != nullptr)
+            m_book.bibleDoc()->settleFollowing(reference);
         if (requiresMoreThanBookName && BibleRef::bibleRefWithcBibleRef(reference).isBookOnly())
             return false;
         if (!doc->SectionRangeForVerse(reference, first, last))
@@ -244,6 +265,8 @@ bool SourceTupleLocations::sectionRangeForGoTo(const QString& text, quint32* sta
     // A reference written out that Go To and Copy Passage refuse (verse 0, a verse past its chapter's
     // end) is no place here either; a key link names its place exactly.
     const bool parsed = bible && parseLink(m_book, text, reference);
+    if (parsed && m_book.bibleDoc() != nullptr)
+        m_book.bibleDoc()->settleFollowing(reference);
     QString written = text;
     written.remove(QLatin1String("javascript:href('")).remove(QLatin1String("bible:"));
     const bool keyLink = written.startsWith(QLatin1Char('#')) || written.startsWith(QLatin1Char('-'));

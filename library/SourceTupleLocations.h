@@ -43,6 +43,10 @@ public:
         bool isEmpty() const { return description.isEmpty(); }
     };
     ReferenceFault referenceFault(const BibleRef& reference) const;
+    // In a Bible, a verse typed with "f" or "s" that ends its chapter takes the verse that follows it
+    // in this Bible's reading order, or stands alone at its book's end (cBibleDoc::settleFollowing).
+    // The reference is in this Bible's translation (after mapToTranslation).
+    void settleFollowing(BibleRef& reference) const;
     bool sectionRangeForSyncString(
         const QString& text, bool requiresMoreThanBookName, quint32* startSection, quint32* endSection) const;
     quint32 sectionForSyncString(const QString& text, bool requiresMoreThanBookName) const;

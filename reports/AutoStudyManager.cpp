@@ -301,6 +301,7 @@ AutoStudyManager::PassageFault AutoStudyManager::readVersePassage(
             read.notUnderstood().isEmpty() ? QString()
                                            : QStringLiteral("\"%1\" was not understood.").arg(read.notUnderstood())};
     if (bible) {
+        bible->locations().settleFollowing(read);
         const SourceTupleLocations::ReferenceFault fault = bible->locations().referenceFault(read);
         if (!fault.isEmpty())
             return {fault.description, fault.reason};

@@ -734,6 +734,7 @@ bool CopyPassageCopier::composeVerse(const QString& reference, const std::shared
     }
     if (!ref.mapToTranslation(bible->record().abbr))
         return notFound();
+    bible->locations().settleFollowing(ref);
     // A range that ends before it starts, or a chapter past its book's end, is named as such.
     if (const SourceTupleLocations::ReferenceFault fault = bible->locations().referenceFault(ref); !fault.isEmpty()) {
         if (error != nullptr)

@@ -471,10 +471,16 @@ quint32 StudyPaneBibleGotoViewController::sectionForReference(const QString& tex
     ref.setLanguage(int(m_sourceTuple->record().bookLanguage));
     if (!ref.parse(text, m_sourceTuple->record().abbr) || !ref.mapToTranslation(m_sourceTuple->record().abbr))
         return 0;
+    if (m_sourceTuple->isABible())
+        m_sourceTuple->locations().settleFollowing(ref);
     if (m_sourceTuple->isABible() && !m_sourceTuple->locations().referenceFault(ref).isEmpty())
         return 0;  // no place to go: the caller says why
     quint32 section = m_sourceTuple->isABible() ? m_sourceTuple->locations().sectionForBibleKey(ref.bibleKey())
                                                 : m_sourceTuple->locations().sectionForSyncString(text);
+    // A whole book that this Bible starts elsewhere than the tables do (Sirach without its prologue,
+    // Esther (Greek) at 1:1): its first verse here.
+    if (m_sourceTuple->isABible() && section == 0 && ref.numRanges() > 0)
+        m_sourceTuple->locations().sectionRangeForVerse(ref.arrayOfRefsFromRanges().value(0), &section, nullptr);
     // A chapter named without a verse (at the start of what was typed) opens at its heading, its first
     // verse under it, as a link to it does.
     if (m_sourceTuple->isABible() && ref.arrayOfRefsFromRanges().value(0).isBookChapterOnly() && section != 0 &&

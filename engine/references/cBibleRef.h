@@ -77,6 +77,9 @@ struct bibleRefRange {
     std::int32_t textStart = -1, textEnd = -1;  // byte offsets in the parsed text
     std::optional<std::string> typedText;       // the range as typed
     std::optional<std::string> followingText;   // typed between this range and the next
+    // Typed as a verse and the next ("f" or "s"): the next verse in the Bible's reading order, which
+    // only the Bible knows where the verse ends its chapter (cBibleDoc::settleFollowing).
+    bool following = false;
     bibleRefRange* next = nullptr;
 
     bool sameFields(const bibleRefRange& other) const;

@@ -309,6 +309,7 @@ bool cBibleRefParser::readFollowing(bibleRefRange& range, std::int32_t verse)
         ++m_pos;
     range.endVerse = toEnd ? -2 : verse + 1;
     range.endPart = 0;
+    range.following = !toEnd;
     return true;
 }
 
@@ -709,6 +710,42 @@ bool cBibleRefParser::chapterLevel(std::int32_t book, std::int32_t groupStart, b
     }
 }
 
+// A range from a whole book to a chapter or a verse of another ("Genesis-Exodus 2", "Gen-Ex 2:3",
+// "Amos-Jude 3"): from the first book's first chapter, as "Genesis 1-Exodus 2" reads.
+bool cBibleRefParser::bookToChapter(bibleRefRange& range)
+{
+    const std::int32_t book = range.endBook;
+    std::int32_t chapter = 0, verse = 0;
+    if (!readChapter(book, chapter))
+        return false;
+    std::uint8_t part = 0;
+    const std::int32_t afterChapter = m_pos;
+    if (m_t.isOneChapterBook(book)) {
+        // A book of one chapter names its verse alone.
+        if (readPart(part) && isAsciiLetter(at(m_pos)))
+            return false;
+        verse = chapter;
+        chapter = 1;
+    } else if (at(m_pos) == ':' || (at(m_pos) == '.' && isDigit(m_pos + 1))) {
+        ++m_pos;
+        skipBlanks();
+        if (!readNumber(verse)) {
+            m_pos = afterChapter;
+            verse = 0;
+        } else if (readPart(part) && isAsciiLetter(at(m_pos))) {
+            return false;
+        }
+    }
+    if (isAsciiLetter(at(m_pos)) || isDigit(m_pos))
+        return false;
+    range.startChapter = 1;
+    range.startVerse = verse > 0 ? 1 : -1;
+    range.endChapter = chapter;
+    range.endVerse = verse > 0 ? verse : -2;
+    range.endPart = part;
+    return true;
+}
+
 bool cBibleRefParser::bookLevel(std::int32_t groupStart)
 {
     m_pos = groupStart;
@@ -727,6 +764,11 @@ bool cBibleRefParser::bookLevel(std::int32_t groupStart)
             if (readBook(endBook)) {
                 range->endBook = endBook;
                 elementEnd = m_pos;
+                skipBlanks();
+                if (bookToChapter(*range))
+                    elementEnd = m_pos;
+                else
+                    m_pos = elementEnd;
                 skipBlanks();
             } else {
                 m_pos = save;
@@ -930,20 +972,40 @@ const char* const kOpeners[] = {"(", "[", "{", "\"", "'", "\xE2\x80\x9C", "\xE2\
 const char* const kClosers[] = {")", "]", "}", "\"", "'", "\xE2\x80\x9D", "\xE2\x80\x99", "\xC2\xBB", "\xE2\x80\x9C",
     "\xE2\x80\xBA", ".", ",", ";", ":", "!", "?", " ", "\t", "\r", "\n", "\xC2\xA0"};
 
+// A bracket at either end of the text is its own (part of a book's name, "Esther (Greek)") when the
+// text's brackets of that kind pair up, unless one at the start and one at the end wrap it.
+bool ownBracket(const std::string& s, char opener, char closer, bool atStart)
+{
+    if (!(atStart ? s.front() == opener : s.back() == closer))
+        return false;
+    const auto opened = std::count(s.begin(), s.end(), opener);
+    const auto closed = std::count(s.begin(), s.end(), closer);
+    if (opened != closed)
+        return false;
+    return !(s.size() >= 2 && s.front() == opener && s.back() == closer);
+}
+
 std::string trimmedReference(std::string s)
 {
+    static const std::pair<char, char> kBrackets[] = {{'(', ')'}, {'[', ']'}, {'{', '}'}};
+    const auto own = [&s](bool atStart) {
+        for (const auto& [opener, closer] : kBrackets)
+            if (ownBracket(s, opener, closer, atStart))
+                return true;
+        return false;
+    };
     for (bool changed = true; changed && !s.empty();) {
         changed = false;
         for (const char* o : kOpeners) {
             const std::size_t n = std::strlen(o);
-            if (s.size() >= n && s.compare(0, n, o) == 0) {
+            if (!s.empty() && s.size() >= n && s.compare(0, n, o) == 0 && !own(true)) {
                 s.erase(0, n);
                 changed = true;
             }
         }
         for (const char* c : kClosers) {
             const std::size_t n = std::strlen(c);
-            if (s.size() >= n && s.compare(s.size() - n, n, c) == 0) {
+            if (!s.empty() && s.size() >= n && s.compare(s.size() - n, n, c) == 0 && !own(false)) {
                 s.erase(s.size() - n);
                 changed = true;
             }
@@ -975,6 +1037,8 @@ int cBibleRef::parseTyped(const char* text, std::string* unread)
         std::string last = whole.substr(blank + 1);
         while (!last.empty() && (last[0] == '(' || last[0] == '[' || last[0] == ','))
             last.erase(0, 1);
+        while (!last.empty() && (last.back() == ')' || last.back() == ']'))
+            last.pop_back();
         const cBibleRefTables::Ptr t = cBibleRefTables::current();
         const std::string rest = trimmedReference(whole.substr(0, blank));
         if (!last.empty() && !rest.empty() && t->translationByAbbreviation(last) != nullptr) {

@@ -3,7 +3,7 @@
 // the most detailed level that fits:
 //   verse level    book chapter (":" | "." | blank) verse-list
 //   chapter level  book chapter ["-" [book] chapter] {"," chapter-element}
-//   book level     book ["-" book] {"," book-element}
+//   book level     book ["-" book [chapter [sep verse]]] {"," book-element}
 // A verse list is verse[part] ["-" ([book] chapter sep verse[part] | chapter sep verse[part]
 // | verse[part])] {"," element}. Chapters are digits or the book's chapter words; dashes are
 // "-" or one of the Unicode dashes; a part letter is one lower-case letter after verse
@@ -61,6 +61,7 @@ private:
     bool verseLevel(std::int32_t book, std::int32_t groupStart, bool skipLeadingBlanks);
     bool chapterLevel(std::int32_t book, std::int32_t groupStart, bool skipLeadingBlanks);
     bool bookLevel(std::int32_t groupStart);
+    bool bookToChapter(bibleRefRange& range);
     bool verseEnd(bibleRefRange& range);
     void finishRange(bibleRefRange& range, std::int32_t start, std::int32_t end);
     void dropRangesAfter(bibleRefRange* keep);

@@ -135,6 +135,30 @@ std::vector<std::u16string> stemsOf(const std::vector<std::u16string>& forms, ui
     return stems;
 }
 
+// The spellings a word is stemmed in under Same Root: each of its forms in plain letters, and every
+// spelling of those letters the book holds with accents ("seguire" and "seguiré"). A word typed with
+// or without its accents so reaches the same stems, and the stems of the words it finds exactly.
+std::vector<std::u16string> rootForms(const SearchBook& book, const std::u16string& word, bool notes)
+{
+    const std::vector<std::u16string> forms = lookupForms(word, notes);
+    if (notes)
+        return forms;
+    std::vector<std::u16string> out;
+    const auto add = [&out](std::u16string w) {
+        if (!w.empty() && std::find(out.begin(), out.end(), w) == out.end())
+            out.push_back(std::move(w));
+    };
+    for (const std::u16string& form : forms) {
+        std::u16string plain = TextFolding::foldToBaseLetters(form);
+        for (char16_t& c : plain)
+            c = TextFolding::toLower(c);
+        for (const uint32_t n : book.markedWordNumbersFoldingTo(plain))
+            add(book.wordForNumber(n));
+        add(std::move(plain));
+    }
+    return out;
+}
+
 struct WordNumber {
     uint32_t number = kSearchNoWord;
     bool canonical = false;
@@ -270,7 +294,7 @@ std::unique_ptr<BitVector> plainWordHits(
         }
     }
     if (stem) {
-        for (const std::u16string& s : stemsOf(forms, book.bookLanguage())) {
+        for (const std::u16string& s : stemsOf(rootForms(book, word, notes), book.bookLanguage())) {
             if (notes) {
                 unite(hits, noteHit(wordOccursInString(s, theNote(options), 0)));
             } else {
@@ -491,7 +515,7 @@ std::unique_ptr<SearchWordListRef> makeSearchWordList(
                 add(u"$" + soundKey(word), kSearchNoWord, false, attr);
                 ref->hasDerivedForms = 1;
             } else if (form == kWordFormStem || form == kWordFormStemOrMeta) {
-                std::vector<std::u16string> stems = stemsOf(lookupForms(word, notes), book.bookLanguage());
+                std::vector<std::u16string> stems = stemsOf(rootForms(book, word, notes), book.bookLanguage());
                 if (stems.empty())
                     stems.emplace_back();
                 for (const std::u16string& stem : stems)

@@ -67,6 +67,12 @@ public:
         (void)folded;
         return {};
     }
+    // The word a number of the main word list stands for, as the book spells it; empty when none.
+    virtual std::u16string wordForNumber(uint32_t number) const
+    {
+        (void)number;
+        return {};
+    }
 
     // Concordance lookups.
     virtual uint32_t resultsFromMainConcordanceForWordNum(uint32_t word, BitVector& results) const = 0;

@@ -259,6 +259,14 @@ std::vector<uint32_t> SourceTupleSearchBook::markedWordNumbersFoldingTo(const st
     return std::vector<uint32_t>(numbers.begin(), numbers.end());
 }
 
+std::u16string SourceTupleSearchBook::wordForNumber(uint32_t number) const
+{
+    if (number == kSearchNoWord)
+        return {};
+    const QString word = m_tuple->words().wordForWordNumber(number);
+    return word == QLatin1String("[ERROR]") ? std::u16string() : word.toStdU16String();
+}
+
 void SourceTupleSearchBook::keepVersesOnly(BitVector& results) const
 {
     if (!isABible())

@@ -42,6 +42,7 @@ public:
     uint32_t metaphoneWordNumberForString(const std::u16string& key) const override;
     uint32_t stemmerWordNumberForString(const std::u16string& stem) const override;
     std::vector<uint32_t> markedWordNumbersFoldingTo(const std::u16string& folded) const override;
+    std::u16string wordForNumber(uint32_t number) const override;
 
     uint32_t resultsFromMainConcordanceForWordNum(uint32_t word, BitVector& results) const override;
     uint32_t resultsFromMainConcordanceForWord(const std::u16string& word, BitVector& results) const override;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include "documents/cBookDoc.h"
+#include "engine/bookfile/cBkBookFile.h"
 #include "engine/references/BibleRef.h"
 #include "engine/references/cBibleRefTables.h"
 #include "engine/references/cBibleRefText.h"
@@ -40,7 +41,7 @@ namespace {
 
 const std::string kBuild = QS_BINARY_DIR;
 
-// The plain answer: the verses of the module, in the module's order.
+// The plain answer: the verses of the module, in the module's order, Psalm 151 read after Psalm 150.
 struct VerseTable {
     std::vector<std::uint32_t> verses;              // keys in order
     std::map<std::uint32_t, std::size_t> position;  // key -> index in verses
@@ -105,6 +106,30 @@ VerseTable readExport(const std::string& path)
         }
     }
     flush();
+    // The reading order: Psalm 151, filed by the source as a book of its own after the Prayer of
+    // Manasses, follows Psalm 150.
+    std::vector<std::uint32_t> psalm151;
+    std::copy_if(
+        t.verses.begin(), t.verses.end(), std::back_inserter(psalm151), [](std::uint32_t k) { return k >> 16 == 88; });
+    const auto afterPsalms =
+        std::find_if(t.verses.rbegin(), t.verses.rend(), [](std::uint32_t k) { return k >> 16 == 19; });
+    if (!psalm151.empty() && afterPsalms != t.verses.rend()) {
+        std::vector<std::uint32_t> order;
+        for (const std::uint32_t k : t.verses) {
+            if (k >> 16 == 88)
+                continue;
+            order.push_back(k);
+            if (k == *afterPsalms)
+                order.insert(order.end(), psalm151.begin(), psalm151.end());
+        }
+        t.verses = order;
+        t.books.clear();
+        for (std::size_t i = 0; i < t.verses.size(); ++i) {
+            t.position[t.verses[i]] = i;
+            if (t.books.empty() || t.books.back() != t.verses[i] >> 16)
+                t.books.push_back(t.verses[i] >> 16);
+        }
+    }
     return t;
 }
 
@@ -706,6 +731,166 @@ TEST_P(ReferenceForms, GeneratedReferencesAgreeWithTheModulesVerses)
             ++failures,
                 ADD_FAILURE() << "Copy Passage's headings of '" << c.text << "' do not read back: " << headings.size()
                               << " " << readBack.substr(0, 200) << "\n  copied " << plain.substr(0, 200);
+    }
+    bible->releaseSourceDoc();
+}
+
+// At the edges of books and chapters, by tvktool verse's reader and the custom limit, against the
+// module's verses in the reading order: every book's own name, as the book heads it ("Esther (Greek)",
+// brackets and all), read whole as a name, as a limit and as the end of a range from the book before
+// it; a range from the book before it to a chapter or verse of it ("Genesis-Exodus 2"); a range over
+// each book's edge; "f", "s", "ff" and "ss" after every chapter's last verse (Go To too).
+TEST_P(ReferenceForms, BookAndChapterEdgesReadInTheReadingOrder)
+{
+    const std::string path = kBuild + "/library/" + GetParam().file;
+    const VerseTable table = readExport(kBuild + "/library-src/" + GetParam().module + ".imp");
+    cTvkToolBook tool;
+    ASSERT_EQ(0u, tool.open(path));
+    const std::shared_ptr<cSourceDoc> doc = SourceTuple::allocateSourceForFile(QString::fromStdString(path));
+    ASSERT_TRUE(doc != nullptr);
+    const SourceTuple::Ptr bible = SourceTuple::sourceTupleForSource(doc);
+    ASSERT_TRUE(bible != nullptr);
+
+    // The books in the book's order, each with the title of its heading.
+    std::vector<std::pair<std::uint32_t, std::string>> books;
+    for (std::uint32_t s = 1; s < tool.document()->GetNumSections(); ++s) {
+        const std::uint32_t k = tool.document()->bibleKeyForSection(s);
+        std::uint8_t level = 0;
+        std::string title;
+        if (k != 0 && (k & 0xFFFF) == 0 && tool.document()->bookFile()->toc().readEntry(s, level, title) == 0)
+            books.emplace_back(k >> 16, title);
+    }
+    ASSERT_GE(books.size(), 66u);
+    // A book's verses in the module's order; the Psalms take Psalm 151 (filed as a book of its own) after
+    // them where the Bible holds it.
+    const auto versesOf = [&](std::uint32_t book) {
+        std::vector<std::uint32_t> out;
+        for (const std::uint32_t k : table.verses)
+            if (k >> 16 == book)
+                out.push_back(k);
+        if (book == 19)
+            for (const std::uint32_t k : table.verses)
+                if (k >> 16 == 88)
+                    out.push_back(k);
+        return out;
+    };
+    const auto span = [&](std::uint32_t from, std::uint32_t to) {
+        return std::vector<std::uint32_t>(table.verses.begin() + static_cast<long>(table.position.at(from)),
+            table.verses.begin() + static_cast<long>(table.position.at(to)) + 1);
+    };
+    const auto inLimit = [&](const std::string& text, bool& understood) {
+        BitVector limited;
+        SourceTupleWords::LimitAnswer answer = SourceTupleWords::LimitAnswer::NotUnderstood;
+        bible->words().results(limited, QString::fromStdString(text), &answer);
+        understood = answer == SourceTupleWords::LimitAnswer::Read;
+        std::set<std::uint32_t> keys;
+        for (std::uint32_t s = understood && limited.count(true) > 0 ? limited.first(true) : cBitVector::kNone;
+             s != cBitVector::kNone && s < limited.size(); s = limited.nextAfter(s, true))
+            if ((bible->locations().keyForSection(s) & 0xFF) != 0)
+                keys.insert(bible->locations().keyForSection(s));
+        return keys;
+    };
+    int failures = 0;
+    // (tvktool renders every verse it reads: the ranges over whole books are read by it in a sample.)
+    const auto check = [&](const std::string& text, const std::vector<std::uint32_t>& expected, bool asLimit = true,
+                           bool asTool = true) {
+        std::vector<cTvkToolBook::Verse> verses;
+        const std::uint32_t r = asTool ? tool.verses(text, verses) : 0;
+        std::vector<std::uint32_t> got;
+        for (const cTvkToolBook::Verse& v : verses)
+            got.push_back(v.key);
+        if (asTool && (r != 0 || got != expected))
+            ++failures,
+                ADD_FAILURE() << "tvktool verse '" << text << "': " << r << " " << tool.referenceFault() << " "
+                              << keysText(got) << "\n  expected " << keysText(expected);
+        if (!asLimit)
+            return;
+        bool understood = false;
+        const std::set<std::uint32_t> limited = inLimit(text, understood);
+        if (!understood || limited != std::set<std::uint32_t>(expected.begin(), expected.end()))
+            ++failures,
+                ADD_FAILURE() << "the limit '" << text << "': " << understood << " " << limited.size()
+                              << " verses, expected " << expected.size();
+    };
+    std::mt19937 random(7 + static_cast<unsigned>(GetParam().file[0]));
+    for (std::size_t i = 0; i < books.size() && failures < 12; ++i) {
+        const auto& [book, name] = books[i];
+        if (book == 88 && books[i - 1].first != 19)
+            continue;  // Psalm 151 filed apart from the Psalms: its name reads as their chapter
+        const std::vector<std::uint32_t> own = versesOf(book);
+        ASSERT_FALSE(own.empty()) << name;
+        check(name, own);
+        if (name.find('(') != std::string::npos)
+            check("(" + name + ").", own);  // pasted in brackets of its own
+        if (i == 0)
+            continue;
+        const auto& [before, beforeName] = books[i - 1];
+        const std::vector<std::uint32_t> previous = versesOf(before);
+        if (previous.empty() || before == 88 || book == 88)
+            continue;
+        const bool sample = i % 6 == 0;
+        check(
+            beforeName + "-" + name, span(previous.front(), table.verses[table.position.at(own.back())]), true, sample);
+        // To a chapter, or a verse, of the second book.
+        const auto& chapters = table.chapters.at(book);
+        auto chapter = chapters.begin();
+        std::advance(chapter, static_cast<long>(random() % chapters.size()));
+        const bool oneChapter = cBibleRef::isOneChapterBook(static_cast<std::int32_t>(book));
+        const std::string to = oneChapter ? "" : std::to_string(chapter->first);
+        if (!oneChapter)
+            check(beforeName + "-" + name + " " + to,
+                span(previous.front(), book << 16 | chapter->first << 8 | chapter->second.second), true, sample);
+        const std::uint32_t verse =
+            chapter->second.first + random() % (chapter->second.second - chapter->second.first + 1);
+        check(beforeName + "-" + name + " " + (oneChapter ? "" : to + ":") + std::to_string(verse),
+            span(previous.front(), book << 16 | chapter->first << 8 | verse), true, sample);
+    }
+
+    // A verse by the tables' name of its book, chapter and verse.
+    const auto spell = [](std::uint32_t key) {
+        return namesOf(key >> 16).front() + " " + std::to_string((key >> 8) & 0xFF) + ":" + std::to_string(key & 0xFF);
+    };
+    const auto lastOf = [&](std::uint32_t book) { return versesOf(book).back(); };
+    // A range from a book's last verse to the first verse of the next book, and of the one after it, in
+    // the reading order (Psalm 151, named as the Psalms' chapter, between the Psalms and the Proverbs).
+    for (std::size_t i = 0; i < table.books.size() && failures < 12; ++i) {
+        const std::uint32_t from = table.books[i] == 19 ? lastOf(19) : versesOf(table.books[i]).back();
+        for (std::size_t j = i + 1; j <= i + 2 && j < table.books.size(); ++j) {
+            if (table.books[i] == 88 || table.books[j] == 88)
+                continue;
+            const std::uint32_t to = versesOf(table.books[j]).front();
+            check(spell(from) + "-" + spell(to), span(from, to));
+        }
+    }
+    // "f" or "s" after a chapter's last verse: the next verse where its book goes on (Psalm 151 after
+    // Psalm 150), the verse alone at a book's end; "ff" or "ss": the verse alone. Every chapter, its
+    // form in turn; every book's last verse in all four.
+    std::size_t turn = 0;
+    for (std::size_t p = 0; p < table.verses.size() && failures < 12; ++p) {
+        const std::uint32_t key = table.verses[p];
+        const bool chapterEnd = p + 1 == table.verses.size() || (table.verses[p + 1] >> 8) != (key >> 8);
+        if (!chapterEnd)
+            continue;
+        const std::uint32_t next = p + 1 < table.verses.size() ? table.verses[p + 1] : 0;
+        const bool goesOn = next != 0 && (next >> 16 == key >> 16 || (key >> 16 == 19 && next >> 16 == 88));
+        const bool bookEnd = next == 0 || next >> 16 != key >> 16;
+        std::vector<std::string> forms {"f", "s", "ff", "ss"};
+        if (!bookEnd)
+            forms = {forms[turn++ % forms.size()]};
+        for (const std::string& form : forms) {
+            const bool one = form.size() == 1;
+            const std::vector<std::uint32_t> expected =
+                one && goesOn ? std::vector<std::uint32_t> {key, next} : std::vector<std::uint32_t> {key};
+            const std::string text = spell(key) + form;
+            check(text, expected, bookEnd || turn % 8 == 0);  // the limit reads as tvktool: a sample
+            quint32 start = 0, end = 0;
+            if (!bible->locations().sectionRangeForGoTo(QString::fromStdString(text), &start, &end) ||
+                bible->locations().keyForSection(start) != key ||
+                bible->locations().keyForSection(end) != expected.back())
+                ++failures,
+                    ADD_FAILURE() << "Go To '" << text << "': " << std::hex << bible->locations().keyForSection(start)
+                                  << "-" << bible->locations().keyForSection(end);
+        }
     }
     bible->releaseSourceDoc();
 }

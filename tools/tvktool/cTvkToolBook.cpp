@@ -196,6 +196,7 @@ std::uint32_t cTvkToolBook::verses(const std::string& reference, std::vector<Ver
         return kBadArgument;
     }
     auto* bible = static_cast<cBibleDoc*>(m_doc.get());
+    bible->settleFollowing(parsed);
     const cBibleDoc::ReferenceFault fault = bible->referenceFault(parsed);
     if (!fault.empty()) {
         m_fault = fault.description + " " + fault.reason;
@@ -211,7 +212,7 @@ std::uint32_t cTvkToolBook::verses(const std::string& reference, std::vector<Ver
             // nothing; such a range ends with the last section of its end book, in the Bible's order of
             // books (which need not be their numbers').
             const bool toEndOfBook = r->endChapter < 0 && (r->endBook >= 0 || r->startChapter < 0);
-            first = bible->sectionForKey(cBibleRef::startKeyOf(r));
+            first = bible->startSectionOf(*r);
             if (!toEndOfBook || first == 0)
                 continue;
             const std::uint32_t endBook = static_cast<std::uint32_t>(r->endBook >= 0 ? r->endBook : r->startBook);
@@ -227,6 +228,7 @@ std::uint32_t cTvkToolBook::verses(const std::string& reference, std::vector<Ver
             }
             if (!reached)
                 continue;
+            bible->extendOverContinuingBook(*r, last);
         }
         for (std::uint32_t s = first; s <= last && s < sectionCount; ++s) {
             const std::uint32_t key = m_doc->bibleKeyForSection(s);

@@ -1714,3 +1714,48 @@ TEST(SpanishSearch, AccentsDoNotMatter)
     EXPECT_EQ(found(u"\"mi corazon\""), holding({u"mi", u"corazon"}));
     EXPECT_EQ(found(u"\"mi corazón\""), found(u"\"mi corazon\""));
 }
+
+// Same Root finds the same verses whichever spelling of a word is typed, with its accents or without
+// them, and never fewer than the exact word: over a sample of the Spanish Bible's accented words.
+TEST(SpanishSearch, SameRootDoesNotDependOnTypedAccents)
+{
+    const std::string book = kBuild + "/library/RV1909.tvk", source = kBuild + "/library-src/spaRV1909eb.imp";
+    if (!std::filesystem::exists(book) || !std::filesystem::exists(source))
+        GTEST_SKIP() << "the sample library has not been compiled (scripts/build-library.sh)";
+    const std::shared_ptr<SourceTupleSearchBook> bible = SourceTupleSearchBook::openFile(book);
+    ASSERT_NE(bible, nullptr);
+    const auto found = [&](const std::u16string& query, const char* wordform) {
+        SearchOptions options;
+        options.wordform = wordform;
+        std::set<uint32_t> sections;
+        const std::unique_ptr<BitVector> hits =
+            searchrun::searchResults(SearchSpecification(query), *bible, options, 1);
+        if (hits != nullptr)
+            for (uint32_t s = hits->first(true); s != cBitVector::kNone; s = hits->nextAfter(s, true))
+                sections.insert(s);
+        return sections;
+    };
+    std::set<std::string> accented;
+    for (const auto& [key, verse] : readExport(source))
+        for (const std::string& w : verse.words)
+            if (std::any_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                accented.insert(w);
+    ASSERT_GT(accented.size(), 500u);
+    std::size_t n = 0, failures = 0;
+    for (const std::string& word : accented) {
+        if (n++ % (accented.size() / 60) != 0 || failures >= 8)
+            continue;
+        const std::u16string marked = TextFolding::utf8ToUtf16(word);
+        std::u16string plain = TextFolding::foldToBaseLetters(marked);
+        for (char16_t& c : plain)
+            c = TextFolding::toLower(c);
+        const std::set<uint32_t> root = found(marked, kWordFormStem);
+        const std::set<uint32_t> exact = found(marked, kWordFormExact);
+        const bool same = found(plain, kWordFormStem) == root;
+        const bool covers = std::includes(root.begin(), root.end(), exact.begin(), exact.end());
+        if (!same || !covers || exact.empty())
+            ++failures,
+                ADD_FAILURE() << word << ": same root under both spellings " << same << ", " << root.size()
+                              << " against " << exact.size() << " exact";
+    }
+}

@@ -1201,7 +1201,20 @@ TvkBibleModel tvkParseBible(const std::vector<TvkImpEntry>& entries, TvkImportRe
         ++report.imported;
     }
     // The books stay in the source's order (its versification's: books between the testaments
-    // after Malachi), which is the order a range across books runs in.
+    // after Malachi), which is the order a range across books runs in, but for a book that continues
+    // another's chapters: Psalm 151 follows Psalm 150 wherever the source files it, as Go To and a
+    // reading of the Psalms take it.
+    const auto numbered = [&model](uint8_t number) {
+        return std::find_if(
+            model.books.begin(), model.books.end(), [number](const TvkBibleBook& b) { return b.number == number; });
+    };
+    const auto psalms = numbered(19);
+    const auto psalm151 = numbered(88);
+    if (psalms != model.books.end() && psalm151 != model.books.end()) {
+        TvkBibleBook moved = std::move(*psalm151);
+        model.books.erase(psalm151);
+        model.books.insert(numbered(19) + 1, std::move(moved));
+    }
     return model;
 }
 
