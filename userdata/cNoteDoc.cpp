@@ -293,10 +293,10 @@ void cNoteDoc::removeJournalSearchResults(const char* layoutUuid, std::int32_t s
     m_bookNoteStore.removeJournalSearchResults(layoutUuid, searchId, searchTag);
 }
 
-void cNoteDoc::addJournalSearchResult(const cLString16& formname, std::int64_t booknotesrecid, const char* layoutUuid,
-    std::int32_t searchId, std::int32_t searchTag)
+bool cNoteDoc::addJournalSearchResults(const std::vector<cBookNoteStg::JournalSearchHit>& hits,
+    const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag)
 {
-    m_bookNoteStore.addJournalSearchResult(formname, booknotesrecid, layoutUuid, searchId, searchTag);
+    return m_bookNoteStore.addJournalSearchResults(hits, layoutUuid, searchId, searchTag);
 }
 
 bool cNoteDoc::journalSearchLayoutIds(std::vector<cLString8>& list)
