@@ -116,6 +116,8 @@ int waitForLock(void*, int attempt)
     const bool window = isWindowThread();
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) {
+        // The look for damage holds a read lock that a write of the reader's would wait for.
+        damageCheckGivesWay();
         t_waitedMs = 0;
         if (window && t_gaveUpAt != std::chrono::steady_clock::time_point {} && now - t_gaveUpAt < kWindowGiveUpSpell)
             return 0;
