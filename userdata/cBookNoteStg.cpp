@@ -110,8 +110,7 @@ bool cBookNoteStg::walk(cBookNote& record, bool report, const char* recidConditi
     // book's rows at every step to find the next recid; along the table the step starts at the row it
     // stands on.
     const bool oneBook = record.pubid != 0 && record.bookid != 0 && record.edition != 0;
-    cLString8 sql =
-        select(oneBook ? "+deleted = 0 AND +pubid = ? AND +bookid = ? AND +edition = ?" : "+deleted = 0");
+    cLString8 sql = select(oneBook ? "+deleted = 0 AND +pubid = ? AND +bookid = ? AND +edition = ?" : "+deleted = 0");
     cSQLValues values;
     if (oneBook)
         values = {record.pubid, record.bookid, std::int32_t {record.edition}};

@@ -301,8 +301,8 @@ void cNoteDoc::removeJournalSearchResults(const char* layoutUuid, std::int32_t s
     m_bookNoteStore.removeJournalSearchResults(layoutUuid, searchId, searchTag);
 }
 
-bool cNoteDoc::addJournalSearchResults(const std::vector<cBookNoteStg::JournalSearchHit>& hits,
-    const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag)
+bool cNoteDoc::addJournalSearchResults(const std::vector<cBookNoteStg::JournalSearchHit>& hits, const char* layoutUuid,
+    std::int32_t searchId, std::int32_t searchTag)
 {
     return m_bookNoteStore.addJournalSearchResults(hits, layoutUuid, searchId, searchTag);
 }

@@ -567,9 +567,9 @@ TEST_F(StudyPaneWindow, ADatabaseCutInHalfUnderTheReaderIsSaidDamagedInTheNotice
 
     WindowNotice* notice = window->notice();
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(waitFor(
-        [&] { return notice->message().contains(QStringLiteral("could not save your note on John 3:17")); },
-        (StudyPaneNoteViewEditViewController::kAutosaveSeconds + 30) * 1000))
+    ASSERT_TRUE(
+        waitFor([&] { return notice->message().contains(QStringLiteral("could not save your note on John 3:17")); },
+            (StudyPaneNoteViewEditViewController::kAutosaveSeconds + 30) * 1000))
         << notice->message().toStdString();
     EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("The notes database is damaged")))
         << notice->informativeText().toStdString();

@@ -203,8 +203,8 @@ TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
         // Book notes of one book: live rows by recid.
         {
             std::vector<std::int64_t> expected;
-            for (const auto& row : rawRows(
-                     "SELECT recid FROM BookNotes WHERE deleted = 0 AND pubid = 2 AND bookid = 1 ORDER BY recid"))
+            for (const auto& row :
+                rawRows("SELECT recid FROM BookNotes WHERE deleted = 0 AND pubid = 2 AND bookid = 1 ORDER BY recid"))
                 expected.push_back(row[0]);
             std::vector<std::int64_t> stepped;
             cBookNote note;

@@ -78,8 +78,9 @@ struct Journal {
                 const std::string title = "Entry " + std::to_string(n);
                 const std::string text = std::string("<p>Day ") + std::to_string(n) +
                     (n % 2 == 0 ? ": a morning of supplication and thanks.</p>" : ": work and rest.</p>");
-                if (!db.exec("INSERT INTO BookNotes (timestamp, pubid, bookid, edition, section, formname, fieldname, "
-                             "note, serverid, deleted) VALUES ('2020:01:01:00:00:00:000:00', ?, ?, 1, ?, ?, ?, ?, 0, 0)",
+                if (!db.exec(
+                        "INSERT INTO BookNotes (timestamp, pubid, bookid, edition, section, formname, fieldname, "
+                        "note, serverid, deleted) VALUES ('2020:01:01:00:00:00:000:00', ?, ?, 1, ?, ?, ?, ?, 0, 0)",
                         {journal ? kJournalPubID : std::uint16_t {7}, journal ? kJournalBookID : std::uint16_t {8},
                             journal ? 1 : n + 1, journal ? title.c_str() : "", journal ? "Note" : "", text.c_str()}))
                     return false;

@@ -538,7 +538,8 @@ TEST_F(SearchRunTest, AJournalSearchKeepsItsHitsInOneCommit)
             return 0;
         },
         &commits);
-    const std::unique_ptr<BitVector> hits = searchrun::searchResults(SearchSpecification(u"supplication"), *journal, o, 9);
+    const std::unique_ptr<BitVector> hits =
+        searchrun::searchResults(SearchSpecification(u"supplication"), *journal, o, 9);
     sqlite3_commit_hook(cSQLiteDbBase::connectionHandle(), nullptr, nullptr);
     ASSERT_NE(hits, nullptr);
     EXPECT_EQ(hits->count(true), praying.size());

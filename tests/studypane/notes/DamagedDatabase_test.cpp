@@ -159,7 +159,7 @@ TEST(DamagedNotesDatabase, AFileDamagedWhileAwayIsSaidDamagedAtOpenAndNotWritten
             notes.Close();
         }
         ASSERT_EQ(cSQLiteDbBase::openCount(), 0);
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         damage.apply(path, info.st_size);
         const std::string damaged = bytesOf(path);
@@ -188,7 +188,8 @@ TEST(DamagedNotesDatabase, AFileDamagedWhileAwayIsSaidDamagedAtOpenAndNotWritten
             }
         }
         NoteStore::Save how;
-        const WriteAnswer saved = store.save(NoteLocation::bible(makeBibleKey(19, 119, 105)), QStringLiteral("New"), how);
+        const WriteAnswer saved =
+            store.save(NoteLocation::bible(makeBibleKey(19, 119, 105)), QStringLiteral("New"), how);
         EXPECT_TRUE(saved.fileDamaged()) << saved.failureCode();
         notes.Close();
         EXPECT_EQ(bytesOf(path), damaged) << "the damaged file was written";
