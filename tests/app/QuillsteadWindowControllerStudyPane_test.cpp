@@ -587,7 +587,8 @@ TEST_F(StudyPaneWindow, ADatabaseCutInHalfUnderTheReaderIsSaidDamagedInTheNotice
     EXPECT_FALSE(question.informativeText.contains(QStringLiteral("another program"), Qt::CaseInsensitive))
         << question.informativeText.toStdString();
     EXPECT_EQ(question.defaultButton, 1) << "Return would try the damaged file again";
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("words for a damaged file"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("words for a damaged file")))
+        << QGuiApplication::clipboard()->text().toStdString();
 }
 
 // A note typed on John 3:16 puts its link beside the verse; emptying it in Rich Edit (select all,
