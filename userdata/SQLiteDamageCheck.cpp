@@ -2,8 +2,8 @@
 // page): a file cut short or overwritten in part opens, and only the statements that meet its damaged
 // pages fail, so without it the reader would write into it and say nothing. It runs on a thread of its
 // own, over a connection of its own that only reads, so the first page never waits for it; it gives
-// way to the reader's own writes (the connection's wait for a lock interrupts it, and it starts again
-// a moment later). A file it finds damaged is said to be (SQLiteFailure::databaseDamaged, the error
+// way to the reader's own writes (a statement that meets its read lock interrupts it and waits the
+// moment it takes to let go; the check starts again half a second later). A file it finds damaged is said to be (SQLiteFailure::databaseDamaged, the error
 // report) and is written no more until another file is opened at the path.
 #include "engine/foundation/cMsgBox.h"
 #include "userdata/SQLiteConnectionState.h"
@@ -20,6 +20,7 @@ namespace {
 struct Checker {
     std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable released;  // the check's read lock was let go
     std::thread thread;
     sqlite3* handle = nullptr;  // the check's connection while it runs (under `lock`)
     std::uint64_t opening = 0;  // the opening checked; 0: stopped (under `lock`)
@@ -35,6 +36,8 @@ Checker& checker()
 // How long the check waits after giving way before it starts again, and how often it does.
 constexpr auto kGiveWayPause = std::chrono::milliseconds(500);
 constexpr int kMaxTries = 40;
+// The longest a write waits for an interrupted check to let go.
+constexpr auto kLetGoWait = std::chrono::milliseconds(500);
 
 enum class Verdict { Sound, Damaged, Unknown, GaveWay };
 
@@ -58,6 +61,13 @@ Verdict checkOnce(const std::string& path, std::uint64_t opening, std::string& f
     }
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+    {
+        // An interruption before the step begins would be lost: a write that asked for way meanwhile
+        // is given it here.
+        std::lock_guard<std::mutex> guard(k.lock);
+        if (k.gaveWay)
+            rc = SQLITE_INTERRUPT;
+    }
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW) {
@@ -72,6 +82,7 @@ Verdict checkOnce(const std::string& path, std::uint64_t opening, std::string& f
         k.handle = nullptr;
         gaveWay = k.gaveWay;
     }
+    k.released.notify_all();
     sqlite3_close(handle);
     const int primary = rc & 0xff;
     if (primary == SQLITE_ROW)
@@ -146,14 +157,17 @@ void stopDamageCheck()
         thread.join();
 }
 
-void damageCheckGivesWay()
+bool damageCheckGivesWay()
 {
     Checker& k = checker();
-    std::lock_guard<std::mutex> guard(k.lock);
+    std::unique_lock<std::mutex> guard(k.lock);
     if (k.handle == nullptr)
-        return;
+        return false;
     k.gaveWay = true;
     sqlite3_interrupt(k.handle);
+    // The write waits for the check to let go of its read lock (a moment: the check stops at its
+    // next step), not for the check's whole length, and not as for another program's lock.
+    return k.released.wait_for(guard, kLetGoWait, [&k] { return k.handle == nullptr; });
 }
 
 }  // namespace qs_sqlite
