@@ -1,10 +1,11 @@
 // The look at the whole file that tells a damaged database at open (SQLite's quick check, over every
 // page): a file cut short or overwritten in part opens, and only the statements that meet its damaged
 // pages fail, so without it the reader would write into it and say nothing. It runs on a thread of its
-// own, over a connection of its own that only reads, so the first page never waits for it; it gives
-// way to the reader's own writes (a statement that meets its read lock interrupts it and waits the
-// moment it takes to let go; the check starts again half a second later). A file it finds damaged is said to be (SQLiteFailure::databaseDamaged, the error
-// report) and is written no more until another file is opened at the path.
+// own, a few seconds after the opening, over a connection of its own that only reads, so the first
+// page never waits for it; it gives way to the reader's own writes (a statement that meets its read
+// lock interrupts it and waits the moment it takes to let go; the check starts again half a second
+// later). A file it finds damaged is said to be (SQLiteFailure::databaseDamaged, the error report)
+// and is written no more until another file is opened at the path.
 #include "engine/foundation/cMsgBox.h"
 #include "userdata/SQLiteConnectionState.h"
 
@@ -33,6 +34,8 @@ Checker& checker()
     return *instance;
 }
 
+// How long after the opening the check starts.
+constexpr auto kStartDelay = std::chrono::seconds(3);
 // How long the check waits after giving way before it starts again, and how often it does.
 constexpr auto kGiveWayPause = std::chrono::milliseconds(500);
 constexpr int kMaxTries = 40;
@@ -97,6 +100,13 @@ Verdict checkOnce(const std::string& path, std::uint64_t opening, std::string& f
 void run(std::string path, std::uint64_t opening)
 {
     Checker& k = checker();
+    {
+        // Not at the very opening: the start's own reads and writes, and another program that opens
+        // the file beside the reader's start, go first.
+        std::unique_lock<std::mutex> guard(k.lock);
+        if (k.wake.wait_for(guard, kStartDelay, [&] { return k.opening != opening; }))
+            return;
+    }
     for (int tries = 0; tries < kMaxTries; ++tries) {
         std::string problem;
         const Verdict verdict = checkOnce(path, opening, problem);
