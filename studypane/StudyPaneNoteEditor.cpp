@@ -14,6 +14,7 @@
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
 #include "studypane/notes/NoteMerge.h"
+#include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 
 #include <QClipboard>
@@ -43,6 +44,9 @@ constexpr int kMaxPieces = 256;
 constexpr qsizetype kMaxPasteChars = 16 * 1024 * 1024;
 // Editor pages whose late pushes are still taken.
 constexpr std::size_t kKeptPages = 8;
+// Why a save to a damaged database failed, before the database's own words.
+const QLatin1StringView kDamagedWords("The notes database is damaged, so Quillstead cannot save to it; trying again "
+                                      "does not mend it, and Quillstead writes nothing over it.");
 
 }  // namespace
 
@@ -396,15 +400,18 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
 
 void StudyPaneNoteEditor::storeFailedUnread(const NoteLocation& location)
 {
+    // A read fails for a damaged file or for another program's lock; the file's damage is known to
+    // the connection once a statement met it.
+    const int code = SQLiteFailure::databaseDamaged() ? SQLITE_CORRUPT : SQLITE_BUSY;
     QString reason;
     {
         cDatabaseErrorCapture capture;
         if (m_env.notes != nullptr)
-            m_env.notes->bibleNoteStore().reportError(SQLITE_BUSY);
+            m_env.notes->bibleNoteStore().reportError(code);
         if (capture.captured())
             reason = EngineStrings::fromUtf16(capture.text());
     }
-    storeFailed(location, reason, WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY));
+    storeFailed(location, reason, WriteAnswer::ofCode(code));
 }
 
 void StudyPaneNoteEditor::storeFailed(const NoteLocation& location, const QString& reason, WriteAnswer answer)
@@ -413,6 +420,8 @@ void StudyPaneNoteEditor::storeFailed(const NoteLocation& location, const QStrin
     m_saveFailed = true;
     m_saveFailure = answer;
     m_saveFailureReason = reason.isEmpty() ? QStringLiteral("The notes database could not be written.") : reason;
+    if (answer.fileDamaged())
+        m_saveFailureReason = QString(kDamagedWords) + QLatin1Char(' ') + m_saveFailureReason;
     emit storeFinished(false);
     // Said once until a save succeeds again: the autosave's retries do not repeat it. Said with the
     // other failed saves, never in an alert: the autosave fails while the user is typing.
@@ -422,9 +431,11 @@ void StudyPaneNoteEditor::storeFailed(const NoteLocation& location, const QStrin
     // Another program holding or replacing the database is no matter of the disk.
     const bool busy = answer.anotherProgramHoldsTheDatabase();
     SaveFailureAlerts::reportFailure(m_saveFailureWhat, QString(), m_saveFailureReason.simplified(), false,
-        QStringLiteral("Its text stays in the editor. Quillstead tries again every few seconds and saves it as soon "
-                       "as the notes database can be written again."),
-        !busy);
+        answer.fileDamaged()
+            ? QStringLiteral("Its text stays in the editor: save it to a file or copy it before you quit.")
+            : QStringLiteral("Its text stays in the editor. Quillstead tries again every few seconds and saves it as "
+                             "soon as the notes database can be written again."),
+        !busy && !answer.fileDamaged());
 }
 
 void StudyPaneNoteEditor::clearSaveFailure()
@@ -520,15 +531,17 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
     const auto reasonNow = [this] {
         return m_saveFailure.anotherProgramHoldsTheDatabase()
             ? QStringLiteral("Another program holds the notes database, so Quillstead cannot write it now.")
-            : m_saveFailureReason.trimmed();
+            : m_saveFailure.fileDamaged() ? QString(kDamagedWords)
+                                          : m_saveFailureReason.trimmed();
     };
     const QString reason = deleted ? QString() : reasonNow();
     alert.informativeText = reason.isEmpty() ? advice : reason + QStringLiteral("\n\n") + advice;
     alert.buttons = {deleted ? QStringLiteral("Save Again") : QStringLiteral("Try Again"),
         QStringLiteral("Save to File..."), QStringLiteral("Copy"),
         leaving ? QStringLiteral("Discard") : QStringLiteral("Quit")};
-    // Return does not bring a deleted note back: that is chosen, not fallen into.
-    if (deleted)
+    // Return does not bring a deleted note back: that is chosen, not fallen into. Nor does it try a
+    // damaged file again: that does not mend it.
+    if (deleted || m_saveFailure.fileDamaged())
         alert.defaultButton = 1;
     QString suggested = title;
     suggested.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
@@ -543,6 +556,8 @@ bool StudyPaneNoteEditor::offerUnsavedText(const QString& text, const QString& t
             if (tryAgain && tryAgain())
                 return true;
             const QString now = reasonNow();
+            if (m_saveFailure.fileDamaged())
+                alert.defaultButton = 1;
             alert.informativeText = QStringLiteral("%1%2\n\n%3")
                                         .arg(deleted ? QStringLiteral("It could not be saved again")
                                                      : QStringLiteral("It could not be saved this time either"),

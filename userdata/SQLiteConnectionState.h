@@ -119,6 +119,17 @@ int meetFaultForTests(const char* sql);
 // Whether the window thread's failure for want of the lock was said since a write last went through.
 extern std::atomic<bool> g_busySaid;
 
+// --- the look for damage at open (SQLiteDamageCheck.cpp) ---
+// Starts the check of the file at `path` for the connection's opening `opening` (stopping any
+// other first); a damaged file sets `damaged` and is reported. Not under the statement lock.
+void startDamageCheck(const std::string& path, std::uint64_t opening);
+// Stops the check and waits for its thread (a moment: the check is interrupted).
+void stopDamageCheck();
+// A statement of the connection waits for a lock: a check that holds the file's read lock ends (the
+// call returns once it has let go, or after half a second), and starts again a moment later. True
+// when a check let go: the lock met was the check's own, no other program's.
+bool damageCheckGivesWay();
+
 // --- the file at the path (SQLiteReopening.cpp) ---
 // Whether the path may be opened as the database: SQLITE_OK, or the code the open fails with.
 int claimDatabasePath(const std::string& path);

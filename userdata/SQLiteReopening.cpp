@@ -153,6 +153,7 @@ bool cSQLiteDbBase::reopenMovedFile()
     ++c.openings;
     c.damaged = false;
     c.dataVersionRead = false;
+    startDamageCheck(path, c.openings);
     // A file made anew has none of the tables: the stores' tables are made again. The failure that
     // led here stays this thread's last.
     reopening = true;

@@ -117,6 +117,10 @@ int waitForLock(void*, int attempt)
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) {
         t_waitedMs = 0;
+        // The look for damage held a read lock that a write of the reader's waited for: it has let go,
+        // and the statement tries again at once, whatever spell of not waiting the thread is in.
+        if (damageCheckGivesWay())
+            return 1;
         if (window && t_gaveUpAt != std::chrono::steady_clock::time_point {} && now - t_gaveUpAt < kWindowGiveUpSpell)
             return 0;
     }

@@ -42,6 +42,12 @@ public:
     constexpr bool isWritten() const { return m_kind == Kind::Written; }
     constexpr bool anotherProgramHoldsTheDatabase() const { return m_kind == Kind::AnotherProgram; }
     constexpr bool failedOtherwise() const { return m_kind == Kind::Failed; }
+    // Failed because the database file is damaged (SQLite said "corrupt" or "not a database"):
+    // trying again does not mend it.
+    constexpr bool fileDamaged() const
+    {
+        return m_kind == Kind::Failed && (m_code == SQLITE_CORRUPT || m_code == SQLITE_NOTADB);
+    }
     // 0 when written.
     constexpr int failureCode() const { return m_code; }
 

@@ -106,8 +106,11 @@ ReadAnswer cBookNoteStg::selectOne(const char* sql, const cSQLValues& values, cB
 
 bool cBookNoteStg::walk(cBookNote& record, bool report, const char* recidCondition, const char* order, bool requestSync)
 {
+    // The terms are kept from the indexes ("+"): led by an index on them, SQLite would sort all of the
+    // book's rows at every step to find the next recid; along the table the step starts at the row it
+    // stands on.
     const bool oneBook = record.pubid != 0 && record.bookid != 0 && record.edition != 0;
-    cLString8 sql = select(oneBook ? "deleted = 0 AND pubid = ? AND bookid = ? AND edition = ?" : "deleted = 0");
+    cLString8 sql = select(oneBook ? "+deleted = 0 AND +pubid = ? AND +bookid = ? AND +edition = ?" : "+deleted = 0");
     cSQLValues values;
     if (oneBook)
         values = {record.pubid, record.bookid, std::int32_t {record.edition}};
@@ -261,12 +264,21 @@ void cBookNoteStg::removeJournalSearchResults(const char* layoutUuid, std::int32
     exec(sql, values);
 }
 
-void cBookNoteStg::addJournalSearchResult(const cLString16& formname, std::int64_t booknotesrecid,
-    const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag)
+bool cBookNoteStg::addJournalSearchResults(
+    const std::vector<JournalSearchHit>& hits, const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag)
 {
-    exec("INSERT INTO JournalSearchResults ( formname, booknotesrecid, layoutuuid, searchid, searchtag ) VALUES ( "
-         "? , ?, ?, ?, ? )",
-        {utf8(formname), booknotesrecid, layoutUuid ? layoutUuid : "", searchId, searchTag});
+    if (hits.empty())
+        return true;
+    const cLString8 uuid(layoutUuid ? layoutUuid : "");
+    return runInTransaction([&] {
+        for (const JournalSearchHit& hit : hits) {
+            if (!exec("INSERT INTO JournalSearchResults ( formname, booknotesrecid, layoutuuid, searchid, searchtag ) "
+                      "VALUES ( ? , ?, ?, ?, ? )",
+                    {utf8(hit.formname), hit.booknotesrecid, uuid, searchId, searchTag}))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool cBookNoteStg::journalSearchLayoutIds(std::vector<cLString8>& list)

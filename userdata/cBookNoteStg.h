@@ -38,7 +38,8 @@ public:
     virtual std::int64_t highestServerId();
 
     // Walks over live notes by recid. With pubid, bookid and edition all set in `record`, only that
-    // book's notes; otherwise every book.
+    // book's notes; otherwise every book. Each step reads on along the table from the row it stands
+    // on, so a whole walk reads the table once.
     virtual bool firstBookNote(cBookNote& record, bool report);
     virtual bool lastBookNote(cBookNote& record, bool report);
     virtual bool nextBookNote(cBookNote& record, bool report);
@@ -67,7 +68,14 @@ public:
 
     // Without a uuid (null) every row goes; searchTag counts only with searchId >= 0.
     void removeJournalSearchResults(const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag);
-    void addJournalSearchResult(const cLString16& formname, std::int64_t booknotesrecid, const char* layoutUuid,
+    // One journal note a search found: its title (as the search keeps it) and its row.
+    struct JournalSearchHit {
+        cLString16 formname;
+        std::int64_t booknotesrecid = 0;
+    };
+    // The rows of one search's hits, in one transaction: all stored or none (false). Nothing is
+    // written for no hits.
+    bool addJournalSearchResults(const std::vector<JournalSearchHit>& hits, const char* layoutUuid,
         std::int32_t searchId, std::int32_t searchTag);
     // The distinct layout uuids, appended to `list` (emptied when none).
     bool journalSearchLayoutIds(std::vector<cLString8>& list);

@@ -3,6 +3,7 @@
 #include "engine/foundation/cLIntArray.h"
 #include "engine/references/cBibleRef.h"
 #include "userdata/NoteText.h"
+#include "userdata/SQLiteFailure.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ void placeBookNote(cBookNote& note, std::uint16_t pubid, std::uint16_t bookid, s
     note.section = section;
     note.formname.assign(formname);
     note.fieldname.assign(fieldname);
+}
+
+// Why a write on a document that is not open fails: the file's damage when a statement met it (the
+// document could not open over it), else the file could not be opened.
+WriteAnswer notOpen()
+{
+    return WriteAnswer::failed(SQLiteFailure::databaseDamaged() ? SQLITE_CORRUPT : SQLITE_CANTOPEN);
 }
 
 }  // namespace
@@ -163,7 +171,7 @@ ReadAnswer cNoteDoc::readBibleNoteInReference(const cBibleRef& reference, cBible
 WriteAnswer cNoteDoc::storeBibleNote(cBibleNote& record, bool keepTimestamp)
 {
     if (!IsOpen())
-        return WriteAnswer::failed(SQLITE_CANTOPEN);
+        return notOpen();
     if (NoteText::showsNothing(record.note)) {
         record.serverid = 0;
         return m_bibleNoteStore.deleteLiveBibleNote(
@@ -244,7 +252,7 @@ ReadAnswer cNoteDoc::readFormNote(std::uint16_t pubid, std::uint16_t bookid, std
 WriteAnswer cNoteDoc::storeBookNote(cBookNote& record, bool keepTimestamp)
 {
     if (!IsOpen())
-        return WriteAnswer::failed(SQLITE_CANTOPEN);
+        return notOpen();
     if (NoteText::showsNothing(record.note)) {
         record.serverid = 0;
         return m_bookNoteStore.deleteLiveBookNote(record.pubid, record.bookid, record.edition, record.section,
@@ -293,10 +301,10 @@ void cNoteDoc::removeJournalSearchResults(const char* layoutUuid, std::int32_t s
     m_bookNoteStore.removeJournalSearchResults(layoutUuid, searchId, searchTag);
 }
 
-void cNoteDoc::addJournalSearchResult(const cLString16& formname, std::int64_t booknotesrecid, const char* layoutUuid,
+bool cNoteDoc::addJournalSearchResults(const std::vector<cBookNoteStg::JournalSearchHit>& hits, const char* layoutUuid,
     std::int32_t searchId, std::int32_t searchTag)
 {
-    m_bookNoteStore.addJournalSearchResult(formname, booknotesrecid, layoutUuid, searchId, searchTag);
+    return m_bookNoteStore.addJournalSearchResults(hits, layoutUuid, searchId, searchTag);
 }
 
 bool cNoteDoc::journalSearchLayoutIds(std::vector<cLString8>& list)

@@ -99,7 +99,7 @@ public:
 
     // Journal search results, forwarded to the book-note store (no open test).
     void removeJournalSearchResults(const char* layoutUuid, std::int32_t searchId, std::int32_t searchTag);
-    void addJournalSearchResult(const cLString16& formname, std::int64_t booknotesrecid, const char* layoutUuid,
+    bool addJournalSearchResults(const std::vector<cBookNoteStg::JournalSearchHit>& hits, const char* layoutUuid,
         std::int32_t searchId, std::int32_t searchTag);
     bool journalSearchLayoutIds(std::vector<cLString8>& list);
 

@@ -154,6 +154,7 @@ bool cSQLiteDbBase::open(const cLString16& path, int* rcOut)
     c.path.assign(path);
     c.openCount = 1;
     m_opened = true;
+    startDamageCheck(std::string(utf8.chars(), static_cast<std::size_t>(utf8.length())), c.openings);
     return true;
 }
 
@@ -165,6 +166,7 @@ void cSQLiteDbBase::close()
         return;
     m_opened = false;
     if (c.openCount > 0 && --c.openCount == 0) {
+        stopDamageCheck();
         t_takesWithoutBound = true;  // the last share: no store runs statements on it any more
         std::lock_guard<cSQLiteStatementLock> statements(c.statementLock);
         t_takesWithoutBound = false;
@@ -291,10 +293,12 @@ int cSQLiteDbBase::openCount()
 namespace {
 
 // Runs the statement text on the open handle (under the statement lock).
-// `completed` counts the statements of the text that ran to their end.
+// `completed` counts the statements of the text that ran to their end. A file known to be damaged is
+// read but not written: a statement that would write fails as the file's damage (SQLITE_CORRUPT).
 int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cSQLRows* rows,
     std::int64_t* lastRowidOut, int& completed)
 {
+    const bool damaged = connection().damaged.load();
     int rc = SQLITE_OK;
     const char* tail = sql ? sql : "";
     std::size_t nextValue = 0;
@@ -303,6 +307,11 @@ int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cS
         rc = sqlite3_prepare_v2(handle, tail, -1, &statement, &tail);
         if (rc != SQLITE_OK || statement == nullptr)
             break;  // an error, or only blanks left
+        if (damaged && !sqlite3_stmt_readonly(statement)) {
+            sqlite3_finalize(statement);
+            rc = SQLITE_CORRUPT;
+            break;
+        }
         const int parameters = sqlite3_bind_parameter_count(statement);
         for (int i = 1; i <= parameters; ++i) {
             if (nextValue < values.size()) {

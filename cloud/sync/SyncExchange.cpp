@@ -237,8 +237,16 @@ void SyncExchange::getCount()
 {
     const Messages* m = messagesOf(m_recordType);
     QString message = m ? QString::fromLatin1(m->counting) : QString();
-    const qint64 highest =
-        m_recordType == C::ProgramSettings ? std::numeric_limits<qint64>::max() : m_local.watermark(m_recordType);
+    qint64 highest = std::numeric_limits<qint64>::max();
+    if (m_recordType != C::ProgramSettings) {
+        // A mark that could not be read is no mark of 0: the run ends rather than ask from one.
+        const ReadResult<qint64> mark = m_local.watermark(m_recordType);
+        if (!mark.isFound()) {
+            endRun(storeErrorOf(m_recordType));
+            return;
+        }
+        highest = mark.value();
+    }
     if (!write(SyncCommand(QStringLiteral("COUNT"), nounWord(m_recordType), {QString::number(highest)}))) {
         reportError(QStringLiteral("Programming error: Couldn't write COUNT %1 command.").arg(nounWord(m_recordType)));
         return;
@@ -305,8 +313,13 @@ void SyncExchange::syncTable(qint64 noun, bool getServerId)
     const QString historyName = type ? type->historyName : QString();
     runBookkeeping(
         [kept, noun, getServerId, historyName](SyncLocalData& local) {
-            kept->highest = local.open() ? local.watermark(noun) : 0;
-            kept->kept = local.isOpen() && local.keepWatermark(noun);
+            // A mark that could not be read ends the run: taken for 0 it would ask for the catch-up by
+            // the last sync time, which can pass over records never received here.
+            const ReadResult<qint64> mark =
+                local.open() ? local.watermark(noun) : ReadResult<qint64>::couldNotRead(SQLITE_CANTOPEN);
+            if (mark.isFound())
+                kept->highest = mark.value();
+            kept->kept = mark.isFound() && local.keepWatermark(noun);
             if (!kept->kept) {
                 // The worker's statements are its own: a want of room it met is said as such here.
                 if (SQLiteFailure::diskFullSinceClear())

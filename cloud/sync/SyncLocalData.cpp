@@ -296,29 +296,34 @@ std::optional<SyncLocalRow> SyncLocalData::selectRow(
     return rowOf(rows.front());
 }
 
-qint64 SyncLocalData::highestServerId(qint64 noun)
+ReadResult<qint64> SyncLocalData::highestServerId(qint64 noun)
 {
     const TableInfo* t = info(noun);
     if (!t || !m_open)
-        return 0;
+        return ReadResult<qint64>::couldNotRead(SQLITE_MISUSE);
     cSQLRows rows;
+    int rc = SQLITE_OK;
     const QString sql = QStringLiteral("SELECT COUNT(*), MAX(serverid) FROM %1").arg(QString::fromLatin1(t->table));
-    if (!m_db.exec(sql.toUtf8().constData(), {}, &rows) || rows.empty() || rows.front().size() < 2)
-        return 0;
+    if (!m_db.exec(sql.toUtf8().constData(), {}, &rows, false, &rc))
+        return ReadResult<qint64>::couldNotRead(rc);
+    if (rows.empty() || rows.front().size() < 2)
+        return ReadResult<qint64>::couldNotRead(SQLITE_ERROR);
     if (rows.front().at(0).toInt64() == 0)
-        return -1;
-    return rows.front().at(1).toInt64();
+        return ReadResult<qint64>::found(-1);
+    return ReadResult<qint64>::found(rows.front().at(1).toInt64());
 }
 
-qint64 SyncLocalData::watermark(qint64 noun)
+ReadResult<qint64> SyncLocalData::watermark(qint64 noun)
 {
     if (!info(noun) || !m_open)
-        return 0;
+        return ReadResult<qint64>::couldNotRead(SQLITE_MISUSE);
     cSQLRows rows;
-    if (!m_db.exec("SELECT received FROM SyncReceivedMarks WHERE noun = ?", {static_cast<std::int64_t>(noun)}, &rows))
-        return 0;
+    int rc = SQLITE_OK;
+    if (!m_db.exec("SELECT received FROM SyncReceivedMarks WHERE noun = ?", {static_cast<std::int64_t>(noun)}, &rows,
+            false, &rc))
+        return ReadResult<qint64>::couldNotRead(rc);
     if (!rows.empty() && !rows.front().empty())
-        return rows.front().at(0).toInt64();
+        return ReadResult<qint64>::found(rows.front().at(0).toInt64());
     return highestServerId(noun);
 }
 

@@ -54,15 +54,16 @@ public:
     void close();
     bool isOpen() const;
 
-    // -1 for an empty table, 0 when the statement fails.
-    qint64 highestServerId(qint64 noun);
+    // -1 for an empty table; could not read when the statement fails (never a number then).
+    ReadResult<qint64> highestServerId(qint64 noun);
     // The type's watermark: the highest server id this device has received (every record the server
     // had up to it has come here). It moves only with received records, never with the server ids
     // that acknowledge this device's own uploads: a server may give another device's record an id
     // below an acknowledgement sent here, and a mark raised by the acknowledgement would pass over
     // that record for good. A database that has no mark yet (an older version's) starts from the
-    // highest stored server id; -1 for an empty table, 0 when the statement fails.
-    qint64 watermark(qint64 noun);
+    // highest stored server id; -1 for an empty table. Could not read when a statement fails: a run
+    // never asks from a mark it did not read.
+    ReadResult<qint64> watermark(qint64 noun);
     // Keeps the watermark as watermark() answers it now, when none is stored yet: uploads that follow
     // may not move it. False when it could not be stored.
     bool keepWatermark(qint64 noun);

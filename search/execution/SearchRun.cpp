@@ -181,6 +181,8 @@ std::unique_ptr<BitVector> notesOf(const PhraseList& list, const SearchBook& boo
     note.pubid = id.publisher;
     note.bookid = id.book;
     note.edition = id.edition;
+    // The journal's hits are kept for the layout in one transaction once the walk is over.
+    std::vector<cBookNoteStg::JournalSearchHit> journalHits;
     uint32_t guard = kWalkLimit;
     for (bool more = notes->firstBookNote(note); more && guard > 0; more = notes->nextBookNote(note), --guard) {
         const bool named = !note.formname.isEmpty() && !note.fieldname.isEmpty();
@@ -199,11 +201,11 @@ std::unique_ptr<BitVector> notesOf(const PhraseList& list, const SearchBook& boo
         if (journal) {
             cLString16 form(note.formname);
             form.toUpperCase();
-            notes->addJournalSearchResult(form, note.recid, options.layoutUuid ? options.layoutUuid->c_str() : "",
-                static_cast<int32_t>(options.searchID.value_or(0)),
-                static_cast<int32_t>(options.searchtag.value_or(0)));
+            journalHits.push_back({form, note.recid});
         }
     }
+    notes->addJournalSearchResults(journalHits, options.layoutUuid ? options.layoutUuid->c_str() : "",
+        static_cast<int32_t>(options.searchID.value_or(0)), static_cast<int32_t>(options.searchtag.value_or(0)));
     return v;
 }
 

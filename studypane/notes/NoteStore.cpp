@@ -255,7 +255,7 @@ WriteAnswer NoteStore::save(const NoteLocation& location, const QString& text, S
     };
     const bool keepTimestamp = how.changedAt.isValid();
     if (m_notes != nullptr && openDocument() == nullptr && location.hasSomethingToDisplay())
-        return WriteAnswer::failed(SQLITE_CANTOPEN);
+        return WriteAnswer::failed(SQLiteFailure::databaseDamaged() ? SQLITE_CORRUPT : SQLITE_CANTOPEN);
     return forLocation(
         openDocument(), location, WriteAnswer::failed(0),
         [&](cNoteDoc& notes) {

@@ -905,3 +905,85 @@ TEST_F(StudyPaneWindow, ThePaneKeysEscapeAndCtrlTabLeaveTheNoteEditor)
     EXPECT_EQ(notes->selectedTab(), Notes::ViewTab);
     EXPECT_TRUE(waitFor(inPage)) << "the emptied note's keys are in " << keysAt();
 }
+
+// The notes database cut to half its size under the running reader: the autosave that meets the
+// damage says the file is damaged (not that another program holds it), and so does the question the
+// quit asks, whose Return no longer tries the damaged file again. Last of the file: the program's
+// connection keeps reading the damaged file it opened.
+TEST_F(StudyPaneWindow, ADatabaseCutInHalfUnderTheReaderIsSaidDamagedInTheNoticeAndTheQuitQuestion)
+{
+    const auto [window, kjv, study] = launchAtKjv();
+    ASSERT_TRUE(kjv);
+    ASSERT_NE(study, nullptr);
+    QWebEngineView* editor = openNoteEditorOnJohn317(window, kjv, study);
+    ASSERT_NE(editor, nullptr) << "the note on John 3:17 did not open in the rich editor";
+    StudyPaneNoteViewEditViewController* notes = study->studyPaneNoteViewEditViewController();
+    auto* alerts = dynamic_cast<RecordingAlerts*>(&Alerts::shared());
+    ASSERT_NE(alerts, nullptr);
+    alerts->clear();
+    std::function<void()> restore;
+    const auto reset = qScopeGuard([&restore] {
+        SaveFailureAlerts::reset();
+        if (restore)
+            restore();
+    });
+    // Years of notes, so that the notes' pages run past the middle of the file; then the file is cut,
+    // and the connection keeps none of its pages in memory.
+    {
+        cSQLiteDbBase db;
+        ASSERT_TRUE(db.open(db.databasePath()));
+        ASSERT_TRUE(db.runInTransaction([&db] {
+            for (int i = 0; i < 3000; ++i)
+                if (!db.exec("INSERT INTO BibleNotes (timestamp, booknum, chapter, verse, note, serverid, deleted) "
+                             "VALUES ('2020:01:01:00:00:00:000:00', 19, ?, ?, 'A note kept for years', 0, 0)",
+                        {1 + i / 150, 1 + i % 150}))
+                    return false;
+            return true;
+        }));
+        const QString path = QString::fromUtf8(cLString8(db.databasePath()).chars());
+        db.close();
+        // The tests after this one get the sound file back (a file put in its place, which the
+        // connection opens at its next statement).
+        const QString kept = path + QStringLiteral(".sound");
+        QFile::remove(kept);
+        ASSERT_TRUE(QFile::copy(path, kept));
+        restore = [path, kept] {
+            QFile::remove(path);
+            QFile::rename(kept, path);
+        };
+        QFile file(path);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+        sqlite3_db_release_memory(cSQLiteDbBase::connectionHandle());
+    }
+    window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    QWidget* keys = keysIntoNoteEditor(editor);
+    ASSERT_NE(keys, nullptr);
+    QTest::keyClicks(keys, QStringLiteral("words for a damaged file"));
+    ASSERT_TRUE(waitFor([notes] { return notes->webViewHasBeenEdited(); }));
+
+    WindowNotice* notice = window->notice();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return notice->message().contains(QStringLiteral("could not save your note on John 3:17")); },
+            (StudyPaneNoteViewEditViewController::kAutosaveSeconds + 30) * 1000))
+        << notice->message().toStdString();
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("The notes database is damaged")))
+        << notice->informativeText().toStdString();
+    EXPECT_FALSE(notice->informativeText().contains(QStringLiteral("another program"), Qt::CaseInsensitive))
+        << notice->informativeText().toStdString();
+
+    alerts->queueAnswer(AlertThirdButtonReturn);  // "Copy"
+    ASSERT_TRUE(reader_test::pressKeys(window, QKeySequence(QStringLiteral("Ctrl+Q"))));
+    EXPECT_FALSE(window->window()->isVisible());
+    ASSERT_EQ(alerts->shown().size(), 1);
+    const Alert& question = alerts->shown().front();
+    EXPECT_EQ(question.messageText, QStringLiteral("The note \"John 3:17\" could not be saved."));
+    EXPECT_TRUE(question.informativeText.contains(QStringLiteral("The notes database is damaged")))
+        << question.informativeText.toStdString();
+    EXPECT_FALSE(question.informativeText.contains(QStringLiteral("another program"), Qt::CaseInsensitive))
+        << question.informativeText.toStdString();
+    EXPECT_EQ(question.defaultButton, 1) << "Return would try the damaged file again";
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("words for a damaged file")))
+        << QGuiApplication::clipboard()->text().toStdString();
+}

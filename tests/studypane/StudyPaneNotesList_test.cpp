@@ -491,7 +491,7 @@ TEST_F(StudyPaneNotesList, JournalListSearchesTitledNotesAndKeepsNoRowsOfDeleted
 
     // The journal's saved rows: one search's rows at a time for a layout, none for a layout that is
     // gone.
-    noteDocInstance()->addJournalSearchResult(cLString16("EVENING"), 1, "no-such-layout", 3, 0);
+    ASSERT_TRUE(noteDocInstance()->addJournalSearchResults({{cLString16("EVENING"), 1}}, "no-such-layout", 3, 0));
     std::vector<cLString8> uuids;
     ASSERT_TRUE(noteDocInstance()->journalSearchLayoutIds(uuids));
     ASSERT_EQ(uuids.size(), 2u);

@@ -1,4 +1,4 @@
-// The walks over a reader's highlights, bookmarks and Bible notes: the one-statement reads answer the
+// The walks over a reader's highlights, bookmarks, Bible notes and book notes: the one-statement reads answer the
 // rows of the step-by-step walks, in their order, and every statement either walk runs is served by
 // the table or an index without a sort of its own (so that ten years of data cost no more per row
 // than a fresh profile).
@@ -15,6 +15,7 @@
 #include "engine/foundation/cLIntArray.h"
 #include "tests/userdata/UserDataTestSupport.h"
 #include "userdata/cBibleNoteStg.h"
+#include "userdata/cBookNoteStg.h"
 #include "userdata/cBookmarkStg.h"
 #include "userdata/cVerseHighlightStg.h"
 
@@ -31,11 +32,13 @@ protected:
         ASSERT_TRUE(m_highlights.openOrCreate(m_highlights.databasePath(), true));
         ASSERT_TRUE(m_bookmarks.openOrCreate(m_bookmarks.databasePath(), true));
         ASSERT_TRUE(m_notes.openOrCreate(m_notes.databasePath(), true));
+        ASSERT_TRUE(m_bookNotes.openOrCreate(m_bookNotes.databasePath(), true));
         openRaw(true);
     }
     void TearDown() override
     {
         cSQLiteDbBase::setLockFaultForTests({});
+        m_bookNotes.close();
         m_notes.close();
         m_bookmarks.close();
         m_highlights.close();
@@ -63,6 +66,11 @@ protected:
             ASSERT_TRUE(m_raw.exec("INSERT INTO BibleNotes (timestamp, booknum, chapter, verse, note, serverid, "
                                    "deleted) VALUES ('2020-01-01 00:00:00', ?, ?, ?, 'x', 0, ?)",
                 {1 + pick(5), 1 + pick(9), 1 + pick(9), pick(4) == 0 ? 1 : 0}));
+            ASSERT_TRUE(m_raw.exec("INSERT INTO BookNotes (timestamp, pubid, bookid, edition, section, formname, "
+                                   "fieldname, note, serverid, deleted) VALUES ('2020-01-01 00:00:00', ?, ?, 1, ?, ?, "
+                                   "'Note', 'x', 0, ?)",
+                {1 + pick(2), 1 + pick(2), pick(9), ("Entry " + std::to_string(pick(50))).c_str(),
+                    pick(4) == 0 ? 1 : 0}));
         }
         ASSERT_TRUE(run("COMMIT"));
     }
@@ -103,13 +111,14 @@ protected:
     cVerseHighlightStg m_highlights;
     cBookmarkStg m_bookmarks;
     cBibleNoteStg m_notes;
+    cBookNoteStg m_bookNotes;
 };
 
 TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
 {
     for (unsigned seed : {1u, 2u, 3u}) {
         ASSERT_TRUE(run("DELETE FROM VerseHighlights; DELETE FROM BibleBookmarks; DELETE FROM BookBookmarks; "
-                        "DELETE FROM BibleNotes"));
+                        "DELETE FROM BibleNotes; DELETE FROM BookNotes"));
         fill(seed);
 
         // Highlights: live rows by recid, any colour or some.
@@ -189,6 +198,22 @@ TEST_F(Walks, TheOneStatementReadsAnswerTheRowsOfTheStepByStepWalksInTheirOrder)
                 read.push_back(b.recid);
             EXPECT_EQ(stepped, expected) << "seed " << seed;
             EXPECT_EQ(read, expected) << "seed " << seed;
+        }
+
+        // Book notes of one book: live rows by recid.
+        {
+            std::vector<std::int64_t> expected;
+            for (const auto& row :
+                rawRows("SELECT recid FROM BookNotes WHERE deleted = 0 AND pubid = 2 AND bookid = 1 ORDER BY recid"))
+                expected.push_back(row[0]);
+            std::vector<std::int64_t> stepped;
+            cBookNote note;
+            note.pubid = 2;
+            note.bookid = 1;
+            note.edition = 1;
+            for (bool more = m_bookNotes.firstBookNote(note, false); more; more = m_bookNotes.nextBookNote(note, false))
+                stepped.push_back(note.recid);
+            EXPECT_EQ(stepped, expected) << "seed " << seed;
         }
 
         // Bible notes: live rows by recid, both ways, and their verses read at once.
@@ -289,6 +314,21 @@ TEST_F(Walks, EveryWalkIsServedByTheTableOrAnIndexWithoutASortOfItsOwn)
                 for (int i = 0;
                      i < 3 && (i == 0 ? m_notes.lastBibleNote(note, false) : m_notes.previousBibleNote(note, false));
                      ++i) { }
+            }},
+        {"book notes, step by step",
+            [&] {
+                for (const std::uint16_t pubid : {std::uint16_t {0}, std::uint16_t {2}}) {
+                    cBookNote note;
+                    note.pubid = pubid;
+                    note.bookid = pubid;
+                    note.edition = pubid != 0 ? 1 : 0;
+                    for (int i = 0; i < 3 &&
+                         (i == 0 ? m_bookNotes.firstBookNote(note, false) : m_bookNotes.nextBookNote(note, false));
+                         ++i) { }
+                    for (int i = 0; i < 3 &&
+                         (i == 0 ? m_bookNotes.lastBookNote(note, false) : m_bookNotes.previousBookNote(note, false));
+                         ++i) { }
+                }
             }},
     };
     for (const Walk& walk : walks) {

@@ -236,11 +236,11 @@ TEST_F(BookNoteStgTest, ReadWithHalfAFormNameRunsNoStatement)
 TEST_F(BookNoteStgTest, JournalSearchResults)
 {
     openStore();
-    m_store.addJournalSearchResult(wide("Prayer"), 1, "uuid-'a'", 1, 1);
-    m_store.addJournalSearchResult(wide("Prayer"), 2, "uuid-'a'", 1, 2);
-    m_store.addJournalSearchResult(wide("Praise"), 3, "uuid-'a'", 2, 1);
-    m_store.addJournalSearchResult(wide("Praise"), 4, "uuid-b", 1, 1);
-    m_store.addJournalSearchResult(wide("Praise"), 5, nullptr, 1, 1);
+    ASSERT_TRUE(m_store.addJournalSearchResults({{wide("Prayer"), 1}}, "uuid-'a'", 1, 1));
+    ASSERT_TRUE(m_store.addJournalSearchResults({{wide("Prayer"), 2}}, "uuid-'a'", 1, 2));
+    ASSERT_TRUE(m_store.addJournalSearchResults({{wide("Praise"), 3}}, "uuid-'a'", 2, 1));
+    ASSERT_TRUE(m_store.addJournalSearchResults({{wide("Praise"), 4}}, "uuid-b", 1, 1));
+    ASSERT_TRUE(m_store.addJournalSearchResults({{wide("Praise"), 5}}, nullptr, 1, 1));
     std::vector<cLString8> ids;
     ASSERT_TRUE(m_store.journalSearchLayoutIds(ids));
     ASSERT_EQ(ids.size(), 3u);

@@ -249,7 +249,7 @@ TEST_F(NoteDocTest, TheSweepForNotesThatShowNothingReadsEachNoteOnce)
 
 TEST_F(NoteDocTest, JournalSearchResultsAreForwarded)
 {
-    m_doc.addJournalSearchResult(cLString16("Form"), 5, "layout-1", 0, 0);
+    ASSERT_TRUE(m_doc.addJournalSearchResults({{cLString16("Form"), 5}}, "layout-1", 0, 0));
     std::vector<cLString8> ids;
     ASSERT_TRUE(m_doc.journalSearchLayoutIds(ids));
     ASSERT_EQ(ids.size(), 1u);

@@ -152,3 +152,65 @@ TEST(SyncBookkeeping, AQuitWhileTheWorkerThreadWritesNeitherHangsNorLoses)
         expectNothingLost(server, a, other, 41);
     }
 }
+
+// A watermark that could not be read is no watermark of 0: the run ends with the type's store error,
+// uploads nothing and receives nothing (no catch-up by the last sync time either). Each read
+// of it fails in turn (the stored mark; the highest stored server id of a database with none yet),
+// for another program's lock, the disk and a damaged file; the runs after it lose nothing.
+TEST(SyncBookkeeping, AWatermarkThatCouldNotBeReadEndsTheRunAndLosesNothing)
+{
+    struct Read {
+        const char* name;
+        const char* sql;
+        bool syncedBefore;  // the mark is stored by an earlier clean run
+    };
+    const Read reads[] = {
+        {"the stored mark", "SELECT received FROM SyncReceivedMarks", true},
+        {"the highest stored server id", "SELECT COUNT(*), MAX(serverid) FROM", false},
+    };
+    QStringList storeErrors;
+    for (qint64 noun = C::BibleBookmarks; noun <= C::HighlightColorNames; ++noun)
+        storeErrors << qs::cloud::storeErrorOf(noun);
+    const int codes[] = {SQLITE_BUSY, SQLITE_IOERR, SQLITE_CORRUPT};
+    for (const Read& read : reads) {
+        for (const int code : codes) {
+            SCOPED_TRACE(std::string(read.name) + ", SQLite code " + std::to_string(code));
+            standin_test::Server server;
+            ASSERT_TRUE(server.running());
+            const Account account = freshAccount();
+            Reader a(QStringLiteral("device-a"), account);
+            Reader other(QStringLiteral("device-b"), account);
+            std::size_t notes = 0;
+            if (read.syncedBefore) {
+                a.edit(C::BibleNotes, {"1", "1", "1", QStringLiteral("first")});
+                ++notes;
+                ASSERT_TRUE(a.sync(server.syncPort()).errors.isEmpty());
+            }
+            for (int i = 0; i < 60; ++i)
+                a.edit(C::BibleNotes,
+                    {"19", nthVerse(19, i).first, nthVerse(19, i).second, QStringLiteral("note %1").arg(i)});
+            notes += 60;
+            other.edit(C::BibleNotes, {"3", "4", "5", QStringLiteral("from b")});
+            ++notes;
+            ASSERT_TRUE(other.sync(server.syncPort()).errors.isEmpty());
+            const Dump before = a.dump();
+
+            std::atomic<int> failed {0};
+            cSQLiteDbBase::setStatementFaultForTests([&](const char* sql) {
+                if (std::strncmp(sql, read.sql, std::strlen(read.sql)) != 0)
+                    return SQLITE_OK;
+                ++failed;
+                return code;
+            });
+            const RecordingDelegate run = a.sync(server.syncPort());
+            cSQLiteDbBase::setStatementFaultForTests(nullptr);
+            EXPECT_GT(failed.load(), 0) << "the read was never made";
+            EXPECT_EQ(run.commFinished, run.commStarted);
+            ASSERT_EQ(run.errors.size(), 1) << run.errors.join('\n').toStdString();
+            EXPECT_TRUE(storeErrors.contains(run.errors.front())) << run.errors.front().toStdString();
+            EXPECT_EQ(a.unsynced(), 60) << "the run uploaded past the mark it could not read";
+            EXPECT_EQ(a.dump(), before) << "the run received past the mark it could not read";
+            expectNothingLost(server, a, other, notes);
+        }
+    }
+}

@@ -127,8 +127,8 @@ TEST(SyncLocalData, AnOlderDatabaseGetsTheSyncIndexesAndKeepsItsWatermark)
 
     SyncLocalData data;
     ASSERT_TRUE(data.open());
-    EXPECT_EQ(data.watermark(C::BibleHighlights), 57);
-    EXPECT_EQ(data.watermark(C::BibleNotes), -1);
+    EXPECT_EQ(data.watermark(C::BibleHighlights).value(), 57);
+    EXPECT_EQ(data.watermark(C::BibleNotes).value(), -1);
     ASSERT_TRUE(data.keepWatermark(C::BibleHighlights));
     QString error;
     const qint64 recid =
@@ -136,10 +136,10 @@ TEST(SyncLocalData, AnOlderDatabaseGetsTheSyncIndexesAndKeepsItsWatermark)
             SyncLocalData::colonTime(SyncLocalData::nowMs()), 0, false);
     ASSERT_NE(recid, 0);
     ASSERT_TRUE(data.markSynced(C::BibleHighlights, *data.readByRecid(C::BibleHighlights, recid), 90));
-    EXPECT_EQ(data.watermark(C::BibleHighlights), 57) << "an acknowledgement never moves the watermark";
+    EXPECT_EQ(data.watermark(C::BibleHighlights).value(), 57) << "an acknowledgement never moves the watermark";
     ASSERT_TRUE(data.raiseWatermark(C::BibleHighlights, 60));
     ASSERT_TRUE(data.raiseWatermark(C::BibleHighlights, 58));
-    EXPECT_EQ(data.watermark(C::BibleHighlights), 60);
+    EXPECT_EQ(data.watermark(C::BibleHighlights).value(), 60);
     data.close();
     ASSERT_TRUE(db.open(db.databasePath()));
     names.clear();

@@ -499,3 +499,63 @@ TEST_F(SearchRunTest, JournalNotesAreFoundByTitleAndRecordedForTheLayout)
     ASSERT_TRUE(notes->journalSearchLayoutIds(layouts));
     EXPECT_TRUE(layouts.empty());
 }
+
+namespace {
+
+// A search of a journal of many entries, among notes of other books, keeps its hits for the layout in
+// one commit (not one a hit), and keeps exactly the entries it found.
+TEST_F(SearchRunTest, AJournalSearchKeepsItsHitsInOneCommit)
+{
+    cNoteDoc* notes = noteDocInstance();
+    ASSERT_NE(notes, nullptr);
+    cNoteDocProvider::install(std::make_shared<cFixedNoteDocProvider>(notes));
+    std::vector<int64_t> praying;
+    for (int i = 0; i < 120; ++i) {
+        cBookNote entry;
+        entry.pubid = i % 3 == 0 ? 24326 : 7;  // the journal's notes among another book's
+        entry.bookid = i % 3 == 0 ? 15184 : 8;
+        entry.edition = 1;
+        entry.section = 1 + i;
+        entry.formname.assignFromUTF8(("Entry " + std::to_string(i)).c_str());
+        entry.fieldname.assignFromUTF8("Note");
+        entry.note.assignFromUTF8(i % 2 == 0 ? "<p>A day of supplication.</p>" : "<p>Work.</p>");
+        ASSERT_TRUE(notes->saveBookNote(entry, false));
+        if (i % 3 == 0 && i % 2 == 0)
+            praying.push_back(entry.recid);
+    }
+    auto journal = SourceTupleSearchBook::forDocument(userdatasearch::journalDocForSearchCache());
+    ASSERT_TRUE(journal->isFakeJournalDoc());
+    SearchOptions o;
+    o.searchnotes = true;
+    o.layoutUuid = "layout-commits";
+    o.searchID = 9;
+    o.searchtag = 1;
+    int commits = 0;
+    sqlite3_commit_hook(
+        cSQLiteDbBase::connectionHandle(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+    const std::unique_ptr<BitVector> hits =
+        searchrun::searchResults(SearchSpecification(u"supplication"), *journal, o, 9);
+    sqlite3_commit_hook(cSQLiteDbBase::connectionHandle(), nullptr, nullptr);
+    ASSERT_NE(hits, nullptr);
+    EXPECT_EQ(hits->count(true), praying.size());
+    EXPECT_EQ(commits, 1);
+    cSQLRows rows;
+    cSQLiteDbBase raw;
+    ASSERT_TRUE(raw.open(raw.databasePath()));
+    ASSERT_TRUE(raw.exec("SELECT booknotesrecid FROM JournalSearchResults WHERE layoutuuid = 'layout-commits' AND "
+                         "searchid = 9 AND searchtag = 1 ORDER BY booknotesrecid",
+        {}, &rows));
+    raw.close();
+    std::vector<int64_t> kept;
+    for (const cSQLRow& row : rows)
+        kept.push_back(row.at(0).toInt64());
+    EXPECT_EQ(kept, praying);
+    searchrun::clearJournalSearchResults("layout-commits");
+}
+
+}  // namespace
