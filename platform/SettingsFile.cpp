@@ -595,6 +595,7 @@ WriteResult write(const QString& path, const QByteArray& bytes)
                 : QStringLiteral("The settings file could not be written: %1.").arg(systemWords(error));
             break;
         case Step::ReadBack:
+        case Step::Read:
             result.reason = QStringLiteral("The settings file did not read back as it was written.");
             break;
         case Step::Rename:
@@ -756,11 +757,12 @@ ReadResult read(const QString& path, bool decodeValues)
 {
     ReadResult result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int error = fault(Step::Read);
+    if (error != 0 || !file.open(QIODevice::ReadOnly)) {
         // Gone, or there and closed to this program: a file that was not read is never judged.
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
             result.exists = true;
-            result.failure = file.errorString();
+            result.failure = error != 0 ? systemWords(error) : file.errorString();
         }
         return result;
     }

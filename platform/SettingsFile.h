@@ -35,7 +35,8 @@ namespace SettingsFile {
 // The text of the file holding `values` (keyed by their names in the file).
 QByteArray text(const QVariantMap& values);
 
-enum class Step { Open, Write, Sync, ReadBack, Rename };
+// The steps of a write, and the reading of a file (Read).
+enum class Step { Open, Write, Sync, ReadBack, Rename, Read };
 
 struct WriteResult {
     bool written = false;
@@ -83,7 +84,7 @@ ReadResult read(const QString& path, bool decodeValues = true);
 ReadResult parse(const QByteArray& bytes, bool decodeValues = true);
 
 // Tests: the errno each step meets (0: the step runs as usual). A fault at ReadBack makes the file
-// read back cut short. Null: no faults.
+// read back cut short; one at Read makes a file that is there fail to read. Null: no faults.
 void setFaultForTests(std::function<int(Step)> fault);
 
 }  // namespace SettingsFile

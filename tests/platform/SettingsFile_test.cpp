@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 #include <sys/resource.h>
@@ -383,6 +384,62 @@ TEST_F(SettingsFileTest, EveryCutAndLineFormOfTheReadersOwnFileReadsAsThePlainMo
         }
         if (HasFailure())
             return;
+    }
+}
+
+// A read that fails says nothing of the file: it is never called damaged nor kept aside. At the start
+// the reader begins with the factory settings and leaves the file as it is for a later start; while it
+// runs it keeps its own settings and writes them. A file removed while it runs is written again whole.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverCalledDamaged)
+{
+    QStringList said;
+    auto sayer = [&](const QString& message, const QString& informative) { said.append(message + informative); };
+    {
+        UserDefaults seed(path());
+        seed.setString(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("serviceHost"));
+    }
+    const QByteArray seeded = readAll(path());
+    auto failRead = [](SettingsFile::Step step) { return step == SettingsFile::Step::Read ? EIO : 0; };
+
+    SettingsFile::setFaultForTests(failRead);
+    {
+        UserDefaults d(path());
+        d.setProblemSayer(sayer);
+        EXPECT_TRUE(d.storedKeys().isEmpty());
+        d.setInteger(14, QStringLiteral("baseFontSize"));
+        EXPECT_TRUE(d.synchronize());
+    }
+    SettingsFile::setFaultForTests(nullptr);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Quillstead could not read your settings file.")));
+    EXPECT_TRUE(said[0].contains(QString::fromLocal8Bit(std::strerror(EIO)))) << said[0].toStdString();
+    EXPECT_EQ(readAll(path()), seeded);
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
+
+    said.clear();
+    {
+        UserDefaults d(path());
+        d.setProblemSayer(sayer);
+        SettingsFile::setFaultForTests(failRead);
+        d.setInteger(16, QStringLiteral("baseFontSize"));
+        SettingsFile::setFaultForTests(nullptr);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Quillstead could not read your settings file.")));
+        EXPECT_EQ(d.stringForKey(QStringLiteral("serviceHost")), QStringLiteral("http://127.0.0.1:1"));
+        EXPECT_EQ(readAll(path()),
+            SettingsFile::text({{QStringLiteral("baseFontSize"), 16}, {QStringLiteral("serviceHost"),
+                                                                          QStringLiteral("http://127.0.0.1:1")}}));
+        EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
+
+        // Removed by another program.
+        said.clear();
+        ASSERT_TRUE(QFile::remove(path()));
+        d.setInteger(18, QStringLiteral("baseFontSize"));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Quillstead found your settings file gone.")));
+        EXPECT_EQ(readAll(path()),
+            SettingsFile::text({{QStringLiteral("baseFontSize"), 18}, {QStringLiteral("serviceHost"),
+                                                                          QStringLiteral("http://127.0.0.1:1")}}));
     }
 }
 
