@@ -455,8 +455,13 @@ TEST_F(SettingsFileTest, AMissingOrFullTemporaryFolderChangesNothing)
     QStringList said;
     auto sayer = [&](const QString& message, const QString& informative) { said.append(message + informative); };
     const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", m_dir.filePath(QStringLiteral("gone")).toUtf8());
-    {
+    // A folder that is gone, and a name that is no folder (a file), where no temporary file can be made
+    // by any user.
+    const QString noFolder = m_dir.filePath(QStringLiteral("a-file"));
+    writeAll(noFolder, "x");
+    for (const QString& where : {m_dir.filePath(QStringLiteral("gone")), noFolder}) {
+        SCOPED_TRACE(where.toStdString());
+        qputenv("TMPDIR", where.toUtf8());
         UserDefaults d(path());
         d.setProblemSayer(sayer);
         EXPECT_EQ(d.stringForKey(QStringLiteral("serviceHost")), QStringLiteral("http://127.0.0.1:1"));
@@ -464,9 +469,10 @@ TEST_F(SettingsFileTest, AMissingOrFullTemporaryFolderChangesNothing)
         d.setInteger(14, QStringLiteral("baseFontSize"));
         EXPECT_EQ(d.stringForKey(QStringLiteral("serviceHost")), QStringLiteral("http://other.example"));
         EXPECT_FALSE(d.boolForKey(QStringLiteral("strongsNumbers")));
+        EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
+        d.setString(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("serviceHost"));
     }
-    EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
 
     // No room: a file the reader starts with grows by no byte. The reader writes nothing at a start
     // from a whole file, so the limit holds only while it starts.
@@ -481,7 +487,7 @@ TEST_F(SettingsFileTest, AMissingOrFullTemporaryFolderChangesNothing)
     d.emplace(path());
     ::setrlimit(RLIMIT_FSIZE, &before);
     d->setProblemSayer(sayer);
-    EXPECT_EQ(d->stringForKey(QStringLiteral("serviceHost")), QStringLiteral("http://other.example"));
+    EXPECT_EQ(d->stringForKey(QStringLiteral("serviceHost")), QStringLiteral("http://127.0.0.1:1"));
     EXPECT_EQ(d->integerForKey(QStringLiteral("baseFontSize")), 14);
     EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
