@@ -238,9 +238,8 @@ QString unescapedKey(QByteArrayView key)
         const qsizetype first = i + (wide ? 2 : 1);
         const qsizetype digits = wide ? 4 : 2;
         bool ok = false;
-        const ushort code = first + digits > decoded.size()
-            ? 0
-            : QStringView(decoded).sliced(first, digits).toUShort(&ok, 16);
+        const ushort code =
+            first + digits > decoded.size() ? 0 : QStringView(decoded).sliced(first, digits).toUShort(&ok, 16);
         if (!ok) {
             out += QLatin1Char('%');
             ++i;
@@ -262,8 +261,8 @@ void chopBlanks(QString& s, qsizetype limit)
 // items split at commas outside quotes. True when it is a list (the items in `items`).
 bool unescapedValue(QByteArrayView in, QString& out, QStringList& items)
 {
-    static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'},
-        {'t', '\t'}, {'v', '\v'}, {'"', '"'}, {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
+    static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+        {'v', '\v'}, {'"', '"'}, {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
     bool list = false;
     bool inQuotes = false;
     bool quoted = false;

@@ -190,8 +190,8 @@ TEST_F(SettingsFileTest, TheTextReadsBackInQSettingsAsItsOwnFileDoes)
 // reads in QSettings as the same value of the same kind, and never takes the line after it in.
 TEST_F(SettingsFileTest, EveryLineTakenReadsAsQSettingsReadsIt)
 {
-    static const char* const kPieces[] = {"\\", "\"", ",", ";", "=", " ", "\t", "a", "Z", "0", "7", "f", "x", "@",
-        "@@", "%", "%2", "%U", "\\x", "\\0", "\\n", "\\q", "\xc3\xa9", "[", "]", "#", "@Invalid()", "@String(", ")",
+    static const char* const kPieces[] = {"\\", "\"", ",", ";", "=", " ", "\t", "a", "Z", "0", "7", "f", "x", "@", "@@",
+        "%", "%2", "%U", "\\x", "\\0", "\\n", "\\q", "\xc3\xa9", "[", "]", "#", "@Invalid()", "@String(", ")",
         "@ByteArray(", "@Rect(1 2 3 4)", "@Size(", "general", "%General", "\\\\"};
     QRandomGenerator rng(117);
     int taken = 0;
@@ -220,9 +220,9 @@ TEST_F(SettingsFileTest, EveryLineTakenReadsAsQSettingsReadsIt)
         }
         // The line after it reads as itself (in the section the line opens, if it is a header).
         const QStringList keys = ours.values.keys();
-        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
-            [](const QString& key) { return key == QStringLiteral("zz") || key.endsWith(QStringLiteral("/zz")); }))
-            << line.toStdString();
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const QString& key) {
+            return key == QStringLiteral("zz") || key.endsWith(QStringLiteral("/zz"));
+        })) << line.toStdString();
     }
     EXPECT_GT(taken, 1000);
 }
@@ -241,8 +241,8 @@ TEST_F(SettingsFileTest, EveryCutAndLineFormOfTheReadersOwnFileReadsAsThePlainMo
 
     // Every setting of the registry with a value of the user's, some of them text the format quotes
     // or escapes, or not ASCII.
-    static const char* const kTexts[] = {"Zo\xc3\xab \xe1\xbc\xb8\xce\xb7\xcf\x83\xce\xbf\xe1\xbf\xa6\xcf\x82",
-        "a, b", "http://127.0.0.1:1=x;y", " edge ", "quote \" and \\ back", "#x", "@at", "caf\xc3\xab"};
+    static const char* const kTexts[] = {"Zo\xc3\xab \xe1\xbc\xb8\xce\xb7\xcf\x83\xce\xbf\xe1\xbf\xa6\xcf\x82", "a, b",
+        "http://127.0.0.1:1=x;y", " edge ", "quote \" and \\ back", "#x", "@at", "caf\xc3\xab"};
     {
         UserDefaults seed(file);
         QVariantMap values;
@@ -280,7 +280,8 @@ TEST_F(SettingsFileTest, EveryCutAndLineFormOfTheReadersOwnFileReadsAsThePlainMo
     QList<QByteArray> lines = own.split('\n');
     ASSERT_TRUE(lines.takeLast().isEmpty());
     auto keyOf = [](const QByteArray& line) {
-        return line.startsWith(';') || line.startsWith('[') ? QString() : QString::fromUtf8(line.left(line.indexOf('=')));
+        return line.startsWith(';') || line.startsWith('[') ? QString()
+                                                            : QString::fromUtf8(line.left(line.indexOf('=')));
     };
     QStringList lineKeys;
     for (const QByteArray& line : lines)
@@ -427,8 +428,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverCalledDamaged)
         EXPECT_TRUE(said[0].startsWith(QStringLiteral("Quillstead could not read your settings file.")));
         EXPECT_EQ(d.stringForKey(QStringLiteral("serviceHost")), QStringLiteral("http://127.0.0.1:1"));
         EXPECT_EQ(readAll(path()),
-            SettingsFile::text({{QStringLiteral("baseFontSize"), 16}, {QStringLiteral("serviceHost"),
-                                                                          QStringLiteral("http://127.0.0.1:1")}}));
+            SettingsFile::text({{QStringLiteral("baseFontSize"), 16},
+                {QStringLiteral("serviceHost"), QStringLiteral("http://127.0.0.1:1")}}));
         EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
 
         // Removed by another program.
@@ -438,8 +439,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverCalledDamaged)
         ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said[0].startsWith(QStringLiteral("Quillstead found your settings file gone.")));
         EXPECT_EQ(readAll(path()),
-            SettingsFile::text({{QStringLiteral("baseFontSize"), 18}, {QStringLiteral("serviceHost"),
-                                                                          QStringLiteral("http://127.0.0.1:1")}}));
+            SettingsFile::text({{QStringLiteral("baseFontSize"), 18},
+                {QStringLiteral("serviceHost"), QStringLiteral("http://127.0.0.1:1")}}));
     }
 }
 
@@ -623,7 +624,8 @@ TEST_F(SettingsFileTest, AFileCutShortIsKeptAsideAndWrittenWhole)
     UserDefaults d(path());
     writeAll(path(), "[General]\nbaseFontSize=22\nserverAddress=http://other.example\n");
     d.setBool(true, QStringLiteral("showStrongs"));
-    EXPECT_EQ(readAll(path()), ownFile("[General]\nbaseFontSize=22\nserverAddress=http://other.example\nshowStrongs=1\n"));
+    EXPECT_EQ(
+        readAll(path()), ownFile("[General]\nbaseFontSize=22\nserverAddress=http://other.example\nshowStrongs=1\n"));
 }
 
 }  // namespace
