@@ -164,21 +164,38 @@ UserDefaults::UserDefaults(const QString& filePath) : m_filePath(filePath)
         refuseLink(ProfileLink::describe(filePath, QStringLiteral("which cannot be read as Quillstead's settings")));
         return;
     }
-    // A file that cannot be read as settings is kept aside and the settings start over from the
-    // registered defaults; a file cut short is kept aside too, and what its whole lines hold is used
-    // and written again whole.
-    if (file.unreadable) {
-        keepAside(path, QStringLiteral("The settings file could not be read."),
-            QStringLiteral("Quillstead started with its factory settings."));
+    if (!file.failure.isEmpty()) {
+        // Nothing is known of what the file holds: it is neither judged nor written over, so the
+        // settings in it are there for a later start that can read it.
+        m_readFailed = true;
+        noteProblem(QStringLiteral("Quillstead could not read your settings file."),
+            file.problem() +
+                QStringLiteral(" Quillstead started with its factory settings and leaves the file as it is; changes "
+                               "made now last only until it quits."));
+        return;
+    }
+    if (!file.exists)
+        return;
+    // The reader never writes an empty file: another program emptied it.
+    if (file.empty) {
+        noteProblem(QStringLiteral("Quillstead found your settings file empty."),
+            QStringLiteral("The settings file holds no settings: another program emptied it. Quillstead started "
+                           "with its factory settings."));
+        m_owed = true;
+        save();
         return;
     }
     m_values = valuesFromFile(file.values);
-    m_written = file.bytes;
-    if (file.cut) {
-        keepAside(path, QStringLiteral("The settings file ends in the middle of a line (it was cut short)."),
-            QStringLiteral("Quillstead uses the settings of its whole lines and saved them again."));
+    if (!file.whole()) {
+        // What the lines that read hold is used and written again whole; the file is kept aside.
+        keepAside(path, file.problem(),
+            file.values.isEmpty() ? QStringLiteral("Quillstead started with its factory settings.")
+                                  : QStringLiteral("Quillstead uses the settings of the lines it could read and "
+                                                   "saved them again."));
         save();
+        return;
     }
+    m_written = file.bytes;
 }
 
 QVariantMap UserDefaults::valuesFromFile(const QVariantMap& stored)
@@ -205,11 +222,16 @@ void UserDefaults::keepAside(const QString& path, const QString& why, const QStr
         QFile::remove(path);
     m_written.clear();
     m_owed = true;
-    const QString informative = why + QLatin1Char(' ') +
-        (kept ? QStringLiteral("It is kept as \"%1\". ").arg(aside) : QStringLiteral("It could not be kept. ")) +
-        outcome;
-    qWarning().noquote() << "Settings file" << path << ":" << informative;
-    m_problems.append({QStringLiteral("Quillstead found your settings file damaged."), informative});
+    noteProblem(QStringLiteral("Quillstead found your settings file damaged."),
+        why + QLatin1Char(' ') +
+            (kept ? QStringLiteral("It is kept as \"%1\". ").arg(aside) : QStringLiteral("It could not be kept. ")) +
+            outcome);
+}
+
+void UserDefaults::noteProblem(const QString& message, const QString& informative)
+{
+    qWarning().noquote() << "Settings file" << writePath() << ":" << message << informative;
+    m_problems.append({message, informative});
 }
 
 void UserDefaults::refuseLink(const QString& problem)
@@ -260,7 +282,8 @@ void UserDefaults::sayProblems()
 UserDefaults::~UserDefaults()
 {
     std::lock_guard lock(m_mutex);
-    // The settings are written at exit too (from a static destructor: no QSettings is made here).
+    // The settings are written at exit too (from a static destructor: the file is checked, its values
+    // are not read).
     noticeChangesOnDisk(false);
     if (m_owed)
         save();
@@ -268,44 +291,57 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::noticeChangesOnDisk(bool adopt)
 {
-    if (!m_linkProblem.isEmpty())
+    if (!m_linkProblem.isEmpty() || m_readFailed)
         return;
     const QString path = writePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Gone (or unreadable): the next save writes the settings again.
-        if (!m_values.isEmpty() || !m_written.isEmpty())
+    const SettingsFile::ReadResult file = SettingsFile::read(path, adopt);
+    if (!file.exists) {
+        // Removed by another program after it was written here: the settings it held are this run's,
+        // written again whole.
+        if (!m_written.isEmpty())
+            noteProblem(QStringLiteral("Quillstead found your settings file gone."),
+                QStringLiteral("Another program removed the settings file while Quillstead was running. Quillstead "
+                               "saved its settings again."));
+        m_written.clear();
+        if (!m_values.isEmpty())
             m_owed = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes == m_written)
+    if (!file.failure.isEmpty()) {
+        // A read that failed tells nothing of the file: it is not judged, and this run's settings stand.
+        noteProblem(QStringLiteral("Quillstead could not read your settings file."),
+            file.problem() + QStringLiteral(" Quillstead keeps the settings it holds and saves them again."));
+        m_owed = true;
         return;
-    // Changed by another program since it was written here. A change that reads whole is taken in; a
-    // file cut short or unreadable is kept aside, and this run's settings are written in its place.
-    const bool cut = !bytes.isEmpty() && !bytes.endsWith('\n');
-    if (cut) {
-        keepAside(path, QStringLiteral("The settings file was cut short by another program."),
+    }
+    if (file.bytes == m_written)
+        return;
+    // Changed by another program since it was written here. A change that reads whole is taken in; an
+    // emptied file is no settings of the user's, and one that does not read whole is kept aside: this
+    // run's settings are written in its place.
+    if (file.empty) {
+        noteProblem(QStringLiteral("Quillstead found your settings file emptied."),
+            QStringLiteral("Another program emptied the settings file while Quillstead was running. Quillstead "
+                           "saved its settings again."));
+        m_written.clear();
+        m_owed = true;
+        return;
+    }
+    if (!file.whole()) {
+        keepAside(path, QStringLiteral("Another program changed the settings file. ") + file.problem(),
             QStringLiteral("Quillstead saved its settings again whole."));
         return;
     }
     if (!adopt)
         return;
-    const SettingsFile::ReadResult read = SettingsFile::parse(bytes);
-    if (read.unreadable) {
-        keepAside(path, QStringLiteral("The settings file was changed by another program and cannot be read."),
-            QStringLiteral("Quillstead saved its settings again."));
-        return;
-    }
-    m_values = valuesFromFile(read.values);
-    m_written = bytes;
+    m_values = valuesFromFile(file.values);
+    m_written = file.bytes;
 }
 
 bool UserDefaults::save()
 {
-    // Refused at start: the changes last for this run only.
-    if (!m_linkProblem.isEmpty())
+    // Refused at start, or the file there could not be read: the changes last for this run only.
+    if (!m_linkProblem.isEmpty() || m_readFailed)
         return true;
     // A link whose target went away since (a disk taken out) is not written through either: a new
     // file would be made where it pointed.
@@ -319,7 +355,8 @@ bool UserDefaults::save()
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         stored.insert(storageKey(it.key()), it.value());
     const QByteArray bytes = SettingsFile::text(stored);
-    if (!m_owed && bytes == m_written)
+    // Nothing stored and no file written yet: a new profile gets its file with its first setting.
+    if (!m_owed && (bytes == m_written || (m_values.isEmpty() && m_written.isEmpty())))
         return true;
     const QString path = writePath();
     const SettingsFile::WriteResult result = SettingsFile::write(path, bytes);

@@ -26,9 +26,14 @@
 // before the setter returns; each write is judged by its own result. A write that fails (a full disk,
 // a folder that cannot be written) keeps the file there as it was, is reported once to the user
 // (SaveFailureAlerts), and the next change or the quit writes everything again. A change another
-// program made to the file since it was last written here is taken in before the next change; a file
-// found cut short or unreadable (at start or later) is kept aside as "<file>.damaged" and said
-// (setProblemSayer).
+// program made to the file since it was last written here is taken in before the next change when it
+// reads whole. What the reader finds wrong with the file is said (setProblemSayer):
+//   - a file that does not read whole (cut short, a line that does not read) is kept aside as
+//     "<file>.damaged"; at start the lines that read are used, later this run's settings stand;
+//   - a file emptied or removed after it was written here is written again from this run's settings;
+//   - a file found empty at start gives the factory settings;
+//   - a file that is there but could not be read is not judged: later in the run this run's settings
+//     stand and are written; at start the file is left as it is and nothing is written over it.
 //
 // The standard instance's file is "<bundle identifier>.conf" in the XDG config folder
 // ($XDG_CONFIG_HOME, so tests redirect it). Thread-safe.
@@ -184,11 +189,13 @@ private:
     // (SaveFailureAlerts) and the settings are owed to the file. With m_mutex held.
     bool save();
     // Looks whether the file is still what was written here; another program's change is taken in
-    // (`adopt`, not at exit: it reads through QSettings), a file cut short or unreadable is kept
-    // aside. With m_mutex held.
+    // (`adopt`, not at exit: it decodes the values), a file that does not read whole is kept aside, an
+    // emptied or removed one is owed this run's settings. With m_mutex held.
     void noticeChangesOnDisk(bool adopt);
     // Renames the file at `path` to "<path>.damaged" and notes the problem to say.
     void keepAside(const QString& path, const QString& why, const QString& outcome);
+    // Notes a problem to say (and logs it).
+    void noteProblem(const QString& message, const QString& informative);
     // Tells the sayer what was noted (not inside the lock).
     void sayProblems();
     QString writePath() const;
@@ -207,6 +214,8 @@ private:
     QByteArray m_written;
     // The file does not hold m_values (a write failed, or the file was kept aside).
     bool m_owed = false;
+    // The file was there at start but could not be read: it is never written over in this run.
+    bool m_readFailed = false;
     QList<FileProblem> m_problems;
     ProblemSayer m_sayer;
 };
