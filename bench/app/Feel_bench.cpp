@@ -26,24 +26,12 @@
 // The books that come with the application are taken from the build.
 #include <benchmark/benchmark.h>
 
-#include "app/ProgramParts.h"
-#include "app/QuillsteadAppController.h"
-#include "app/QuillsteadWindowController.h"
 #include "bench/BenchWait.h"
+#include "bench/app/WindowBench.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceTuple.h"
-#include "panes/environment/WindowEnvironment.h"
-#include "panes/layout/Layout.h"
-#include "panes/layout/LayoutManager.h"
-#include "panes/layout/LayoutRegionContents.h"
-#include "panes/layoutview/LayoutPanes.h"
-#include "panes/layoutview/LayoutView.h"
-#include "panes/layoutview/LayoutViewController.h"
-#include "panes/page/BookPageScheme.h"
 #include "panes/page/BookPageView.h"
 #include "panes/page/EngineProcesses.h"
-#include "panes/page/WebViewGraphics.h"
-#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CommandNames.h"
 #include "studypane/StudyPaneBibleGotoViewController.h"
 #include "studypane/StudyPaneBookmarksViewController.h"
@@ -62,10 +50,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMap>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -235,48 +220,12 @@ void idle(int ms)
     loop.exec();
 }
 
-// The longest the window's event loop went without turning while this lives.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
-        m_tick.start(1);
-    }
-    double longestMs()
-    {
-        note();
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    void note()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
+using WindowBench::StallMeter;
 
 // Until the window's loop has turned without a stall over a frame for `quietMs`.
-void settle(int quietMs = 300, int msecs = 20000)
+void settle(int quietMs = 300)
 {
-    QElapsedTimer quiet, total, turn;
-    quiet.start();
-    total.start();
-    turn.start();
-    QTimer tick;
-    tick.start(1);
-    while (quiet.elapsed() < quietMs && total.elapsed() < msecs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (turn.restart() > 16)
-            quiet.restart();
-    }
+    WindowBench::settle(quietMs, 20000);
 }
 
 int envInt(const char* name, int fallback)
@@ -286,63 +235,17 @@ int envInt(const char* name, int fallback)
     return ok && v >= 0 ? v : fallback;
 }
 
-class Reader {
+class Reader : public WindowBench::ReaderWindow {
 public:
     bool start()
     {
-        if (m_app)
-            return m_page != nullptr;
-        static const ProgramServices* const services = new ProgramServices();
-        m_env = services->environment();
-        m_app = std::make_unique<QuillsteadAppController>(m_env);
-        m_app->applicationDidFinishLaunching({});
-        QMainWindow* window = m_app->mainWindowController()->window();
-        window->resize(1280, 800);
-        window->show();
-        BenchWait::until(
-            [&] {
-                Layout* layout = m_env.layoutManager().currentLayout();
-                for (size_t i = 0; layout != nullptr && i < layout->contents().size(); ++i) {
-                    LayoutBookPane* pane = asBookPane(layout->contentsAt(i)->viewController());
-                    const auto book = pane != nullptr ? pane->currentSourceTuple() : nullptr;
-                    if (book != nullptr && book->record().pubID == 1 && book->record().bookID == 101) {
-                        m_kjv = book;
-                        panes()->view()->makePaneCurrentWithRegion(layout->regionAt(i));
-                        m_page = pane->paneView()->findChild<BookPageView*>();
-                        return true;
-                    }
-                }
-                return false;
-            },
-            60000);
-        if (m_page == nullptr || !BenchWait::until([&] { return m_page->webViewSerialNumber() > 0; }))
+        if (isOpen())
+            return page() != nullptr;
+        open(60000);
+        if (page() == nullptr || !BenchWait::until([&] { return page()->webViewSerialNumber() > 0; }))
             return false;
         settle(500);
         return true;
-    }
-
-    void stop()
-    {
-        if (!m_app)
-            return;
-        m_app->applicationWillTerminate();
-        m_app.reset();
-        m_env.layoutManager().setLayouts({});
-    }
-
-    QAction* enabledCommand(const CommandId& id) const
-    {
-        QuillsteadWindowController* window = m_app->mainWindowController();
-        QAction* command = window->actions().action(id);
-        for (QMenu* menu : window->window()->menuBar()->findChildren<QMenu*>())
-            if (menu->actions().contains(command))
-                emit menu->aboutToShow();
-        return command != nullptr && command->isEnabled() ? command : nullptr;
-    }
-
-    StudyPaneViewController* study() const
-    {
-        return dynamic_cast<StudyPaneViewController*>(panes()->view()->studyPane());
     }
 
     // Go > Go To: the Bible go-to's reference field, holding the keys.
@@ -373,7 +276,7 @@ public:
     {
         bool painted = false;
         QEventLoop loop;
-        const auto c = QObject::connect(m_page, &BookPageView::goToPainted, &loop, [&](quint64) {
+        const auto c = QObject::connect(page(), &BookPageView::goToPainted, &loop, [&](quint64) {
             painted = true;
             loop.quit();
         });
@@ -397,8 +300,8 @@ public:
         if (notes == nullptr)
             return nullptr;
         const quint32 john316 = (43u << 16) | (3u << 8) | 16u;
-        m_env.notifications().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
-            {{QStringLiteral("source"), bookVariant(m_kjv)}, {QStringLiteral("key"), john316},
+        environment().notifications().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+            {{QStringLiteral("source"), bookVariant(kjv())}, {QStringLiteral("key"), john316},
                 {QStringLiteral("edit"), true}});
         NoteWebView* editor = notes->webView(StudyPaneNoteViewEditViewController::RichEditTab);
         if (editor == nullptr || !BenchWait::until([editor] { return editor->isPageReady(); }, 20000))
@@ -418,14 +321,6 @@ public:
             10000);
         return typed ? editor : nullptr;
     }
-
-    LayoutViewController* panes() const { return m_app->mainWindowController()->layoutViewController(); }
-
-private:
-    WindowEnvironment m_env;
-    std::unique_ptr<QuillsteadAppController> m_app;
-    std::shared_ptr<SourceTuple> m_kjv;
-    BookPageView* m_page = nullptr;
 };
 
 Reader& reader()
@@ -620,26 +515,11 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot, const 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray path = home.path().toUtf8();
-    qputenv("HOME", path);
-    qputenv("XDG_DATA_HOME", path + "/data");
-    qputenv("XDG_CACHE_HOME", path + "/cache");
-    qputenv("XDG_CONFIG_HOME", path + "/config");
-    qputenv("XDG_RUNTIME_DIR", path + "/run");
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    BookPageScheme::registerScheme();
+    WindowBench::prepareProcess(home);
     static EngineProcesses::Arguments arguments(argc, argv);
     // Never deleted, as the other window benchmarks' application.
     new FeelApplication(arguments.argc(), arguments.argv());
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        WebViewGraphics::choose();
-    EngineProcesses::started();
-    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
+    WindowBench::applicationMade(true);
     using Slots = StudyPaneSubpaneSlots;
     // The first shows come first: nothing before them has shown those sub-panes.
     const std::vector<std::pair<const char*, std::function<void(benchmark::State&)>>> cases {

@@ -47,28 +47,16 @@
 // (`warm_idle_tree_PSS_MB`, `end_idle_tree_PSS_MB`, `idle_growth_MB`): what a reader reading holds.
 #include <benchmark/benchmark.h>
 
-#include "app/ProgramParts.h"
-#include "app/QuillsteadAppController.h"
-#include "app/QuillsteadWindowController.h"
 #include "bench/BenchWait.h"
 #include "bench/app/GoToBreakdown.h"
+#include "bench/app/WindowBench.h"
 #include "bench/screen/ScreenFrames.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceTuple.h"
-#include "panes/environment/WindowEnvironment.h"
-#include "panes/layout/Layout.h"
-#include "panes/layout/LayoutManager.h"
-#include "panes/layout/LayoutRegionContents.h"
-#include "panes/layoutview/LayoutPanes.h"
-#include "panes/layoutview/LayoutView.h"
-#include "panes/layoutview/LayoutViewController.h"
-#include "panes/page/BookPageScheme.h"
 #include "panes/page/BookPageView.h"
 #include "panes/page/EngineProcesses.h"
-#include "panes/page/WebViewGraphics.h"
 #include "platform/ProcessTree.h"
-#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CommandNames.h"
 #include "reports/ui/AutostudyVerseWindowController.h"
 #include "reports/ui/web/AutostudyResultsWindowController.h"
@@ -87,9 +75,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,50 +164,14 @@ bool waitFor(const std::function<bool()>& condition, int msecs = 30000)
     return BenchWait::until(condition, msecs);
 }
 
-class Reader {
+class Reader : public WindowBench::ReaderWindow {
 public:
     bool start()
     {
-        if (m_app)
-            return m_page != nullptr;
-        // The program's services, kept until the program ends as the reader keeps them.
-        static const ProgramServices* const services = new ProgramServices();
-        m_env = services->environment();
-        m_app = std::make_unique<QuillsteadAppController>(m_env);
-        m_app->applicationDidFinishLaunching({});
-        QMainWindow* window = m_app->mainWindowController()->window();
-        window->resize(1280, 800);
-        window->show();
-        LayoutBookPane* kjv = nullptr;
-        size_t region = 0;
-        waitFor([&] {
-            Layout* layout = m_env.layoutManager().currentLayout();
-            for (size_t i = 0; layout != nullptr && i < layout->contents().size(); ++i) {
-                LayoutBookPane* pane = asBookPane(layout->contentsAt(i)->viewController());
-                const auto book = pane != nullptr ? pane->currentSourceTuple() : nullptr;
-                if (book != nullptr && book->record().pubID == 1 && book->record().bookID == 101) {
-                    kjv = pane;
-                    region = i;
-                    return true;
-                }
-            }
-            return false;
-        });
-        if (kjv == nullptr)
-            return false;
-        m_kjv = kjv->currentSourceTuple();
-        panes()->view()->makePaneCurrentWithRegion(m_env.layoutManager().currentLayout()->regionAt(region));
-        m_page = kjv->paneView()->findChild<BookPageView*>();
-        return m_page != nullptr && waitFor([&] { return m_page->webViewSerialNumber() > 0; });
-    }
-
-    void stop()
-    {
-        if (!m_app)
-            return;
-        m_app->applicationWillTerminate();
-        m_app.reset();
-        m_env.layoutManager().setLayouts({});
+        if (isOpen())
+            return page() != nullptr;
+        open(30000);
+        return page() != nullptr && waitFor([&] { return page()->webViewSerialNumber() > 0; });
     }
 
     // Opens the Bible go-to and types the reference (not timed); the reference field's box.
@@ -232,9 +181,9 @@ public:
         if (command == nullptr)
             return nullptr;
         command->trigger();
-        auto* study = dynamic_cast<StudyPaneViewController*>(panes()->view()->studyPane());
-        auto* go = study != nullptr ? dynamic_cast<StudyPaneBibleGotoViewController*>(study->subpaneViewController())
-                                    : nullptr;
+        StudyPaneViewController* pane = study();
+        auto* go =
+            pane != nullptr ? dynamic_cast<StudyPaneBibleGotoViewController*>(pane->subpaneViewController()) : nullptr;
         if (go == nullptr)
             return nullptr;
         // Typed key by key, as a reader types it (the field completes and the pane is woken);
@@ -258,8 +207,8 @@ public:
     {
         bool painted = false;
         bool loaded = false;
-        const auto c = QObject::connect(m_page, &BookPageView::goToPainted, [&](quint64) { painted = true; });
-        const auto l = QObject::connect(m_page, &BookPageView::pageLoaded, [&](quint64, bool) { loaded = true; });
+        const auto c = QObject::connect(page(), &BookPageView::goToPainted, [&](quint64) { painted = true; });
+        const auto l = QObject::connect(page(), &BookPageView::pageLoaded, [&](quint64, bool) { loaded = true; });
         std::unique_ptr<ScreenFrames> frames = watchPane();
         QElapsedTimer t;
         t.start();
@@ -293,7 +242,7 @@ public:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return nullptr;
-        QWidget* view = m_page;
+        QWidget* view = page();
         const QPoint topLeft = view->mapToGlobal(QPoint(0, 0));
         const qreal scale = view->devicePixelRatioF();
         // The page's own scroll bar (at the right, 15 pixels) is left out: its thumb moves when the
@@ -306,8 +255,6 @@ public:
             return nullptr;
         return frames;
     }
-
-    BookPageView* page() const { return m_page; }
 
     // Study > Verse Study on the current verse, the dialog's Study pressed as it shows, the report's
     // window waited for, left up `showMs`, then closed; true when a report window showed.
@@ -358,13 +305,13 @@ public:
         if (command == nullptr)
             return false;
         command->trigger();
-        auto* study = dynamic_cast<StudyPaneViewController*>(panes()->view()->studyPane());
+        StudyPaneViewController* pane = study();
         StudyPaneNoteViewEditViewController* notes =
-            study != nullptr ? study->studyPaneNoteViewEditViewController() : nullptr;
+            pane != nullptr ? pane->studyPaneNoteViewEditViewController() : nullptr;
         if (notes == nullptr)
             return false;
-        m_env.notifications().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
-            {{QStringLiteral("source"), bookVariant(m_kjv)}, {QStringLiteral("key"), bibleKey},
+        environment().notifications().postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
+            {{QStringLiteral("source"), bookVariant(kjv())}, {QStringLiteral("key"), bibleKey},
                 {QStringLiteral("edit"), true}});
         NoteWebView* editor = notes->webView(StudyPaneNoteViewEditViewController::RichEditTab);
         if (editor == nullptr || !waitFor([editor] { return editor->isPageReady(); }, 10000))
@@ -383,25 +330,6 @@ public:
             },
             10000);
     }
-
-private:
-    // The window's command, its menu about to show as when the user opens it; null when it is disabled.
-    QAction* enabledCommand(const CommandId& id) const
-    {
-        QuillsteadWindowController* window = m_app->mainWindowController();
-        QAction* command = window->actions().action(id);
-        for (QMenu* menu : window->window()->menuBar()->findChildren<QMenu*>())
-            if (menu->actions().contains(command))
-                emit menu->aboutToShow();
-        return command != nullptr && command->isEnabled() ? command : nullptr;
-    }
-
-    LayoutViewController* panes() const { return m_app->mainWindowController()->layoutViewController(); }
-
-    WindowEnvironment m_env;
-    std::unique_ptr<QuillsteadAppController> m_app;
-    BookPageView* m_page = nullptr;
-    std::shared_ptr<SourceTuple> m_kjv;
 };
 
 Reader& reader()
@@ -710,26 +638,11 @@ BENCHMARK(GoTo_soak)->Unit(benchmark::kSecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray path = home.path().toUtf8();
-    qputenv("HOME", path);
-    qputenv("XDG_DATA_HOME", path + "/data");
-    qputenv("XDG_CACHE_HOME", path + "/cache");
-    qputenv("XDG_CONFIG_HOME", path + "/config");
-    qputenv("XDG_RUNTIME_DIR", path + "/run");
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    BookPageScheme::registerScheme();
+    WindowBench::prepareProcess(home);
     static EngineProcesses::Arguments arguments(argc, argv);
     // Never deleted: the web engine's clean-up at exit outlives it otherwise.
     new QApplication(arguments.argc(), arguments.argv());
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        WebViewGraphics::choose();
-    EngineProcesses::started();
-    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
+    WindowBench::applicationMade(true);
     const int rounds =
         qEnvironmentVariableIntValue("QS_GOTO_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QS_GOTO_ROUNDS") : 12;
     for (const auto& [name, function] : {std::pair {"GoTo_in_page", &GoTo_in_page},

@@ -25,28 +25,16 @@
 // build.
 #include <benchmark/benchmark.h>
 
-#include "app/ProgramParts.h"
-#include "app/QuillsteadAppController.h"
-#include "app/QuillsteadWindowController.h"
 #include "bench/BenchWait.h"
+#include "bench/app/WindowBench.h"
 #include "bench/userdata/UserProfile.h"
 #include "documents/cBookDoc.h"
 #include "engine/references/cBibleRef.h"
 #include "library/SourceTuple.h"
 #include "library/SourceTupleWords.h"
-#include "panes/environment/WindowEnvironment.h"
-#include "panes/layout/Layout.h"
-#include "panes/layout/LayoutManager.h"
-#include "panes/layout/LayoutRegionContents.h"
 #include "panes/layout/PaneNotifications.h"
-#include "panes/layoutview/LayoutPanes.h"
-#include "panes/layoutview/LayoutView.h"
-#include "panes/layoutview/LayoutViewController.h"
-#include "panes/page/BookPageScheme.h"
-#include "panes/page/BookPageView.h"
 #include "panes/page/EngineProcesses.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CommandNames.h"
 #include "search/core/BitVector.h"
 #include "studypane/HighlightStore.h"
@@ -56,16 +44,12 @@
 #include "studypane/StudyPaneViewController.h"
 #include "userdata/cVerseHighlightDoc.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <chrono>
 #include <future>
@@ -79,114 +63,25 @@ bool waitFor(const std::function<bool()>& condition, int msecs = 600000)
     return BenchWait::until(condition, msecs);
 }
 
-// The longest time the window thread's event loop went without turning while it runs: a timer of
-// 1 ms on the window thread notes each turn.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_last = m_clock.nsecsElapsed();
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
-        m_tick.start(1);
-    }
-    // The longest gap so far, in ms, counting the time since the last turn.
-    double longestMs()
-    {
-        note();
-        return double(m_longest) / 1e6;
-    }
+using WindowBench::StallMeter;
 
-private:
-    void note()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-// Lets the window's loop run until it has had nothing to do for `quietMs` (a turn of the loop with
-// no stall longer than a frame), at most `msecs`.
-void settle(int quietMs = 150, int msecs = 600000)
+void settle(int quietMs = 150)
 {
-    QElapsedTimer quiet;
-    quiet.start();
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer turn;
-    turn.start();
-    QTimer tick;
-    tick.start(1);
-    while (quiet.elapsed() < quietMs && total.elapsed() < msecs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (turn.restart() > 16)
-            quiet.restart();
-    }
+    WindowBench::settle(quietMs, 600000);
 }
 
-class Reader {
+class Reader : public WindowBench::ReaderWindow {
 public:
     bool start()
     {
-        if (m_app)
-            return m_kjv != nullptr;
-        static const ProgramServices* const services = new ProgramServices();
-        m_env = services->environment();
-        m_app = std::make_unique<QuillsteadAppController>(m_env);
-        m_app->applicationDidFinishLaunching({});
-        QMainWindow* window = m_app->mainWindowController()->window();
-        window->resize(1280, 800);
-        window->show();
-        waitFor(
-            [&] {
-                Layout* layout = m_env.layoutManager().currentLayout();
-                for (size_t i = 0; layout != nullptr && i < layout->contents().size(); ++i) {
-                    LayoutBookPane* pane = asBookPane(layout->contentsAt(i)->viewController());
-                    const auto book = pane != nullptr ? pane->currentSourceTuple() : nullptr;
-                    if (book != nullptr && book->record().pubID == 1 && book->record().bookID == 101) {
-                        m_kjv = book;
-                        panes()->view()->makePaneCurrentWithRegion(layout->regionAt(i));
-                        return true;
-                    }
-                }
-                return false;
-            },
-            60000);
-        if (m_kjv == nullptr)
+        if (isOpen())
+            return kjv() != nullptr;
+        if (!open(60000))
             return false;
         settle(500);
         return true;
     }
 
-    void stop()
-    {
-        if (!m_app)
-            return;
-        m_app->applicationWillTerminate();
-        m_app.reset();
-        m_env.layoutManager().setLayouts({});
-    }
-
-    QAction* enabledCommand(const CommandId& id) const
-    {
-        QuillsteadWindowController* window = m_app->mainWindowController();
-        QAction* command = window->actions().action(id);
-        for (QMenu* menu : window->window()->menuBar()->findChildren<QMenu*>())
-            if (menu->actions().contains(command))
-                emit menu->aboutToShow();
-        return command != nullptr && command->isEnabled() ? command : nullptr;
-    }
-
-    StudyPaneViewController* study() const
-    {
-        return dynamic_cast<StudyPaneViewController*>(panes()->view()->studyPane());
-    }
     template <class Subpane> Subpane* shown() const
     {
         StudyPaneViewController* s = study();
@@ -199,14 +94,7 @@ public:
         return shown<Subpane>();
     }
 
-    NotificationCenter* center() const { return &m_env.notifications(); }
-    LayoutViewController* panes() const { return m_app->mainWindowController()->layoutViewController(); }
-    const std::shared_ptr<SourceTuple>& kjv() const { return m_kjv; }
-
-private:
-    WindowEnvironment m_env;
-    std::unique_ptr<QuillsteadAppController> m_app;
-    std::shared_ptr<SourceTuple> m_kjv;
+    NotificationCenter* center() const { return &environment().notifications(); }
 };
 
 Reader& reader()
@@ -400,23 +288,10 @@ void UserData(benchmark::State& state, int highlights)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray path = home.path().toUtf8();
-    qputenv("HOME", path);
-    qputenv("XDG_DATA_HOME", path + "/data");
-    qputenv("XDG_CACHE_HOME", path + "/cache");
-    qputenv("XDG_CONFIG_HOME", path + "/config");
-    qputenv("XDG_RUNTIME_DIR", path + "/run");
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    BookPageScheme::registerScheme();
+    WindowBench::prepareProcess(home);
     static EngineProcesses::Arguments arguments(argc, argv);
     new QApplication(arguments.argc(), arguments.argv());  // never deleted, as the GoTo benchmark's
-    EngineProcesses::started();
-    QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
+    WindowBench::applicationMade(false);
     QString sizes = qEnvironmentVariable("QS_PROFILE_SIZES");
     if (sizes.isEmpty())
         sizes = QStringLiteral("0,3750,7500,15000,30000");
