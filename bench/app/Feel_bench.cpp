@@ -43,8 +43,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -183,32 +181,15 @@ double rendererCpuMs()
 {
     static const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
     double ms = 0;
-    QList<qint64> pending {QCoreApplication::applicationPid()};
-    while (!pending.isEmpty()) {
-        const qint64 p = pending.takeLast();
-        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(p), QDir::Dirs | QDir::NoDotAndDotDot);
-        while (tasks.hasNext()) {
-            QFile children(tasks.next() + QStringLiteral("/children"));
-            if (!children.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& entry : children.readAll().split(' ')) {
-                const qint64 child = entry.trimmed().toLongLong();
-                if (child <= 0)
-                    continue;
-                pending.append(child);
-                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
-                if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().split('\0').contains("--type=renderer"))
-                    continue;
-                QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-                if (!stat.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray line = stat.readAll();
-                const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-                if (f.size() > 12)
-                    ms += double(f[11].toLongLong() + f[12].toLongLong()) * tick;
-            }
-        }
-    }
+    WindowBench::forEachRenderer([&ms](qint64 renderer) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(renderer));
+        if (!stat.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 12)
+            ms += double(f[11].toLongLong() + f[12].toLongLong()) * tick;
+    });
     return ms;
 }
 

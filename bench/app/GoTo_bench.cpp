@@ -134,27 +134,9 @@ struct ProcessCosts {
     static ProcessCosts now()
     {
         ProcessCosts c;
-        const qint64 self = QCoreApplication::applicationPid();
         readSelf(c);
-        QList<qint64> pending {self};
-        while (!pending.isEmpty()) {
-            const qint64 p = pending.takeLast();
-            QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(p), QDir::Dirs | QDir::NoDotAndDotDot);
-            while (tasks.hasNext()) {
-                QFile children(tasks.next() + QStringLiteral("/children"));
-                if (!children.open(QIODevice::ReadOnly))
-                    continue;
-                for (const QByteArray& entry : children.readAll().split(' ')) {
-                    const qint64 child = entry.trimmed().toLongLong();
-                    if (child <= 0)
-                        continue;
-                    pending.append(child);
-                    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
-                    if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains("--type=renderer"))
-                        read(child, c.rendererCpuMs, c.rendererMinflt, c.rendererMajflt);
-                }
-            }
-        }
+        WindowBench::forEachRenderer(
+            [&c](qint64 renderer) { read(renderer, c.rendererCpuMs, c.rendererMinflt, c.rendererMajflt); });
         return c;
     }
 };

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -54,6 +55,29 @@ void applicationMade(bool chooseGraphics)
         WebViewGraphics::choose();
     EngineProcesses::started();
     QuillsteadAppController::setBundledBooksFolder(QS_BINARY_PATH("/books"));
+}
+
+void forEachRenderer(const std::function<void(qint64 pid)>& renderer)
+{
+    QList<qint64> pending {QCoreApplication::applicationPid()};
+    while (!pending.isEmpty()) {
+        const qint64 p = pending.takeLast();
+        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(p), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile children(tasks.next() + QStringLiteral("/children"));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& entry : children.readAll().split(' ')) {
+                const qint64 child = entry.trimmed().toLongLong();
+                if (child <= 0)
+                    continue;
+                pending.append(child);
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains("--type=renderer"))
+                    renderer(child);
+            }
+        }
+    }
 }
 
 void settle(int quietMs, int msecs)

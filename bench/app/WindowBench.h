@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class BookPageView;
@@ -32,6 +33,10 @@ void prepareProcess(const QTemporaryDir& home);
 // `chooseGraphics` and the window is on an X screen, the web engine told, the books that come with
 // the application taken from the build.
 void applicationMade(bool chooseGraphics);
+
+// Calls `renderer` with the process id of each web renderer in this process's tree (every process
+// started with --type=renderer), as the walk down the tree through /proc meets it.
+void forEachRenderer(const std::function<void(qint64 pid)>& renderer);
 
 // Lets the window's loop run until it has had nothing to do for `quietMs` (a turn of the loop with
 // no stall longer than a frame), at most `msecs`.
