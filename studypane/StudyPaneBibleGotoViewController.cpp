@@ -29,6 +29,8 @@ namespace {
 constexpr quint32 kBookMask = 1;        // full names
 constexpr quint32 kCompletionMask = 7;  // full names, abbreviations and the third spelling list
 constexpr int kPlaceholderTag = -1;
+// A book's and its first chapter's headings stand above its first verse: a few sections at most.
+constexpr quint32 kHeadingsAboveAVerse = 8;
 
 int tagOf(const QComboBox* popup, int index)
 {
@@ -538,7 +540,17 @@ void StudyPaneBibleGotoViewController::doGoToRefInString(const QString& text)
                 : QStringLiteral("Verse not found (%1): \"%2\" was not understood.").arg(text, unread));
         return;
     }
-    goToChosenVerse(section, ref.bibleKey());
+    // A book this Bible starts elsewhere than the tables do is gone to at its start here, and the
+    // verse remembered is its first verse, below the headings.
+    quint32 key = ref.bibleKey();
+    const SourceTupleLocations& locations = m_sourceTuple->locations();
+    if (m_sourceTuple->isABible() && locations.sectionForBibleKey(key) == 0) {
+        key = locations.keyForSection(section);
+        for (quint32 s = section + 1; (key & 0xFF) == 0 && s < section + kHeadingsAboveAVerse; ++s)
+            if ((locations.keyForSection(s) & 0xFF) != 0)
+                key = locations.keyForSection(s);
+    }
+    goToChosenVerse(section, key);
 }
 
 void StudyPaneBibleGotoViewController::postGoTo(quint32 section, quint32 key)

@@ -171,13 +171,25 @@ TEST_F(SubpaneWindow, AFullDiskWhileGoTosAreTypedIsSaidOnceBesideTheWindowAndTak
     alerts->clear();
 
     // The data folder and the settings' folder on small file systems, filled up (mounting needs root).
-    const QByteArray folders[] = {QFile::encodeName(AppFolders::privateDataDirectory()),
-        QFile::encodeName(QFileInfo(UserDefaults::standardUserDefaults().filePath()).path())};
+    // The settings file is copied onto its new file system first: the reader meets a full disk, not a
+    // settings file another program removed.
+    const QString settingsPath = UserDefaults::standardUserDefaults().filePath();
+    QFile settingsFile(settingsPath);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray settings = settingsFile.readAll();
+    settingsFile.close();
+    const QByteArray folders[] = {
+        QFile::encodeName(AppFolders::privateDataDirectory()), QFile::encodeName(QFileInfo(settingsPath).path())};
     int mounted = 0;
     for (const QByteArray& folder : folders) {
         if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") != 0)
             break;
         ++mounted;
+        if (QFileInfo(settingsPath).path() == QFile::decodeName(folder)) {
+            ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly));
+            ASSERT_EQ(settingsFile.write(settings), settings.size());
+            settingsFile.close();
+        }
         QFile filler(QFile::decodeName(folder) + QStringLiteral("/filler"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray chunk(4096, 'f');

@@ -5,6 +5,7 @@
 // look-up fields open the chosen entry; the devotional form's catch-up and start-over dialogs move
 // the start date and the read marks.
 
+#include "StudyPaneSampleLibrary.h"
 #include "SubpaneTestSupport.h"
 #include "engine/foundation/SimpleDate.h"
 #include "engine/foundation/cSimpleDateClock.h"
@@ -425,6 +426,46 @@ TEST_F(GotoTest, TypedReferencesGoThereOrShowAToast)
             << "the verse is drawn as laid out for the wide list";
         view->resize(320, 600);
     }
+}
+
+// A book the WEB starts elsewhere than the reference tables do (Esther (Greek) at 1:1), named whole with
+// its brackets, is gone to at its first verse, and that verse is the one the recent list shows.
+TEST_F(GotoTest, ABookStartedElsewhereIsGoneToAndRememberedAtItsFirstVerse)
+{
+    const std::unique_ptr<SourceManager> library(StudyPaneTest::openSampleLibrary({"WEB.tvk"}));
+    if (library == nullptr)
+        GTEST_SKIP() << "the sample library is not built";
+    SourceTuple::Ptr web;
+    for (const SourceTuple::Ptr& t : library->allSources()->array())
+        if (t->isABible())
+            web = t;
+    ASSERT_TRUE(web != nullptr);
+    makePane(web);
+    pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kBibleGotoSubpane);
+    StudyPaneBibleGotoViewController* go = biblePane();
+    ASSERT_EQ(go->sourceTuple(), web);
+    Recorder goTo(screen->center, LibraryNotifications::GoToNotification);
+    go->doGoToRefInString(QStringLiteral("Esther (Greek)"));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(goTo.posts.size(), 1);
+    const GoToRequest went = GoToRequest::of(goTo.posts[0]);
+    ASSERT_TRUE(went.section.has_value());
+    ASSERT_TRUE(went.bibleKey.has_value());
+    // The page opens at the book's start (its heading), and the verse is its first.
+    const quint32 verse = web->locations().sectionForBibleKey(*went.bibleKey);
+    ASSERT_NE(verse, 0u);
+    EXPECT_LE(*went.section, verse);
+    EXPECT_EQ(web->locations().keyForSection(quint32(*went.section)) >> 16, *went.bibleKey >> 16);
+    EXPECT_EQ(*went.bibleKey & 0xFFFF, 0x0101u) << "chapter 1, verse 1";
+    EXPECT_EQ(pane->recentGoToVerseKeys().value(0), *went.bibleKey);
+    go->reloadRecentList();
+    auto* recent = control<QTableWidget>(go, "recentVerses");
+    ASSERT_GE(recent->rowCount(), 1);
+    EXPECT_TRUE(recent->item(0, 0)->text().contains(QStringLiteral("1:1"))) << recent->item(0, 0)->text().toStdString();
+    EXPECT_FALSE(recent->item(0, 0)
+                     ->data(BibleVerseTableCellView::HtmlRole)
+                     .toString()
+                     .contains(QStringLiteral("Verse not found")));
 }
 
 // A commentary's look-up field goes to the note that covers a typed verse, across a chapter's end as
