@@ -21,12 +21,11 @@ bash scripts/format.sh --check
 cmake -S . -B build -G Ninja -DQS_WERROR=ON -DQS_BUILD_TESTS=ON -DQS_BUILD_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
-# The tests of the running reader that wait on its event loop (label reader) and of live web views
-# once more on a loaded machine: six at a time on two cores, so that the browser engine, the window
-# system and the reader's timers answer late and out of their usual order. Waits that assume an order
-# show here (a few minutes). Tests that wait on nothing run once, above.
+# The tests of the running reader and of live web views once more on a loaded machine: six at a time
+# on two cores, so that the browser engine, the window system and the reader's timers answer late
+# and out of their usual order. Waits that assume an order show here (a few minutes).
 two_cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
-taskset -c "$two_cores" ctest --test-dir build --output-on-failure --no-tests=error -j6 -L 'webview|reader'
+taskset -c "$two_cores" ctest --test-dir build --output-on-failure --no-tests=error -j6 -L 'webview|app|panes|studypane'
 
 bash scripts/fuzz.sh "${QS_FUZZ_SECONDS:-3}"
 

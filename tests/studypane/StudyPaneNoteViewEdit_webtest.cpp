@@ -290,13 +290,20 @@ TEST_F(NoteEditor, TheCaretBlinksAfterAKeyThenRestsShownAndTheViewIsNoLongerPain
     NoteWebView* v = editor->webView(Editor::RichEditTab);
     EXPECT_EQ(js(v, QStringLiteral("qsCaretBlinkMs")).toInt(), flashTime / 2);
     js(v, QStringLiteral("qsCaretRestMs = %1").arg(3 * flashTime / 2));
+    // Each hiding of the caret, and each showing after one, counted in the page as it happens (a look
+    // from here, late on a loaded machine, could fall between them).
+    js(v,
+        QStringLiteral("var qsTestBlinks = {hidden: 0, shownAgain: 0};"
+                       "new MutationObserver(function () {"
+                       "  if (document.documentElement.style.caretColor === 'transparent') qsTestBlinks.hidden++;"
+                       "  else if (qsTestBlinks.hidden > 0) qsTestBlinks.shownAgain++;"
+                       "}).observe(document.documentElement, {attributes: true, attributeFilter: ['style']});"));
     type(QStringLiteral("x"));
     const auto caretColor = [v] { return js(v, QStringLiteral("getComputedStyle(qsEditorElement()).caretColor")); };
     const QVariant shownColor = caretColor();
     EXPECT_NE(shownColor.toString(), QStringLiteral("rgba(0, 0, 0, 0)"));
     // Blinking: hidden for a half period, then shown again.
-    ASSERT_TRUE(waitFor([&] { return caretColor().toString() == QStringLiteral("rgba(0, 0, 0, 0)"); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return caretColor() == shownColor; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return js(v, QStringLiteral("qsTestBlinks.shownAgain")).toInt() > 0; }, 5000));
     // Resting: shown, and no frame comes from the page while nothing happens.
     ASSERT_TRUE(waitFor([&] { return js(v, QStringLiteral("qsCaretBlinking.timer")).toInt() == 0; }, 10000));
     EXPECT_EQ(caretColor(), shownColor);
@@ -306,7 +313,7 @@ TEST_F(NoteEditor, TheCaretBlinksAfterAKeyThenRestsShownAndTheViewIsNoLongerPain
     EXPECT_FALSE(waitFor([&] { return paints.count > 0; }, 2 * flashTime)) << paints.count << " paints at rest";
     // The next key blinks it again.
     type(QStringLiteral("y"));
-    EXPECT_NE(js(v, QStringLiteral("qsCaretBlinking.timer")).toInt(), 0);
+    EXPECT_TRUE(waitFor([&] { return js(v, QStringLiteral("qsCaretBlinking.timer")).toInt() != 0; }, 5000));
 }
 
 TEST_F(NoteEditor, MarkupTypedInTheSourceTabStaysAsTypedThroughTheAutosaves)
