@@ -2023,10 +2023,6 @@ TEST_F(Shell, LeftOutRecordsStayListedBesideAFailedSaveAndEverySyncNowIsAnswered
         << noticeSays().toStdString();
     EXPECT_TRUE(noticeSays().contains(summary)) << "another problem took the place of the sync's news";
     EXPECT_LE(notice->shownLines().size(), WindowNotice::kMostLines);
-    ASSERT_TRUE(QDir(layouts).removeRecursively());
-    if (QFile::exists(kept)) {
-        ASSERT_TRUE(QFile::rename(kept, layouts));
-    }
 
     // Sync Now with nothing new: its answer names what was left out and not closed, never "up to date";
     // said there, it leaves the notice line, and the layout's failure stays.
@@ -2039,6 +2035,12 @@ TEST_F(Shell, LeftOutRecordsStayListedBesideAFailedSaveAndEverySyncNowIsAnswered
     EXPECT_EQ(s_alerts->shown()[0].messageText, summary);
     EXPECT_FALSE(noticeSays().contains(summary)) << noticeSays().toStdString();
     EXPECT_TRUE(notice->message().contains(QStringLiteral("your screen layout")));
+    // The layout's file back only now: a save of it while the folder stood (a slow run saves the
+    // layout in between) fails as the first did, and takes nothing back.
+    ASSERT_TRUE(QDir(layouts).removeRecursively());
+    if (QFile::exists(kept)) {
+        ASSERT_TRUE(QFile::rename(kept, layouts));
+    }
 
     // Other records left out, then Sync Now while the notice lists them and the server sends them
     // again: answered, once.

@@ -977,7 +977,7 @@ TEST_F(StudyPaneWindow, ADatabaseCutInHalfUnderTheReaderIsSaidDamagedInTheNotice
     ASSERT_TRUE(reader_test::pressKeys(window, QKeySequence(QStringLiteral("Ctrl+Q"))));
     EXPECT_FALSE(window->window()->isVisible());
     ASSERT_EQ(alerts->shown().size(), 1);
-    const Alert& question = alerts->shown().front();
+    const Alert question = alerts->shown().front();
     EXPECT_EQ(question.messageText, QStringLiteral("The note \"John 3:17\" could not be saved."));
     EXPECT_TRUE(question.informativeText.contains(QStringLiteral("The notes database is damaged")))
         << question.informativeText.toStdString();
