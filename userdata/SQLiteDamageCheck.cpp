@@ -42,6 +42,15 @@ constexpr int kMaxTries = 40;
 // The longest a write waits for an interrupted check to let go.
 constexpr auto kLetGoWait = std::chrono::milliseconds(500);
 
+// A wait on the system clock's deadline, as the other waits of the connection: a wait on the steady
+// clock goes through a call ThreadSanitizer does not follow, and the wake would look unordered.
+template <class Predicate>
+bool waitAtMost(
+    std::condition_variable& cv, std::unique_lock<std::mutex>& guard, std::chrono::milliseconds most, Predicate done)
+{
+    return cv.wait_until(guard, std::chrono::system_clock::now() + most, done);
+}
+
 enum class Verdict { Sound, Damaged, Unknown, GaveWay };
 
 // One quick check; `firstProblem` gets the first problem it names.
@@ -104,7 +113,7 @@ void run(std::string path, std::uint64_t opening)
         // Not at the very opening: the start's own reads and writes, and another program that opens
         // the file beside the reader's start, go first.
         std::unique_lock<std::mutex> guard(k.lock);
-        if (k.wake.wait_for(guard, kStartDelay, [&] { return k.opening != opening; }))
+        if (waitAtMost(k.wake, guard, kStartDelay, [&] { return k.opening != opening; }))
             return;
     }
     for (int tries = 0; tries < kMaxTries; ++tries) {
@@ -112,7 +121,7 @@ void run(std::string path, std::uint64_t opening)
         const Verdict verdict = checkOnce(path, opening, problem);
         if (verdict == Verdict::GaveWay) {
             std::unique_lock<std::mutex> guard(k.lock);
-            if (k.wake.wait_for(guard, kGiveWayPause, [&] { return k.opening != opening; }))
+            if (waitAtMost(k.wake, guard, kGiveWayPause, [&] { return k.opening != opening; }))
                 return;
             continue;
         }
@@ -177,7 +186,7 @@ bool damageCheckGivesWay()
     sqlite3_interrupt(k.handle);
     // The write waits for the check to let go of its read lock (a moment: the check stops at its
     // next step), not for the check's whole length, and not as for another program's lock.
-    return k.released.wait_for(guard, kLetGoWait, [&k] { return k.handle == nullptr; });
+    return waitAtMost(k.released, guard, kLetGoWait, [&k] { return k.handle == nullptr; });
 }
 
 }  // namespace qs_sqlite
