@@ -9,6 +9,7 @@
 #include "engine/foundation/cMsgBox.h"
 #include "userdata/SQLiteConnectionState.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,9 +24,10 @@ struct Checker {
     std::condition_variable wake;
     std::condition_variable released;  // the check's read lock was let go
     std::thread thread;
-    sqlite3* handle = nullptr;  // the check's connection while it runs (under `lock`)
-    std::uint64_t opening = 0;  // the opening checked; 0: stopped (under `lock`)
-    bool gaveWay = false;       // interrupted for a write of the reader's (under `lock`)
+    // Changed under `lock`; atomic as well, since the waits' wakes are not all seen by the race checker.
+    std::atomic<sqlite3*> handle {nullptr};  // the check's connection while it runs
+    std::atomic<std::uint64_t> opening {0};  // the opening checked; 0: stopped
+    std::atomic<bool> gaveWay {false};       // interrupted for a write of the reader's
 };
 
 Checker& checker()
