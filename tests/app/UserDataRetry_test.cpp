@@ -36,6 +36,7 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     const std::string file = folder + "/" + cSQLiteDbBase::kDatabaseFileName;
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
     ASSERT_EQ(run("CREATE TABLE Holder (x)"), SQLITE_OK);
 

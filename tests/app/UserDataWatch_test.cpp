@@ -45,6 +45,9 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     const std::string file = folder + "/" + cSQLiteDbBase::kDatabaseFileName;
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    // Another program waits for a moment's lock as programs sharing a database do: the reader's own
+    // look at every page a few seconds after the opening holds a read lock while it runs.
+    sqlite3_busy_timeout(other, 10000);
     const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
 
     NotificationCenter center;

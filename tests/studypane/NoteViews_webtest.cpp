@@ -90,6 +90,7 @@ struct OtherProgramsLock {
     {
         cSQLiteDbBase::setWindowThread();
         EXPECT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     ~OtherProgramsLock()

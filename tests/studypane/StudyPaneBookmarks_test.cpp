@@ -424,6 +424,7 @@ TEST_F(BookmarksTest, ChoicesRefusedWhileAnotherProgramHoldsTheDatabaseAreToldEa
     const quint16 comfort = store.categoryIdForName(QStringLiteral("Comfort"));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     for (int attempt = 0; attempt < 2; ++attempt) {
         cSQLiteDbBase::setWindowThread();

@@ -824,6 +824,7 @@ TEST_F(NoteEditor, ANoteDeletedElsewhereComesBackOnlyWhenTheReaderTypesIntoIt)
     // Another program deletes it, as sqlite3 would.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     const int rc =
         sqlite3_exec(other, "UPDATE BibleNotes SET deleted = 1 WHERE booknum = 43 AND chapter = 3 AND verse = 16",
             nullptr, nullptr, nullptr);
@@ -868,6 +869,7 @@ TEST_F(NoteEditor, WordsTypedAfterADeletionElsewhereAreStoredAndANoteBroughtBack
     const auto otherProgram = [](const char* sql) {
         sqlite3* other = nullptr;
         EXPECT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
         sqlite3_close(other);
         return rc;

@@ -230,6 +230,7 @@ TEST_F(WriteAnswers, UnderAnotherConnectionsExclusiveLockEveryWriteSaysSoAndWrit
         const std::string before = world.tables();
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(world.databaseFile().c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         cSQLiteDbBase::setWindowThread();
         const WriteAnswer held = write.run(world);
@@ -270,6 +271,7 @@ TEST_F(WriteAnswers, ANoteSaveAnswersWhyUpToTheEditorWhichWordsItsFailureFromTha
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(world.databaseFile().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     cSQLiteDbBase::setWindowThread();
     NoteStore::Save how;

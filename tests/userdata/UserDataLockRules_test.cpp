@@ -73,6 +73,7 @@ protected:
     void holdFromAnotherProgram()
     {
         ASSERT_EQ(sqlite3_open(text(m_raw.databasePath()).c_str(), &m_other), SQLITE_OK);
+        sqlite3_busy_timeout(m_other, 10000);  // waits out the reader's look for damage
         ASSERT_EQ(sqlite3_exec(m_other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     void letGo() { ASSERT_EQ(sqlite3_exec(m_other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK); }

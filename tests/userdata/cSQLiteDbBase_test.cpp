@@ -158,6 +158,7 @@ TEST_F(SQLiteDbBaseTest, ALinkAtTheDatabaseIsHonouredOrRefusedNeverReplaced)
     {
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(outsideDb.c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE Kept (x TEXT); INSERT INTO Kept VALUES ('theirs')", nullptr,
                       nullptr, nullptr),
             SQLITE_OK);
@@ -476,6 +477,7 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadWaitsOnlyAMomentWhileAnotherProgramHolds
     cSQLiteDbBase::resetLongestWindowWait();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(text(db.databasePath()).c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::uint64_t serialBefore = cSQLiteDbBase::changeSerial();
 
@@ -536,6 +538,7 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadDoesNotWaitBehindAWorkerThatWaitsForTheL
     cSQLiteDbBase::setWindowThread();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(text(db.databasePath()).c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::atomic<bool> inTransaction {false};
     std::atomic<bool> alone {false};
@@ -591,6 +594,7 @@ TEST_F(SQLiteDbBaseTest, TheSerialMovesOnAnotherConnectionsWriteAndInsideATransa
     EXPECT_EQ(cSQLiteDbBase::changeSerial(), first) << "the serial moved with nothing changed";
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(text(db.databasePath()).c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other, "INSERT INTO T VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::uint64_t afterOther = cSQLiteDbBase::changeSerial();
     EXPECT_NE(afterOther, first) << "another connection's write left the serial";
@@ -639,6 +643,7 @@ TEST_F(SQLiteDbBaseTest, AFileReplacedOrDeletedUnderTheConnectionIsOpenedAgainAt
     const std::string replacement = path + ".new";
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(replacement.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE T (x INTEGER); INSERT INTO T VALUES (7)", nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(other);

@@ -430,6 +430,7 @@ TEST_F(EquivalentHighlights, ChapterLookupsAnswerAsTheRowsAcrossEveryWrite)
     agree("written on this connection");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(cLString8(m_raw.databasePath()).chars(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     ASSERT_EQ(sqlite3_exec(other,
                   "UPDATE VerseHighlights SET forecolor = 14; UPDATE BibleNotes SET deleted = 1 WHERE verse = 3; "
                   "INSERT INTO BibleNotes (booknum, chapter, verse, note, serverid, deleted) "
@@ -534,6 +535,7 @@ TEST_F(HighlightTest, ChaptersKeptFromOneFileAreNotAnsweredForAnother)
         ASSERT_EQ(cSQLiteDbBase::openCount(), 0);
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(cLString8(*path).chars(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         const std::string rows = "INSERT INTO VerseHighlights (bcv, forecolor, backcolor, serverid, deleted) VALUES (" +
             std::to_string(makeBibleKey(19, 23, verse)) +
             ", 0, 7, 0, 0); INSERT INTO BibleNotes (booknum, chapter, verse, note, serverid, deleted) VALUES (19, "

@@ -46,6 +46,7 @@ TEST(DamagedNotesDatabase, AReadSaysDamagedRatherThanHeldByAnotherProgram)
         // Held by another program: unreadable for now, not damaged.
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         StoredNote held = store.read(NoteLocation::bible(kGenesis11));
         EXPECT_TRUE(held.unreadable);

@@ -398,6 +398,7 @@ TEST_F(ReadAnswers, EveryReadAnswersCouldNotReadWhileAnotherConnectionHoldsTheDa
             world.forgetWhatWasRead();
             sqlite3* other = nullptr;
             ASSERT_EQ(sqlite3_open(world.databaseFile().c_str(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
             ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
             cSQLiteDbBase::setWindowThread();
             const Outcome held = read.run(world);
