@@ -11,13 +11,13 @@
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "studypane/StudyPaneSubpanes.h"
 
+#include <QAbstractListModel>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +44,58 @@ int selectedTag(const QComboBox* popup)
 }
 
 }  // namespace
+
+// The completion list's rows. A new list changes the rows in place (the rows both lists have, then
+// the rows added or removed at the end) rather than resetting the model: a reset has the combo box
+// empty its field and the field be given its text again, repainted, at every completion.
+class StudyPaneBibleGotoViewController::CompletionList : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        return m_rows.at(index.row());
+    }
+    const QStringList& rows() const { return m_rows; }
+    // The rows become `list`, changed in place. Neither list may be empty: the combo box takes the
+    // first row into its field when rows come to an empty list, and empties its field when the
+    // last row goes (the caller resets the list instead).
+    void changeRows(const QStringList& list)
+    {
+        const auto shared = std::min(m_rows.size(), list.size());
+        qsizetype first = 0;
+        while (first < shared && m_rows.at(first) == list.at(first))
+            ++first;
+        qsizetype last = shared;
+        while (last > first && m_rows.at(last - 1) == list.at(last - 1))
+            --last;
+        for (qsizetype i = first; i < last; ++i)
+            m_rows[i] = list.at(i);
+        if (first < last)
+            emit dataChanged(index(int(first)), index(int(last - 1)), {Qt::DisplayRole, Qt::EditRole});
+        if (list.size() > m_rows.size()) {
+            beginInsertRows(QModelIndex(), int(m_rows.size()), int(list.size() - 1));
+            m_rows.append(list.mid(m_rows.size()));
+            endInsertRows();
+        } else if (list.size() < m_rows.size()) {
+            beginRemoveRows(QModelIndex(), int(list.size()), int(m_rows.size() - 1));
+            m_rows.resize(list.size());
+            endRemoveRows();
+        }
+    }
+    void resetRows(const QStringList& list)
+    {
+        beginResetModel();
+        m_rows = list;
+        endResetModel();
+    }
+
+private:
+    QStringList m_rows;
+};
 
 StudyPaneBibleGotoViewController::StudyPaneBibleGotoViewController(
     StudyPaneEnvironment env, StudyPaneViewController* host)
@@ -129,7 +181,7 @@ void StudyPaneBibleGotoViewController::loadView()
     m_combo = combo;
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCompleter(nullptr);
-    m_comboModel = new QStringListModel(m_combo);
+    m_comboModel = new CompletionList(m_combo);
     m_combo->setModel(m_comboModel);
     m_combo->lineEdit()->setPlaceholderText(tr("Type a reference"));
     // The field paints its own background, so that a blink of its caret repaints the caret's
@@ -654,6 +706,16 @@ void StudyPaneBibleGotoViewController::setComboList(const QStringList& list)
 {
     if (m_combo == nullptr)
         return;
+    // With no row of the list chosen, and rows before and after, the rows change in place and the
+    // field is left as it is.
+    if (m_combo->currentIndex() < 0 && m_comboModel->rows() == list)
+        return;
+    if (m_combo->currentIndex() < 0 && !list.isEmpty() && !m_comboModel->rows().isEmpty()) {
+        m_comboModel->changeRows(list);
+        return;
+    }
+    // Otherwise the combo box changes the field's text with the list: the text, its cursor and its
+    // selection are put back.
     QLineEdit* edit = m_combo->lineEdit();
     const QString text = edit->text();
     const int cursor = edit->cursorPosition();
@@ -662,7 +724,7 @@ void StudyPaneBibleGotoViewController::setComboList(const QStringList& list)
     m_updatingCombo = true;
     {
         const QSignalBlocker block(m_combo);
-        m_comboModel->setStringList(list);
+        m_comboModel->resetRows(list);
         m_combo->setCurrentIndex(-1);
         edit->setText(text);
         if (selStart >= 0 && selLength > 0)

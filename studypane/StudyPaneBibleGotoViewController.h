@@ -34,7 +34,6 @@
 #include <vector>
 
 class BibleRef;
-class QStringListModel;
 class QTableWidget;
 
 class StudyPaneBibleGotoViewController : public StudyPaneSubpane {
@@ -128,7 +127,9 @@ private:
     StudyPanePopUpButton* m_chapterPopup = nullptr;
     StudyPanePopUpButton* m_versePopup = nullptr;
     QComboBox* m_combo = nullptr;
-    QStringListModel* m_comboModel = nullptr;
+    // The field's list: its rows changed in place as the completion follows the keys.
+    class CompletionList;
+    CompletionList* m_comboModel = nullptr;
     QTableWidget* m_recent = nullptr;
     std::optional<QStringList> m_bookNames, m_chapterNames, m_verseNames;
     QString m_chaptersLoadedFor;  // the book and its first section m_chapterNames were spelled for

@@ -33,6 +33,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+#include <random>
+
 using namespace SubpaneTest;
 
 namespace {
@@ -287,6 +290,68 @@ TEST_F(GotoTest, TheCompletionListFollowsWhatIsTyped)
     EXPECT_EQ(offered().size(), 39);
     QTest::qWait(2 * StudyPaneBibleGotoViewController::kCompleteAfterKeysMs);
     EXPECT_EQ(go->completionsRun(), before + 2);
+}
+
+TEST_F(GotoTest, TheListFollowsTheKeysWithoutTouchingTheFieldOrItsUndo)
+{
+    makePane(world().kjv);
+    pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kBibleGotoSubpane);
+    StudyPaneBibleGotoViewController* go = biblePane();
+    QComboBox* combo = go->verseComboBox();
+    QLineEdit* edit = combo->lineEdit();
+    // Every change of the list's rows is checked as the model's users take it.
+    QAbstractItemModelTester tester(combo->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int fieldChanges = 0;
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [&fieldChanges] { ++fieldChanges; });
+
+    // Prefixes of references on walks of keys typed and taken back, generated: after each, the
+    // rows offered are the list the field completes from, and the field is as it was.
+    const QStringList targets {QStringLiteral("John 3:16"), QStringLiteral("1 John 2:3"), QStringLiteral("Ps 23:1"),
+        QStringLiteral("romans 8:28"), QStringLiteral("Gen 1"), QStringLiteral("Jude 3"), QStringLiteral("Song 2:1"),
+        QStringLiteral("Zzz 1"), QStringLiteral("Rev. 22.21")};
+    std::mt19937 random(120);
+    edit->setText(QStringLiteral("John 3:16"));
+    edit->setSelection(5, 3);
+    bool hadRows = false;
+    for (int walk = 0; walk < 60; ++walk) {
+        const QString& target = targets[random() % targets.size()];
+        qsizetype length = 0;
+        for (int step = 0; step < 12; ++step) {
+            length = std::clamp<qsizetype>(length + (random() % 4 == 0 ? -1 : 1), 0, target.size());
+            const QString prefix = target.left(length);
+            fieldChanges = 0;
+            go->controlTextDidChange(prefix);
+            QStringList rows;
+            for (int i = 0; i < combo->count(); ++i)
+                rows.append(combo->itemText(i));
+            QStringList list;
+            for (int i = 0; i < go->numberOfItemsInComboBox(); ++i)
+                list.append(go->comboBoxObjectValueForItemAtIndex(i));
+            ASSERT_EQ(rows, list) << prefix.toStdString();
+            // (A list emptied or filled from empty has the combo box set the field, which is put back.)
+            if (hadRows && !rows.isEmpty() && combo->currentIndex() < 0) {
+                EXPECT_EQ(fieldChanges, 0) << prefix.toStdString();
+            }
+            EXPECT_EQ(edit->text(), QStringLiteral("John 3:16"));
+            EXPECT_EQ(edit->selectionStart(), 5);
+            EXPECT_EQ(edit->selectedText(), QStringLiteral("3:1"));
+            hadRows = !rows.isEmpty();
+        }
+    }
+
+    // Typed into the field, a reference keeps the field's undo: the completion that follows the
+    // keys leaves the field's text and history alone.
+    edit->setText(QString());
+    go->controlTextDidChange(QString());
+    const int before = go->completionsRun();
+    QTest::keyClicks(edit, QStringLiteral("John 3:1"));
+    ASSERT_TRUE(waitFor([&] { return go->completionsRun() == before + 1; }));
+    EXPECT_EQ(edit->text(), QStringLiteral("John 3:1"));
+    EXPECT_EQ(combo->count(), 11);  // John 3:1 and 3:10-19
+    EXPECT_TRUE(edit->isUndoAvailable());
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(QStringLiteral("John 3:1").startsWith(edit->text()) && edit->text().size() < 8)
+        << edit->text().toStdString();
 }
 
 TEST_F(GotoTest, ThePlaceTypedIsReadiedOnceTheKeysPauseNotOnTheWay)
