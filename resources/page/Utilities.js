@@ -1682,19 +1682,12 @@ function qsPlaceBlocks(first, list, target, offset, holdRoom) {
     qsUpdateMarkers();
 }
 
-// Called while the reader types where to go: the renderer reads the page's layout and draws a frame
-// (one pixel in the corner changes by less than a shade), so that the go-to that follows finds the
-// renderer, its compositor and the window's drawing of the page awake rather than gone idle.
-var qsWakeDot = null;
+// Called while the reader types where to go: the renderer reads the page's layout and runs a frame's
+// steps (an animation frame asked for, nothing in it changed), so that the go-to that follows finds
+// the renderer and its compositor awake rather than gone idle. Nothing is painted: no tile is drawn
+// again and the window does not draw the page again for it.
 function qsWake() {
-    if (!qsWakeDot) {
-        qsWakeDot = document.createElement('div');
-        qsWakeDot.setAttribute('aria-hidden', 'true');
-        qsWakeDot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;' +
-            'user-select:none;z-index:-1';
-        document.documentElement.appendChild(qsWakeDot);
-    }
-    qsWakeDot.style.backgroundColor = qsWakeDot.style.backgroundColor ? '' : 'rgba(128,128,128,0.004)';
+    window.requestAnimationFrame(function () {});
     return document.body ? document.body.offsetHeight : 0;
 }
 
