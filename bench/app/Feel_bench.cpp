@@ -16,7 +16,8 @@
 //       pane once the keys pause), `keys_ms` (the keys themselves, the field's text), `goto_ms`
 //       (Return: the go-to), `other_ms` (the rest: the web engine's own messages, timers); and the
 //       page renderer's processor time (`renderer_typing_ms` from the first key to Return,
-//       `renderer_goto_ms` from Return until painted and 300 ms on);
+//       `renderer_goto_ms` from Return until painted and 300 ms on; QS_FEEL_OTHERS=1 also prints
+//       them by renderer thread);
 //   FirstShow/notes_search, FirstShow/all_bookmarks, FirstShow/journal   each sub-pane shown for the
 //       first time after the start (the Notes search, the Bookmarks on All Bookmarks, the Journal's
 //       list), until the window is idle: `stall_ms`, the longest the window's event loop went without
@@ -43,6 +44,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -189,6 +192,27 @@ double rendererCpuMs()
         const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (f.size() > 12)
             ms += double(f[11].toLongLong() + f[12].toLongLong()) * tick;
+    });
+    return ms;
+}
+
+// The processor time of the renderers' threads, by renderer and thread name (QS_FEEL_OTHERS=1).
+QMap<QByteArray, double> rendererThreadsMs()
+{
+    static const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    QMap<QByteArray, double> ms;
+    WindowBench::forEachRenderer([&ms](qint64 renderer) {
+        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(renderer), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile stat(tasks.next() + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QByteArray name = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
+            const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (f.size() > 12)
+                ms[QByteArray::number(renderer) + ' ' + name] += double(f[11].toLongLong() + f[12].toLongLong()) * tick;
+        }
     });
     return ms;
 }
@@ -379,6 +403,12 @@ void typedReferences(benchmark::State& state, bool typed)
     double rendererTyping = 0;
     double rendererGoTo = 0;
     int done = 0;
+    QMap<QByteArray, double> threadsTyping, threadsGoTo;
+    const auto add = [](QMap<QByteArray, double>& into, const QMap<QByteArray, double>& to,
+                         const QMap<QByteArray, double>& from) {
+        for (auto it = to.cbegin(); it != to.cend(); ++it)
+            into[it.key()] += it.value() - from.value(it.key());
+    };
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
             QComboBox* field = r.goToField();
@@ -393,6 +423,8 @@ void typedReferences(benchmark::State& state, bool typed)
             const double cpu0 = threadCpuMs();
             double measuring = threadCpuMs();
             const double renderer0 = rendererCpuMs();
+            const QMap<QByteArray, double> threads0 =
+                app()->listOthers ? rendererThreadsMs() : QMap<QByteArray, double>();
             measuring = threadCpuMs() - measuring;
             if (typed) {
                 Reader::type(field, reference, keyMs);
@@ -402,6 +434,8 @@ void typedReferences(benchmark::State& state, bool typed)
             }
             double before = threadCpuMs();
             const double renderer1 = rendererCpuMs();
+            const QMap<QByteArray, double> threads1 =
+                app()->listOthers ? rendererThreadsMs() : QMap<QByteArray, double>();
             measuring += threadCpuMs() - before;
             const bool painted = r.pressReturn(field);
             idle(300);
@@ -413,6 +447,10 @@ void typedReferences(benchmark::State& state, bool typed)
             rendererTyping += renderer1 - renderer0;
             before = threadCpuMs();
             rendererGoTo += rendererCpuMs() - renderer1;
+            if (app()->listOthers) {
+                add(threadsTyping, threads1, threads0);
+                add(threadsGoTo, rendererThreadsMs(), threads1);
+            }
             measuring += threadCpuMs() - before;
             // The window thread's time, without this benchmark's own reading of the renderers'.
             windowCpu += threadCpuMs() - cpu0 - measuring;
@@ -430,6 +468,11 @@ void typedReferences(benchmark::State& state, bool typed)
             std::fprintf(stderr, "%s: %.2f ms a reference, %s\n", typed ? "typed" : "sent", sorted[i].first / done,
                 sorted[i].second.constData());
         app()->others.clear();
+        for (auto it = threadsTyping.cbegin(); it != threadsTyping.cend(); ++it)
+            if (it.value() > 0 || threadsGoTo.value(it.key()) > 0)
+                std::fprintf(stderr, "%s renderer thread %s: %.1f ms a reference before Return, %.1f after\n",
+                    typed ? "typed" : "sent", it.key().constData(), it.value() / done,
+                    threadsGoTo.value(it.key()) / done);
     }
     state.counters["references"] = done;
     // What the event loop did outside the events it handed out (the window system's input, the
