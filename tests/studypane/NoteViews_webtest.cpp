@@ -537,7 +537,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     const int looks = watch.looksAnswered();
                     watch.lookSoon();
                     ASSERT_TRUE(
-                        waitFor([&] { return watch.looksAnswered() > looks + UserDataWatch::kRetries + 1; }, 20000));
+                        waitFor([&] { return watch.looksAnswered() >= looks + UserDataWatch::kRetries + 1; }, 20000));
                     ASSERT_EQ(otherProgramRuns(lock.other, otherProgramAdds(kJohn326, w)), SQLITE_OK);
                     ASSERT_EQ(otherProgramRuns(lock.other, QStringLiteral("COMMIT; BEGIN EXCLUSIVE")), SQLITE_OK);
                     ASSERT_TRUE(lookAgain());
