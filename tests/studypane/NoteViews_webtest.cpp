@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "StudyPaneSampleLibrary.h"
-#include "app/UserDataWatch.h"
 #include "StudyPaneTestSupport.h"
+#include "app/UserDataWatch.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
@@ -230,8 +230,7 @@ protected:
         m_screen->manager.setCurrentLayout(side.layout);
         m_screen->center.postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
             {{QStringLiteral("source"), bookVariant(kjv)}, {QStringLiteral("key"), key},
-                {QStringLiteral("section"), kjv->locations().sectionForBibleKey(key)},
-                {QStringLiteral("edit"), true}});
+                {QStringLiteral("section"), kjv->locations().sectionForBibleKey(key)}, {QStringLiteral("edit"), true}});
         ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
     }
     // Types as the keyboard does at the end of the side's editor; waits until the page has pushed it,
@@ -515,8 +514,9 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     for (const Side& s : sides) {
                         if (saved && s.editor->hasSomethingToDisplay()) {
                             EXPECT_TRUE(waitFor([&] { return shownText(s).contains(w); }, 5000))
-                                << "the pane does not show " << w.toStdString() << " another program stored; steps: "
-                                << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                                << "the pane does not show " << w.toStdString()
+                                << " another program stored; steps: " << steps.join(QStringLiteral(", ")).toStdString()
+                                << "\n"
                                 << shownText(s).toStdString();
                         }
                     }
@@ -652,7 +652,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         }
         // The quit: plain, under another program's lock, or under its lock with words owed on a new
         // note (the second pane opens John 3:27, never stored, and types into it under the lock,
-        // then shows its View tab), the user choosing Copy at every question; then the next start.
+        // maybe shows its View tab; the text size changes), the user choosing Copy at every question; then the next start.
         const int ending = int(random.bounded(3));
         QString newWord;
         if (ending == 2) {
@@ -673,7 +673,12 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     clickTab(sides[1], Editor::RichEditTab);
                 type(sides[1], QStringLiteral(" ") + newWord);
                 EXPECT_FALSE(sides[1].editor->saveEditedText(true));
-                clickTab(sides[1], Editor::ViewTab);
+                if (random.bounded(2) == 1)
+                    clickTab(sides[1], Editor::ViewTab);
+                // Meanwhile the notes' text size changed in the preferences: the panes draw their
+                // pages anew, the words still owed.
+                m_screen->center.postNotificationName(PaneNotifications::DisplayPreferencesChangedNotification);
+                ASSERT_TRUE(waitForPage(sides[1].editor, sides[1].editor->selectedTab()));
             }
             for (Side& side : sides)
                 side.pane->exitIsImminent();
@@ -697,8 +702,8 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
             sqlite3_busy_timeout(other, 10000);
             sqlite3_stmt* st = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT verse, timestamp, note FROM BibleNotes WHERE deleted = 0", -1,
-                          &st, nullptr),
+            ASSERT_EQ(sqlite3_prepare_v2(
+                          other, "SELECT verse, timestamp, note FROM BibleNotes WHERE deleted = 0", -1, &st, nullptr),
                 SQLITE_OK);
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const QString stamp = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
