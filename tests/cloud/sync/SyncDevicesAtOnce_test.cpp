@@ -1,7 +1,7 @@
 // Two devices of one account edit notes, highlights and bookmarks (with renamed and deleted
 // categories) and sync at about the same time through the stand-in, whose answers to one of them are
-// held back; each device is a process of its own running the real sync engine. Now and then a read of
-// a device's watermark fails during its sync (that run may end with the type's store error, and
+// held back; each device is a process of its own running the real sync engine. In most rounds a read
+// of a device's watermark fails during its sync (that run may end with the type's store error, and
 // nothing else). Against a plain model of what was edited last: both devices end with the same live
 // rows, those of the model; nothing skipped, nothing deleted comes back without a newer edit; a
 // category a device renamed or deleted stays gone there. QS_SYNC_SEED replays a run.
@@ -284,7 +284,7 @@ TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
         }
     };
 
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int d = 0; d < 2; ++d) {
             for (quint32 n = 1 + random.bounded(3u); n > 0; --n)
@@ -293,10 +293,11 @@ TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
         // The first device's sync meets a server slow to answer one of its lines; the second starts
         // a moment later.
         const int first = int(random.bounded(2u));
-        // Half the rounds, a read of one device's watermark fails during its sync.
+        // A read of each device's watermark fails during its sync, one of its first few (those of the
+        // types edited here), or none.
         int failedMark[2] = {0, 0};
-        if (random.bounded(2u) == 1)
-            failedMark[random.bounded(2u)] = 1 + int(random.bounded(8u));
+        for (int& mark : failedMark)
+            mark = int(random.bounded(5u));
         ASSERT_TRUE(server.fault(QStringLiteral("sync.stallAtLine=%1&sync.stallMs=%2")
                                      .arg(2 + random.bounded(6u))
                                      .arg(300 + random.bounded(1500u))));
