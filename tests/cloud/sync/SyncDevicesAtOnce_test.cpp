@@ -207,12 +207,14 @@ TEST(SyncDevicesAtOnce, OneDeviceSyncs)
         Reader::waitIdle(engine, 50000);
     }
     cSQLiteDbBase::setStatementFaultForTests(nullptr);
-    if (failedMark > 0 && markReads.load() >= failedMark && !delegate.errors.isEmpty()) {
-        // The failed read ends the run with the store error of a type, and says nothing else.
+    if (failedMark > 0 && markReads.load() >= failedMark) {
+        // A mark that could not be read is never taken for none: the run ends with the store error of
+        // a type, and says nothing else.
         QStringList storeErrors;
         for (qint64 noun : qs::cloud::syncAllOrder())
             storeErrors << qs::cloud::storeErrorOf(noun);
-        EXPECT_EQ(delegate.errors.size(), 1) << delegate.errors.join('\n').toStdString();
+        ASSERT_EQ(delegate.errors.size(), 1)
+            << "a watermark read failed and the run went on: " << delegate.errors.join('\n').toStdString();
         EXPECT_TRUE(storeErrors.contains(delegate.errors.front())) << delegate.errors.front().toStdString();
     } else {
         EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
