@@ -188,14 +188,14 @@ TEST(SyncDevicesAtOnce, OneDeviceSyncs)
     RecordingDelegate delegate;
     delegate.device = QString::fromUtf8(qgetenv(kDeviceVariable));
     // A read of a watermark (the stored mark, or the highest stored server id of a type with none
-    // yet) that fails, as under another program's lock.
+    // yet) that fails, as on a disk that fails a read.
     const int failedMark = qEnvironmentVariableIntValue(kFailedMarkVariable);
     std::atomic<int> markReads {0};
     if (failedMark > 0) {
         cSQLiteDbBase::setStatementFaultForTests([&markReads, failedMark](const char* sql) {
             const bool mark = std::strncmp(sql, "SELECT received FROM SyncReceivedMarks", 38) == 0 ||
                 std::strncmp(sql, "SELECT COUNT(*), MAX(serverid) FROM", 35) == 0;
-            return mark && ++markReads == failedMark ? SQLITE_BUSY : SQLITE_OK;
+            return mark && ++markReads == failedMark ? SQLITE_IOERR : SQLITE_OK;
         });
     }
     {
