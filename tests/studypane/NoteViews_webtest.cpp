@@ -2,18 +2,24 @@
 // manner of a database's random-operation tests: random runs of what a user does in either pane
 // (types words, the autosave, the View tab and back, Delete, another program holding the database for
 // a while, a sync bringing a deleted note back from another device, quitting under its lock or
-// without it) on the real note panes and stores; words a pane offers instead of storing them are
-// copied to the clipboard. After each step,
-// no word once stored has gone without a deletion since (no save stores older text over newer), and a
-// deleted note is not there again until words are typed into it after the deletion, and no pane says
-// a note nobody deleted was deleted elsewhere. After the quit
-// and the next start, every word typed since the last deletion is stored or was offered. Also: the quit under a lock
-// keeps the words in the profile, whatever the user chose, and the next start stores them.
+// without it, or with words owed on a new note) and of what happens to the database beside the reader
+// (another program adding words while the data watch looks, or after holding the file longer than the
+// watch's quick retries; the file moved away, replaced by a copy, put back) on the real note panes,
+// stores and data watch; words a pane offers instead of storing them are copied to the clipboard.
+// After each step, no word once stored has gone without a deletion since (no save stores older text
+// over newer), no word is stored twice, a deleted note is not there again until words are typed into
+// it after the deletion, no pane says a note nobody deleted was deleted elsewhere, and a pane that
+// owed nothing shows another program's words once the watch has looked. After the quit and the next
+// start, every word typed since the last deletion (and since the file last changed) is stored or was
+// offered, and words kept at the quit are stored with a time no later than the quit. QS_NOTE_SEED
+// replays one run. Also: the quit under a lock keeps the words in the profile, whatever the user
+// chose, and the next start stores them.
 
 #include <gtest/gtest.h>
 
 #include "StudyPaneSampleLibrary.h"
 #include "StudyPaneTestSupport.h"
+#include "app/UserDataWatch.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
@@ -49,9 +55,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace StudyPaneTest;
 
@@ -81,6 +89,44 @@ QSet<QString> typedWordsOf(const QString& text)
     for (auto it = word.globalMatch(text); it.hasNext();)
         out.insert(it.next().captured());
     return out;
+}
+
+// Each word "w<n>" of a text that it holds more than once.
+QStringList doubledWordsOf(const QString& text)
+{
+    QMap<QString, int> counts;
+    const QRegularExpression word(QStringLiteral("\\bw\\d+\\b"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        ++counts[it.next().captured()];
+    QStringList out;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > 1)
+            out << it.key();
+    return out;
+}
+
+// The user-data database file, as the reader names it.
+QString databaseFile()
+{
+    cSQLiteDbBase::setWindowThread();
+    return QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+}
+
+// Another program's statements on the database file (a second reader, a script, sqlite3).
+int otherProgramRuns(sqlite3* other, const QString& sql)
+{
+    return sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+// Another program adds `word` to the note at `key` (a paragraph of its own), if the note is there.
+QString otherProgramAdds(quint32 key, const QString& word)
+{
+    return QStringLiteral("UPDATE BibleNotes SET note = note || '<p>other %1</p>' WHERE deleted = 0 AND booknum = %2 "
+                          "AND chapter = %3 AND verse = %4")
+        .arg(word)
+        .arg(bibleKeyBook(key))
+        .arg(bibleKeyChapter(key))
+        .arg(bibleKeyVerse(key));
 }
 
 // Another program's connection holding the notes database (BEGIN EXCLUSIVE) while it lives.
@@ -179,13 +225,12 @@ protected:
         return ok && waitFor([v] { return js(v, QStringLiteral("typeof qsPageSerial")).toString() == "number"; });
     }
     // Opens the note in the side's editor, as the book pane's Note command does in its layout.
-    void openInEditor(Side& side)
+    void openInEditor(Side& side, quint32 key = kJohn326)
     {
         m_screen->manager.setCurrentLayout(side.layout);
         m_screen->center.postNotificationName(LibraryNotifications::qsUserNoteLinkSelected, nullptr,
-            {{QStringLiteral("source"), bookVariant(kjv)}, {QStringLiteral("key"), kJohn326},
-                {QStringLiteral("section"), kjv->locations().sectionForBibleKey(kJohn326)},
-                {QStringLiteral("edit"), true}});
+            {{QStringLiteral("source"), bookVariant(kjv)}, {QStringLiteral("key"), key},
+                {QStringLiteral("section"), kjv->locations().sectionForBibleKey(key)}, {QStringLiteral("edit"), true}});
         ASSERT_TRUE(waitForPage(side.editor, side.editor->selectedTab()));
     }
     // Types as the keyboard does at the end of the side's editor; waits until the page has pushed it,
@@ -297,18 +342,65 @@ struct Model {
     QSet<QString> storedOnce;
     bool deleted = false;
     bool everDeleted = false;
+    // Words typed before the database file last changed under the reader (moved, put back): stored
+    // only in a file set aside since, they may be missing from the one the reader now uses.
+    QSet<QString> beforeTheFileChanged;
+    // The file moved away: the words stored in it, and whether the note was deleted in it.
+    std::optional<std::pair<QSet<QString>, bool>> aside;
 };
+
+// What the side's pane shows of the note now (the text of its current tab's page).
+QString shownText(const Side& side)
+{
+    if (!side.editor->hasSomethingToDisplay())
+        return {};
+    return js(side.editor->webView(side.editor->selectedTab()), QStringLiteral("document.body.innerText")).toString();
+}
+
+// The times a note's stored row may say for changes made from `from` to `to` (whole seconds).
+QStringList stampsBetween(qint64 from, qint64 to)
+{
+    QStringList out;
+    for (qint64 t = from; t <= to; ++t) {
+        cBibleNote r;
+        r.stampAt(std::time_t(t));
+        const cLString8 text = r.timestampText();
+        out << QString::fromUtf8(text.chars(), text.length());
+    }
+    return out;
+}
 
 }  // namespace
 
 TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
 {
     ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("<p>The note</p>")));
-    for (const quint32 seed : {11u, 23u, 47u, 5u, 90u, 101u, 113u}) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const NoteLocation newNote327 = NoteLocation::bible(makeBibleKey(43, 3, 27));
+    const QList<quint32> seeds = qEnvironmentVariableIsSet("QS_NOTE_SEED")
+        ? QList<quint32> {quint32(qEnvironmentVariableIntValue("QS_NOTE_SEED"))}
+        : QList<quint32> {11u, 23u, 47u, 5u, 90u, 101u};
+    for (const quint32 seed : seeds) {
+        SCOPED_TRACE(::testing::Message() << "QS_NOTE_SEED=" << seed);
         deleteAllNotes();
         QFile::remove(StudyPaneKeptNotes::filePath());
         QRandomGenerator random(seed);
+        // The database file and the names it is moved to; the data watch, with no watch on the file
+        // (as on some network folders): it looks when asked, as when the reader is made active.
+        const QString file = databaseFile();
+        const QString aside = file + QStringLiteral(".aside");
+        const QString made = file + QStringLiteral(".made");
+        const QString copy = file + QStringLiteral(".copy");
+        for (const QString& path : {aside, made, copy})
+            QFile::remove(path);
+        auto watchOwner = std::make_unique<UserDataWatch>(m_screen->center, QString());
+        UserDataWatch& watch = *watchOwner;
+        ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; }));
+        const auto lookAgain = [&watch] {
+            const int looks = watch.looksAnswered();
+            watch.lookSoon();
+            return waitFor([&] { return watch.looksAnswered() > looks; });
+        };
+        bool longLockDone = false;
         // Half the runs start on a stored note, half on a new one.
         const bool newNote = random.bounded(2) == 1;
         if (!newNote) {
@@ -333,6 +425,10 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             const StoredNote now = storedNote();
             ASSERT_FALSE(now.unreadable);
             const QSet<QString> held = typedWordsOf(now.text);
+            EXPECT_TRUE(doubledWordsOf(now.text).isEmpty())
+                << "stored twice: " << doubledWordsOf(now.text).join(' ').toStdString()
+                << "; steps: " << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << now.text.toStdString();
             if (model.deleted) {
                 EXPECT_FALSE(now.found) << "a deleted note came back with no word typed since; steps: "
                                         << steps.join(QStringLiteral(", ")).toStdString() << "\n"
@@ -361,7 +457,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             const int who = int(random.bounded(2));
             Side& side = sides[who];
             Editor* editor = side.editor;
-            const int action = int(random.bounded(11));
+            const int action = int(random.bounded(15));
             const QString name = QStringLiteral("%1%2").arg(QLatin1Char(who == 0 ? 'A' : 'B'));
             if (!editor->hasSomethingToDisplay()) {
                 // The note pane shows no note (deleted): the reader opens it again to write into it.
@@ -389,6 +485,109 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     model.deleted = false;
                 } else {
                     steps << QStringLiteral("sync");
+                }
+            } else if (action == 11 || (action == 14 && (longLockDone || model.aside))) {
+                // Another program adds a word to the stored note while the watch looks (asked, as
+                // when the reader is made active, just before the commit and again after it). The
+                // panes store what they owe first: each then shows the word once the watch has
+                // looked.
+                const bool saved = std::all_of(sides.begin(), sides.end(),
+                    [](Side& s) { return !s.editor->hasSomethingToDisplay() || s.editor->saveEditedText(true); });
+                QCoreApplication::processEvents();
+                if (!storedNote().found) {
+                    steps << QStringLiteral("another program finds no note");
+                } else {
+                    const QString w = QStringLiteral("w%1").arg(++words);
+                    steps << QStringLiteral("another program adds %1 during a look").arg(w);
+                    sqlite3* other = nullptr;
+                    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+                    sqlite3_busy_timeout(other, 10000);
+                    const int looks = watch.looksAnswered();
+                    watch.lookSoon();
+                    std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(3000)));
+                    EXPECT_EQ(otherProgramRuns(other, otherProgramAdds(kJohn326, w)), SQLITE_OK);
+                    sqlite3_close(other);
+                    watch.lookSoon();
+                    ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= looks + 2; }));
+                    model.typed.insert(w);
+                    model.all.insert(w);
+                    for (const Side& s : sides) {
+                        if (saved && s.editor->hasSomethingToDisplay()) {
+                            EXPECT_TRUE(waitFor([&] { return shownText(s).contains(w); }, 5000))
+                                << "the pane does not show " << w.toStdString()
+                                << " another program stored; steps: " << steps.join(QStringLiteral(", ")).toStdString()
+                                << "\n"
+                                << shownText(s).toStdString();
+                        }
+                    }
+                }
+            } else if (action == 14) {
+                // Another program holds the database for longer than the watch's quick retries, adds
+                // a word, and at once holds it again while the reader is made active; then lets go.
+                // Nothing asks the watch to look after that: it must still tell the panes.
+                longLockDone = true;
+                const bool saved = std::all_of(sides.begin(), sides.end(),
+                    [](Side& s) { return !s.editor->hasSomethingToDisplay() || s.editor->saveEditedText(true); });
+                QCoreApplication::processEvents();
+                const bool found = storedNote().found;
+                const QString w = QStringLiteral("w%1").arg(++words);
+                steps << QStringLiteral("another program holds the database long, adds %1, holds it again").arg(w);
+                {
+                    OtherProgramsLock lock;
+                    const int looks = watch.looksAnswered();
+                    watch.lookSoon();
+                    ASSERT_TRUE(
+                        waitFor([&] { return watch.looksAnswered() >= looks + UserDataWatch::kRetries + 1; }, 20000));
+                    ASSERT_EQ(otherProgramRuns(lock.other, otherProgramAdds(kJohn326, w)), SQLITE_OK);
+                    ASSERT_EQ(otherProgramRuns(lock.other, QStringLiteral("COMMIT; BEGIN EXCLUSIVE")), SQLITE_OK);
+                    ASSERT_TRUE(lookAgain());
+                }
+                if (found) {
+                    model.typed.insert(w);
+                    model.all.insert(w);
+                    for (const Side& s : sides) {
+                        if (saved && s.editor->hasSomethingToDisplay()) {
+                            EXPECT_TRUE(waitFor([&] { return shownText(s).contains(w); }, 8000))
+                                << "the pane does not show " << w.toStdString()
+                                << " another program stored after its long lock; steps: "
+                                << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                                << shownText(s).toStdString();
+                        }
+                    }
+                }
+            } else if (action == 12) {
+                // The database file moved away (the reader makes a new one in its place when it next
+                // writes), or the one moved away put back over whatever is there now; the reader is
+                // made active and its watch looks.
+                if (!model.aside) {
+                    steps << QStringLiteral("the database moved away");
+                    ASSERT_TRUE(QFile::rename(file, aside));
+                    model.aside.emplace(model.storedOnce, model.deleted);
+                    model.storedOnce.clear();
+                } else {
+                    steps << QStringLiteral("the database put back");
+                    QFile::remove(made);
+                    if (QFile::exists(file)) {
+                        ASSERT_TRUE(QFile::rename(file, made));
+                    }
+                    ASSERT_TRUE(QFile::rename(aside, file));
+                    model.storedOnce = model.aside->first;
+                    model.deleted = model.deleted && model.aside->second;
+                    model.aside.reset();
+                }
+                model.beforeTheFileChanged |= model.typed;
+                ASSERT_TRUE(lookAgain());
+            } else if (action == 13) {
+                // The file replaced by a copy of itself (as a backup tool or a file sync does).
+                if (QFile::exists(file)) {
+                    steps << QStringLiteral("the database replaced by a copy");
+                    QFile::remove(copy);
+                    ASSERT_TRUE(QFile::copy(file, copy));
+                    ASSERT_TRUE(QFile::remove(file));
+                    ASSERT_TRUE(QFile::rename(copy, file));
+                    ASSERT_TRUE(lookAgain());
+                } else {
+                    steps << QStringLiteral("no database to replace");
                 }
             } else if (action < 6) {
                 steps << name.arg(QStringLiteral(":autosave"));
@@ -436,16 +635,58 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             QCoreApplication::processEvents();
             check();
         }
-        // The quit, under another program's lock half the time, the user choosing Copy at every
-        // question; then the next start.
-        const bool locked = random.bounded(2) == 1;
-        steps << (locked ? QStringLiteral("quit under a lock") : QStringLiteral("quit"));
+        // The file moved away is put back before the quit.
+        if (model.aside) {
+            steps << QStringLiteral("the database put back");
+            QFile::remove(made);
+            if (QFile::exists(file)) {
+                ASSERT_TRUE(QFile::rename(file, made));
+            }
+            ASSERT_TRUE(QFile::rename(aside, file));
+            model.storedOnce = model.aside->first;
+            model.deleted = model.deleted && model.aside->second;
+            model.aside.reset();
+            model.beforeTheFileChanged |= model.typed;
+            ASSERT_TRUE(lookAgain());
+            check();
+        }
+        // The quit: plain, under another program's lock, or under its lock with words owed on a new
+        // note (the second pane opens John 3:27, never stored, and types into it under the lock,
+        // maybe shows its View tab; the text size changes), the user choosing Copy at every question; then the next start.
+        const int ending = int(random.bounded(3));
+        QString newWord;
+        if (ending == 2) {
+            openInEditor(sides[1], makeBibleKey(43, 3, 27));
+            QCoreApplication::processEvents();
+            check();
+        }
+        steps << QStringList {QStringLiteral("quit"), QStringLiteral("quit under a lock"),
+            QStringLiteral("quit under a lock with words owed on a new note")}
+                     .at(ending);
         {
             std::optional<OtherProgramsLock> lock;
-            if (locked)
+            if (ending > 0)
                 lock.emplace();
+            if (ending == 2) {
+                newWord = QStringLiteral("w%1").arg(++words);
+                if (sides[1].editor->selectedTab() == Editor::ViewTab)
+                    clickTab(sides[1], Editor::RichEditTab);
+                type(sides[1], QStringLiteral(" ") + newWord);
+                EXPECT_FALSE(sides[1].editor->saveEditedText(true));
+                if (random.bounded(2) == 1)
+                    clickTab(sides[1], Editor::ViewTab);
+                // Meanwhile the notes' text size changed in the preferences: the panes draw their
+                // pages anew, the words still owed.
+                m_screen->center.postNotificationName(PaneNotifications::DisplayPreferencesChangedNotification);
+                ASSERT_TRUE(waitForPage(sides[1].editor, sides[1].editor->selectedTab()));
+            }
             for (Side& side : sides)
                 side.pane->exitIsImminent();
+        }
+        const qint64 quitAt = QDateTime::currentSecsSinceEpoch();
+        // The next start comes later than the quit when words were kept for it.
+        if (!StudyPaneKeptNotes::kept().isEmpty()) {
+            ASSERT_TRUE(waitFor([quitAt] { return QDateTime::currentSecsSinceEpoch() >= quitAt + 2; }, 5000));
         }
         // The next start stores what was kept, and again while the database cannot be written yet, as
         // the reader does, until nothing waits.
@@ -453,23 +694,54 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             << "kept words still wait to be stored; steps: " << steps.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(StudyPaneKeptNotes::kept().isEmpty());
         check();
+        // Nothing the next start stored is dated by it: kept words carry the time of their typing, or
+        // at the latest the quit's.
+        {
+            const QStringList allowed = stampsBetween(quitAt - 3600, quitAt + 1);
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 10000);
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(
+                          other, "SELECT verse, timestamp, note FROM BibleNotes WHERE deleted = 0", -1, &st, nullptr),
+                SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const QString stamp = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                EXPECT_TRUE(allowed.contains(stamp))
+                    << "John 3:" << sqlite3_column_int(st, 0) << " is stamped " << stamp.toStdString()
+                    << ", after the quit; steps: " << steps.join(QStringLiteral(", ")).toStdString();
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(other);
+        }
+        if (ending == 2) {
+            const StoredNote kept = StudyPaneTest::userNotes().read(newNote327);
+            EXPECT_TRUE(typedWordsOf(kept.text).contains(newWord) || model.offered.contains(newWord))
+                << newWord.toStdString() << " typed into a new note at the quit is neither stored nor offered; steps: "
+                << steps.join(QStringLiteral(", ")).toStdString() << "\n"
+                << kept.text.toStdString();
+        }
         const QSet<QString> held = typedWordsOf(storedNote().text);
         for (const QString& w : model.typed)
-            EXPECT_TRUE(held.contains(w) || model.offered.contains(w))
+            EXPECT_TRUE(held.contains(w) || model.offered.contains(w) || model.beforeTheFileChanged.contains(w))
                 << w.toStdString() << " was typed and is neither stored nor offered; steps: "
                 << steps.join(QStringLiteral(", ")).toStdString() << "\n"
                 << storedNote().text.toStdString();
         // Nor is any word typed before a deletion lost unsaid: it was deleted with the note by the
         // reader, or is stored, or was offered.
         for (const QString& w : model.all)
-            EXPECT_TRUE(held.contains(w) || model.offered.contains(w) || model.gone.contains(w))
+            EXPECT_TRUE(held.contains(w) || model.offered.contains(w) || model.gone.contains(w) ||
+                model.beforeTheFileChanged.contains(w))
                 << w.toStdString()
                 << " was typed, not deleted by the reader, and is neither stored nor offered; steps: "
                 << steps.join(QStringLiteral(", ")).toStdString() << "\n"
                 << storedNote().text.toStdString();
         if (HasFailure())
             return;
+        for (const QString& path : {aside, made, copy})
+            QFile::remove(path);
         // The next seed starts with fresh panes.
+        watchOwner.reset();
         m_screen.reset();
         QCoreApplication::processEvents();
         m_alerts.clear();

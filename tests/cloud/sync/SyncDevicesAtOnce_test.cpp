@@ -1,11 +1,17 @@
 // Two devices of one account edit notes, highlights and bookmarks (with renamed and deleted
 // categories) and sync at about the same time through the stand-in, whose answers to one of them are
-// held back; each device is a process of its own running the real sync engine. Against a plain model
-// of what was edited last: both devices end with the same live rows, those of the model; nothing
-// deleted comes back without a newer edit; a category a device renamed or deleted stays gone there.
+// held back; each device is a process of its own running the real sync engine. In most rounds a read
+// of a device's watermark fails during its sync (that run may end with the type's store error, and
+// nothing else). Against a plain model of what was edited last: both devices end with the same live
+// rows, those of the model; nothing skipped, nothing deleted comes back without a newer edit; a
+// category a device renamed or deleted stays gone there. QS_SYNC_SEED replays a run.
 #include "SyncHarness.h"
 
+#include "cloud/sync/SyncMessages.h"
 #include "userdata/cCategoryStg.h"
+
+#include <atomic>
+#include <cstring>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,6 +26,8 @@ namespace {
 constexpr char kDirVariable[] = "QS_SYNC_DEVICE_DIR";
 constexpr char kDeviceVariable[] = "QS_SYNC_DEVICE_ID";
 constexpr char kPortVariable[] = "QS_SYNC_DEVICE_PORT";
+// Which read of a watermark fails in the child's sync (1: the first); none when unset.
+constexpr char kFailedMarkVariable[] = "QS_SYNC_DEVICE_FAILED_MARK";
 
 // One device of the test: its own folder and device id. Its edits are made in this process while no
 // sync of it runs; its syncs run in a child process (the user-data connection is one per process).
@@ -128,13 +136,17 @@ public:
     }
 
     // A sync in a child process of this test program.
-    QProcess* startSync(quint16 port) const
+    // `failedMark`: the read of a watermark that fails (1: the first), 0 for none.
+    QProcess* startSync(quint16 port, int failedMark = 0) const
     {
         auto* process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kDirVariable, m_dir.path());
         env.insert(kDeviceVariable, m_id);
         env.insert(kPortVariable, QString::number(port));
+        env.remove(kFailedMarkVariable);
+        if (failedMark > 0)
+            env.insert(kFailedMarkVariable, QString::number(failedMark));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncDevicesAtOnce.OneDeviceSyncs"});
@@ -175,6 +187,17 @@ TEST(SyncDevicesAtOnce, OneDeviceSyncs)
     cSQLiteDbBase::setEngineDataFolder(folder);
     RecordingDelegate delegate;
     delegate.device = QString::fromUtf8(qgetenv(kDeviceVariable));
+    // A read of a watermark (the stored mark, or the highest stored server id of a type with none
+    // yet) that fails, as on a disk that fails a read.
+    const int failedMark = qEnvironmentVariableIntValue(kFailedMarkVariable);
+    std::atomic<int> markReads {0};
+    if (failedMark > 0) {
+        cSQLiteDbBase::setStatementFaultForTests([&markReads, failedMark](const char* sql) {
+            const bool mark = std::strncmp(sql, "SELECT received FROM SyncReceivedMarks", 38) == 0 ||
+                std::strncmp(sql, "SELECT COUNT(*), MAX(serverid) FROM", 35) == 0;
+            return mark && ++markReads == failedMark ? SQLITE_IOERR : SQLITE_OK;
+        });
+    }
     {
         SyncManager engine;
         engine.setServer(
@@ -183,7 +206,19 @@ TEST(SyncDevicesAtOnce, OneDeviceSyncs)
         engine.syncAll(true);
         Reader::waitIdle(engine, 50000);
     }
-    EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
+    cSQLiteDbBase::setStatementFaultForTests(nullptr);
+    if (failedMark > 0 && markReads.load() >= failedMark) {
+        // A mark that could not be read is never taken for none: the run ends with the store error of
+        // a type, and says nothing else.
+        QStringList storeErrors;
+        for (qint64 noun : qs::cloud::syncAllOrder())
+            storeErrors << qs::cloud::storeErrorOf(noun);
+        ASSERT_EQ(delegate.errors.size(), 1)
+            << "a watermark read failed and the run went on: " << delegate.errors.join('\n').toStdString();
+        EXPECT_TRUE(storeErrors.contains(delegate.errors.front())) << delegate.errors.front().toStdString();
+    } else {
+        EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
+    }
 }
 
 TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
@@ -251,7 +286,7 @@ TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
         }
     };
 
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int d = 0; d < 2; ++d) {
             for (quint32 n = 1 + random.bounded(3u); n > 0; --n)
@@ -260,12 +295,17 @@ TEST(SyncDevicesAtOnce, RandomInterleavingsMatchAPlainModel)
         // The first device's sync meets a server slow to answer one of its lines; the second starts
         // a moment later.
         const int first = int(random.bounded(2u));
+        // A read of each device's watermark fails during its sync, one of its first few (those of the
+        // types edited here), or none.
+        int failedMark[2] = {0, 0};
+        for (int& mark : failedMark)
+            mark = int(random.bounded(5u));
         ASSERT_TRUE(server.fault(QStringLiteral("sync.stallAtLine=%1&sync.stallMs=%2")
                                      .arg(2 + random.bounded(6u))
                                      .arg(300 + random.bounded(1500u))));
-        QProcess* a = devices[first].startSync(server.syncPort());
+        QProcess* a = devices[first].startSync(server.syncPort(), failedMark[first]);
         QThread::msleep(random.bounded(800u));  // the second device's start, at a random moment
-        QProcess* b = devices[1 - first].startSync(server.syncPort());
+        QProcess* b = devices[1 - first].startSync(server.syncPort(), failedMark[1 - first]);
         const QString failedA = finish(a);
         const QString failedB = finish(b);
         ASSERT_TRUE(failedA.isEmpty()) << failedA.toStdString();
