@@ -69,28 +69,77 @@ function(_qs_test_label out)
   set(${out} ${label} PARENT_SCOPE)
 endfunction()
 
-# qs_add_test(<name> SOURCES ... LIBS ... [LABELS extra...])
+# The label eventloop marks the tests of the running reader that wait on its event loop (tests/app,
+# tests/panes, tests/studypane programs whose source waits, and every web-view program): the test
+# command runs them a second time on two loaded cores, where a wait that assumes an order fails. It is
+# read from the source when the tree is configured.
+set(_qs_event_loop_waits
+    "waitFor[A-Za-z]*\\(|whenShown\\(|qWait|QSignalSpy|QEventLoop|processEvents|choosePopupMenuItem|readPopupMenu|runScript\\(|pageText\\(|startApplication|reader_test::|QTRY_")
+
+# qs_add_test(<name> SOURCES ... LIBS ... [LABELS extra...] [ONE_PROCESS [ALONE Suite.Name...]])
+# Each test runs in a process of its own; with ONE_PROCESS, for a program whose suites read a whole
+# book once for all their tests (SetUpTestSuite), the tests run together in one process, each test
+# named in ALONE (a long one) in a process of its own beside it, so that the book is not read again
+# for every test.
 function(qs_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "" "SOURCES;LIBS;LABELS;ALONE" ${ARGN})
   _qs_test_label(label)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qs_test_doubles GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   qs_use_build_folders(${name})
   set_property(GLOBAL APPEND PROPERTY QS_TEST_PROGRAMS ${name})
-  gtest_discover_tests(${name} PROPERTIES LABELS "${label};${T_LABELS}" DISCOVERY_TIMEOUT 120)
+  set(labels ${label} ${T_LABELS})
+  if(label MATCHES "^(app|panes|studypane)$")
+    foreach(source ${T_SOURCES})
+      file(READ ${source} text)
+      if(text MATCHES "${_qs_event_loop_waits}")
+        list(APPEND labels eventloop)
+      endif()
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES labels)
+  if(T_ONE_PROCESS)
+    set(rest "*")
+    foreach(alone ${T_ALONE})
+      string(REPLACE "." "_" suffix "${alone}")
+      add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${alone})
+      set_tests_properties(${name}_${suffix} PROPERTIES LABELS "${labels}")
+    endforeach()
+    if(T_ALONE)
+      list(JOIN T_ALONE ":" others)
+      set(rest "*-${others}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=${rest})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    return()
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 120)
+  # gtest_discover_tests hands a list on as separate properties (LABELS a b sets LABELS to a alone): a
+  # program's whole list of labels is set by a file that CTest reads after the discovered tests.
+  list(LENGTH labels count)
+  if(count GREATER 1)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endif()
 endfunction()
 
-# qs_add_tests_glob(LIBS ... [LABELS ...]): one test program per *_test.cpp in this folder.
+# qs_add_tests_glob(LIBS ... [LABELS ...] [ONE_PROCESS <Class>_test [ALONE Suite.Name...]]): one test
+# program per *_test.cpp in this folder; the one named in ONE_PROCESS as qs_add_test's ONE_PROCESS.
 function(qs_add_tests_glob)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "ONE_PROCESS" "LIBS;LABELS;ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   _qs_test_label(label)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
-    qs_add_test(${prefix}_${base} SOURCES ${t} LIBS ${T_LIBS} LABELS ${T_LABELS})
+    if(base STREQUAL "${T_ONE_PROCESS}")
+      qs_add_test(${prefix}_${base} SOURCES ${t} LIBS ${T_LIBS} LABELS ${T_LABELS} ONE_PROCESS ALONE ${T_ALONE})
+    else()
+      qs_add_test(${prefix}_${base} SOURCES ${t} LIBS ${T_LIBS} LABELS ${T_LABELS})
+    endif()
   endforeach()
 endfunction()
 
@@ -115,14 +164,14 @@ function(qs_add_webview_test name)
   set(env "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
   if(NOT T_SHARDS)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${label};webview;${T_LABELS}" TIMEOUT 600 ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES LABELS "${label};webview;eventloop;${T_LABELS}" TIMEOUT 600 ENVIRONMENT "${env}")
     return()
   endif()
   set(rest "*")
   foreach(alone ${T_ALONE})
     string(REPLACE "." "_" suffix "${alone}")
     add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${alone})
-    set_tests_properties(${name}_${suffix} PROPERTIES LABELS "${label};webview;${T_LABELS}" TIMEOUT 600
+    set_tests_properties(${name}_${suffix} PROPERTIES LABELS "${label};webview;eventloop;${T_LABELS}" TIMEOUT 600
                          ENVIRONMENT "${env}")
   endforeach()
   if(T_ALONE)
@@ -132,7 +181,7 @@ function(qs_add_webview_test name)
   math(EXPR last "${T_SHARDS} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${name}_${i} COMMAND ${name} --gtest_filter=${rest})
-    set_tests_properties(${name}_${i} PROPERTIES LABELS "${label};webview;${T_LABELS}" TIMEOUT 600
+    set_tests_properties(${name}_${i} PROPERTIES LABELS "${label};webview;eventloop;${T_LABELS}" TIMEOUT 600
                          ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()

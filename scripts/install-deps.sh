@@ -15,7 +15,7 @@ PACKAGES=(
   libicu-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
-  clang libclang-rt-dev llvm
+  clang libclang-rt-dev llvm lld
   libsword-utils diatheke
   sword-text-kjv sword-text-web sword-text-sparv
   sword-comm-scofield sword-comm-tdavid

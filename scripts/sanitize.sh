@@ -3,8 +3,10 @@
 # every test, then builds the programs holding the concurrency tests under ThreadSanitizer
 # (build-tsan) and runs those tests, a few of them hundreds of times over. Fails on any failing test
 # or sanitizer report.
-#   scripts/sanitize.sh [asan|tsan|all]     (default all; QS_SANITIZE_JOBS sets the parallelism,
-#                                            QS_SANITIZE_LIBRARY=ON adds the sample library)
+#   scripts/sanitize.sh [asan|tsan|all] [build|run]
+#     default all, and both steps: `build` builds the trees only, `run` runs the tests of trees built
+#     before (the test command builds them beside its other steps); QS_SANITIZE_JOBS sets the
+#     parallelism, QS_SANITIZE_LIBRARY=ON adds the sample library
 #
 # Concurrency tests are selected by name: a test that starts threads carries "Thread",
 # "Concurren", "AtOnce" or "Parallel" in its suite or test name. The few older tests that use
@@ -14,7 +16,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
 what=${1:-all}
-case "$what" in asan|tsan|all) ;; *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;; esac
+step=${2:-both}
+case "$what" in asan | tsan | all) ;; *) echo "usage: $0 [asan|tsan|all] [build|run]" >&2; exit 2 ;; esac
+case "$step" in build | run | both) ;; *) echo "usage: $0 [asan|tsan|all] [build|run]" >&2; exit 2 ;; esac
+building() { [ "$step" != run ]; }
+running() { [ "$step" != build ]; }
 jobs=${QS_SANITIZE_JOBS:-$(nproc)}
 status=0
 
@@ -75,6 +81,16 @@ failure_details() { # ctest-log
     cut -c 1-300 | head -n 200 || true
 }
 
+# CTest starts the longest tests first when it knows their times from an earlier run, so that none of
+# them is left to run alone at the end. A sanitizer tree without times of its own takes those of the
+# normal tree (the same tests, each slower by much the same factor).
+borrow_test_times() { # build-folder
+  local times=Testing/Temporary/CTestCostData.txt
+  [ ! -f "$1/$times" ] && [ -f "build/$times" ] || return 0
+  mkdir -p "$1/Testing/Temporary"
+  cp "build/$times" "$1/$times"
+}
+
 configure() { # build-folder extra-options...
   local build=$1; shift
   mkdir -p "$build"
@@ -82,12 +98,17 @@ configure() { # build-folder extra-options...
     { cat "$build/configure.log"; return 1; }
 }
 
-if [ "$what" != tsan ]; then
+if [ "$what" != tsan ] && building; then
   echo "== ASan+UBSan: build-asan"
   configure build-asan -DQS_SANITIZE=ON
   # The test programs and the programs their tests start; not the rest of the tree.
   cmake --build build-asan -j"$jobs" --target test_programs
   borrow_library build-asan
+fi
+
+if [ "$what" != tsan ] && running; then
+  echo "== ASan+UBSan: the tests of build-asan"
+  borrow_test_times build-asan
   # The browser engine's own code frees some of its objects through a base of another size (reported
   # as new-delete-type-mismatch inside libQt6WebEngineCore when a page closes); that check is off.
   export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:new_delete_type_mismatch=0
@@ -107,7 +128,7 @@ if [ "$what" != tsan ]; then
   unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QS_DAMAGE_BOOKS
 fi
 
-if [ "$what" != asan ]; then
+if [ "$what" != asan ] && building; then
   echo "== TSan: build-tsan"
   configure build-tsan -DQS_TSAN=ON
   # Only the test programs that start threads are built: tests/<dir>/<Class>_test.cpp is the
@@ -123,6 +144,11 @@ if [ "$what" != asan ]; then
   done
   cmake --build build-tsan -j"$jobs" --target "${targets[@]}"
   borrow_library build-tsan
+fi
+
+if [ "$what" != asan ] && running; then
+  echo "== TSan: the concurrency tests of build-tsan"
+  borrow_test_times build-tsan
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
   if ! ctest --test-dir build-tsan --output-on-failure --no-tests=error -j"$jobs" --timeout 600 \
        -R "$concurrency_regex" > build-tsan/ctest.log 2>&1; then

@@ -577,6 +577,9 @@ TEST_F(Shell, ASecondStartHandsItsBookToTheRunningReader)
     EXPECT_TRUE(TestSupport::waitFor([&done] { return done.load(); })) << "the running reader did not answer";
     client.join();
     EXPECT_TRUE(handed);
+    // The answer goes before the reader acts: the book opens from its event loop after.
+    EXPECT_TRUE(TestSupport::waitFor([&opened] { return !opened.isEmpty(); })) << "the handed book was not opened";
+    ASSERT_TRUE(TestSupport::waitForQueuedWork());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(SourceManager::singleton().allSources()->tupleForFile(book(QStringLiteral("Scofield.tvk"))));
     NotificationCenter::defaultCenter().removeObserver(&opened);
