@@ -13,7 +13,7 @@
 #include "platform/SaveFailureAlerts.h"
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
-#include "studypane/notes/NoteMerge.h"
+#include "userdata/NoteMerge.h"
 #include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 

@@ -2,7 +2,7 @@
 // generated cases: texts of words and tags, each writer inserting or replacing one run of words.
 // Every word either writer added is in the result once; each writer's untouched words stay; changes to
 // runs apart from each other give exactly the text with both made.
-#include "studypane/notes/NoteMerge.h"
+#include "userdata/NoteMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,12 @@ QString text(const QStringList& words)
     return QStringLiteral("<p>") + words.join(QLatin1Char(' ')) + QStringLiteral("</p>\n");
 }
 
+QString merge(const QString& base, const QString& mine, const QString& theirs)
+{
+    return QString::fromStdU16String(
+        NoteMerge::merge(base.toStdU16String(), mine.toStdU16String(), theirs.toStdU16String()));
+}
+
 Edit randomEdit(QRandomGenerator& random, int size, const QString& who, int& next)
 {
     Edit e;
@@ -56,7 +62,7 @@ TEST(NoteMerge, KeepsEveryWordEitherWriterAddedAndMakesChangesApartExactly)
             base << QStringLiteral("b%1").arg(i);
         const Edit mine = randomEdit(random, size, QStringLiteral("m"), next);
         const Edit theirs = randomEdit(random, size, QStringLiteral("t"), next);
-        const QString merged = NoteMerge::merge(text(base), text(applied(base, mine)), text(applied(base, theirs)));
+        const QString merged = merge(text(base), text(applied(base, mine)), text(applied(base, theirs)));
         const QStringList out = merged.mid(3, merged.size() - 8).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const auto trace = [&] {
             return (QStringLiteral("base ") + text(base) + QStringLiteral(" mine ") + text(applied(base, mine)) +
@@ -83,10 +89,10 @@ TEST(NoteMerge, KeepsEveryWordEitherWriterAddedAndMakesChangesApartExactly)
         }
     }
     // A writer that changed nothing takes the stored text; a text nobody else changed is stored as typed.
-    EXPECT_EQ(NoteMerge::merge(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a b")), QStringLiteral("a b"));
-    EXPECT_EQ(NoteMerge::merge(QStringLiteral("a"), QStringLiteral("a c"), QStringLiteral("a")), QStringLiteral("a c"));
+    EXPECT_EQ(merge(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a b")), QStringLiteral("a b"));
+    EXPECT_EQ(merge(QStringLiteral("a"), QStringLiteral("a c"), QStringLiteral("a")), QStringLiteral("a c"));
     // Both typed at the end: the stored words first.
-    EXPECT_EQ(NoteMerge::merge(QStringLiteral("<p>The note</p>\n"), QStringLiteral("<p>The note U1</p>\n"),
+    EXPECT_EQ(merge(QStringLiteral("<p>The note</p>\n"), QStringLiteral("<p>The note U1</p>\n"),
                   QStringLiteral("<p>The note U2</p>\n")),
         QStringLiteral("<p>The note U2 U1</p>\n"));
 }
