@@ -21,9 +21,25 @@ void NoteDocument::setBase(const Stored& stored, std::uint64_t opening)
 
 NoteDocument::ViewID NoteDocument::attach()
 {
+    return attach(m_text);
+}
+
+NoteDocument::ViewID NoteDocument::attach(const std::u16string& holds)
+{
     const ViewID view = ++m_nextView;
-    m_views[view] = m_text;
+    m_views[view] = holds;
     return view;
+}
+
+void NoteDocument::shows(ViewID view, const std::u16string& text)
+{
+    m_views[view] = text;
+}
+
+std::u16string NoteDocument::held(ViewID view) const
+{
+    const auto it = m_views.find(view);
+    return it != m_views.end() ? it->second : m_base;
 }
 
 void NoteDocument::detach(ViewID view)
@@ -154,15 +170,17 @@ NoteDocument::Outcome NoteDocument::storeAgain(Store& store)
     return Outcome::Written;
 }
 
-void NoteDocument::letGo(Store& store)
+bool NoteDocument::letGo(Store& store)
 {
-    m_offered = false;
-    m_unsaved = false;
     const std::uint64_t opening = store.fileOpening();
     const Stored now = store.read();
-    if (now.state != Stored::State::Unreadable)
-        setBase(now, opening != 0 ? opening : m_baseOpening);
+    if (now.state == Stored::State::Unreadable)
+        return false;
+    m_offered = false;
+    m_unsaved = false;
+    setBase(now, opening != 0 ? opening : m_baseOpening);
     m_text = m_base;
+    return true;
 }
 
 std::shared_ptr<NoteDocument> NoteDocuments::open(

@@ -71,8 +71,14 @@ public:
     NoteDocument(const Stored& stored, std::uint64_t opening);
 
     // --- the views ---
-    // A view shows the document: it holds the document's text from now on.
+    // A view shows the document: it holds the document's text from now on (or `holds`, what it was
+    // filled with: a text read from the store).
     ViewID attach();
+    ViewID attach(const std::u16string& holds);
+    // The view was given `text` (its content was replaced): its next push changes that.
+    void shows(ViewID view, const std::u16string& text);
+    // What the view holds as far as the document knows (its text, or its last push).
+    std::u16string held(ViewID view) const;
     void detach(ViewID view);
     // The view's content is now `content`, made from what the view held before: the view's change is
     // made in the document's text. The document owes a save from then on.
@@ -86,6 +92,11 @@ public:
     const std::u16string& text() const { return m_text; }
     const std::u16string& base() const { return m_base; }
     bool basedOnNote() const { return m_basedOnNote; }
+    // The base was read from or stored in another file than the one now open (`opening`).
+    bool basedOnAnotherFile(std::uint64_t opening) const
+    {
+        return opening != 0 && m_baseOpening != 0 && opening != m_baseOpening;
+    }
     // The document holds changes not stored yet.
     bool unsaved() const { return m_unsaved; }
     // Why the last save was refused.
@@ -103,8 +114,9 @@ public:
     // The reader chose to keep the words offered after a deletion elsewhere: they are stored as a note
     // of their own (a new note when none is there, else merged with what is there).
     Outcome storeAgain(Store& store);
-    // The reader let the offered words go: the document holds what is stored.
-    void letGo(Store& store);
+    // The reader let the offered words go: the document holds what is stored (false, and nothing
+    // changed, when that could not be read).
+    bool letGo(Store& store);
 
 private:
     // Takes what the file now holds as the base when the database file changed (no merge).

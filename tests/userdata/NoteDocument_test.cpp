@@ -275,7 +275,7 @@ TEST(NoteDocument, ADeletionElsewhereOffersWordsNeverStored)
     EXPECT_EQ(document.look(store), NoteDocument::Outcome::Deleted);
     EXPECT_TRUE(document.text().empty());
     document.edit(view, u16("alpha beta gamma"));
-    document.letGo(store);
+    EXPECT_TRUE(document.letGo(store));
     EXPECT_TRUE(document.text().empty());
     EXPECT_EQ(files.writes, 1);
 }
