@@ -207,9 +207,9 @@ std::shared_ptr<NoteDocument> StudyPaneNoteEditor::documentOf(const NoteLocation
 {
     const NoteDocument::Stored stored =
         shown.isEmpty() ? NoteDocument::Stored::none() : NoteDocument::Stored::found(shown.toStdU16String());
-    if (m_env.notes == nullptr)
-        return std::make_shared<NoteDocument>(stored, NoteStore::fileOpening());
-    return m_env.notes->openNotes().open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
+    return NoteStore(m_env.notes)
+        .openNotes()
+        .open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
 }
 
 StudyPaneNoteEditor::Page* StudyPaneNoteEditor::page(quint64 serial)
@@ -292,8 +292,9 @@ void StudyPaneNoteEditor::retireLivePages()
 
 void StudyPaneNoteEditor::renameJournalPages(const QString& from, const QString& to)
 {
-    if (m_env.notes != nullptr)
-        m_env.notes->openNotes().rename(NoteLocation::journal(from).documentKey().toStdU16String(),
+    NoteStore(m_env.notes)
+        .openNotes()
+        .rename(NoteLocation::journal(from).documentKey().toStdU16String(),
             NoteLocation::journal(to).documentKey().toStdU16String());
     for (auto& [serial, p] : m_pages)
         if (p.location.hasJournalNote() && p.location.journalTitle == std::optional<QString>(from))

@@ -2,6 +2,7 @@
 
 #include "engine/references/cBibleRef.h"
 #include "library/EngineStrings.h"
+#include "userdata/NoteDocument.h"
 #include "userdata/NoteText.h"
 #include "userdata/SQLiteFailure.h"
 #include "userdata/cBibleNote.h"
@@ -10,6 +11,7 @@
 #include "userdata/cSQLiteDbBase.h"
 
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -181,6 +183,13 @@ std::uint64_t NoteStore::fileOpening()
 {
     cSQLiteChangeMark mark;
     return cSQLiteDbBase::changeMark(mark, false) ? mark.opening : 0;
+}
+
+NoteDocuments& NoteStore::openNotes() const
+{
+    // Per note document (the profile's, or a test's): the views of one note meet in it.
+    static std::map<const cNoteDoc*, NoteDocuments> open;
+    return open[m_notes];
 }
 
 cNoteDoc* NoteStore::openDocument() const

@@ -64,6 +64,7 @@ struct StoredNote {
 };
 
 class cNoteDoc;
+class NoteDocuments;
 
 class NoteStore {
 public:
@@ -114,6 +115,10 @@ public:
     // A typed journal title as it is stored: trimmed of blanks and control characters at both ends and
     // cut to its first 128 characters.
     static QString cleanJournalTitle(const QString& typed);
+
+    // The notes open in the reader's views over this note document: one NoteDocument per note,
+    // shared by every view of it. Main thread only.
+    NoteDocuments& openNotes() const;
 
     // The document while it is open, else null.
     cNoteDoc* openDocument() const;

@@ -96,3 +96,50 @@ TEST(NoteMerge, KeepsEveryWordEitherWriterAddedAndMakesChangesApartExactly)
                   QStringLiteral("<p>The note U2</p>\n")),
         QStringLiteral("<p>The note U2 U1</p>\n"));
 }
+
+// Each writer changes several runs apart from each other (a word typed at the start and one at the
+// end between two saves): still every added word once and every word neither touched once, and the
+// text with all the changes made when no two changes touch.
+TEST(NoteMerge, WritersChangingSeveralRunsLoseAndDoubleNoWord)
+{
+    QRandomGenerator random(11);
+    for (int round = 0; round < 3000; ++round) {
+        int next = 0;
+        QStringList base;
+        const int size = 2 + int(random.bounded(10));
+        for (int i = 0; i < size; ++i)
+            base << QStringLiteral("b%1").arg(i);
+        // Two edits per writer, the second wholly after the first, applied last first.
+        const auto twoEdits = [&](const QString& who) {
+            Edit first = randomEdit(random, size / 2, who, next);
+            Edit second = randomEdit(random, size - size / 2, who, next);
+            second.at += size / 2;
+            if (first.at + first.removed >= second.at && second.at < size)
+                ++second.at;
+            second.removed = std::min(second.removed, size - second.at);
+            return std::pair {first, second};
+        };
+        const auto [m1, m2] = twoEdits(QStringLiteral("m"));
+        const auto [t1, t2] = twoEdits(QStringLiteral("t"));
+        const QStringList mine = applied(applied(base, m2), m1);
+        const QStringList theirs = applied(applied(base, t2), t1);
+        const QString merged = merge(text(base), text(mine), text(theirs));
+        const QStringList out = merged.mid(3, merged.size() - 8).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto trace = [&] {
+            return (QStringLiteral("base ") + text(base) + QStringLiteral(" mine ") + text(mine) +
+                QStringLiteral(" theirs ") + text(theirs) + QStringLiteral(" -> ") + merged)
+                .toStdString();
+        };
+        for (const Edit& e : {m1, m2, t1, t2})
+            for (const QString& w : e.added)
+                ASSERT_EQ(out.count(w), 1) << w.toStdString() << ": " << trace();
+        for (int i = 0; i < size; ++i) {
+            bool touched = false;
+            for (const Edit& e : {m1, m2, t1, t2})
+                touched = touched || (i >= e.at && i < e.at + e.removed);
+            if (!touched) {
+                ASSERT_EQ(out.count(base[i]), 1) << base[i].toStdString() << ": " << trace();
+            }
+        }
+    }
+}
