@@ -104,6 +104,9 @@ std::vector<std::u16string_view> tokens(const std::u16string& text)
 using Tokens = std::vector<std::u16string_view>;
 // The largest table of a word-by-word comparison (cells) before the texts are joined as one run each.
 constexpr std::size_t kMostCells = 4'000'000;
+// A word's weight in the comparison; a blank or bracket weighs 1. The middles compared have at most
+// kMostCells cells, so fewer than 4,000,000 tokens a side, and their heaviest subsequence fits 32 bits.
+constexpr std::uint32_t kWordWeight = 1024;
 
 // For each token of `base`, the index of the token of `other` it stays as (a longest common
 // subsequence), or -1 when it changed. False when the differing middles are too long to compare.
@@ -127,13 +130,15 @@ bool matchTokens(const Tokens& base, const Tokens& other, std::vector<std::ptrdi
         return true;
     if ((n + 1) * (m + 1) > kMostCells)
         return false;
-    // lengths[i][j]: the longest common subsequence of the middles from i and j on.
+    // lengths[i][j]: the heaviest common subsequence of the middles from i and j on, a word weighing
+    // more than any number of blanks and brackets (so that blanks never keep a word from its match).
     std::vector<std::uint32_t> lengths((n + 1) * (m + 1), 0);
     const auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
+    const auto weight = [](std::u16string_view t) { return t.size() == 1 && endsWord(t[0]) ? 1U : kWordWeight; };
     for (std::size_t i = n; i-- > 0;)
         for (std::size_t j = m; j-- > 0;)
             lengths[at(i, j)] = base[head + i] == other[head + j]
-                ? lengths[at(i + 1, j + 1)] + 1
+                ? lengths[at(i + 1, j + 1)] + weight(base[head + i])
                 : std::max(lengths[at(i + 1, j)], lengths[at(i, j + 1)]);
     for (std::size_t i = 0, j = 0; i < n && j < m;) {
         if (base[head + i] == other[head + j]) {
