@@ -2,7 +2,7 @@
 
 #include "library/EngineStrings.h"
 #include "platform/FileSave.h"
-#include "studypane/notes/NoteMerge.h"
+#include "userdata/NoteMerge.h"
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QDir>
@@ -177,7 +177,8 @@ StudyPaneKeptNotes::Outcome StudyPaneKeptNotes::storeKept(cNoteDoc* notes)
             }
             continue;
         }
-        const QString text = NoteMerge::merge(e.base, e.text, now.found ? now.text : QString());
+        const QString text = QString::fromStdU16String(NoteMerge::merge(e.base.toStdU16String(),
+            e.text.toStdU16String(), now.found ? now.text.toStdU16String() : std::u16string()));
         NoteStore::Save how;
         how.changedAt = e.changedAt;
         if (text == now.text || store.save(e.location, text, how).isWritten()) {

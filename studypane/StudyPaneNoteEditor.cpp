@@ -13,7 +13,7 @@
 #include "platform/SaveFailureAlerts.h"
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
-#include "studypane/notes/NoteMerge.h"
+#include "userdata/NoteMerge.h"
 #include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 
@@ -48,7 +48,56 @@ constexpr std::size_t kKeptPages = 8;
 const QLatin1StringView kDamagedWords("The notes database is damaged, so Quillstead cannot save to it; trying again "
                                       "does not mend it, and Quillstead writes nothing over it.");
 
+// A note's place in the notes database, as a note document reads and writes it. What a write
+// stored and why the database refused it are handed to the caller.
+class LocationStore : public NoteDocument::Store {
+public:
+    LocationStore(cNoteDoc* notes, const NoteLocation& location, NoteStore::Save& how, QString& reason)
+        : m_notes(notes), m_location(location), m_how(how), m_reason(reason)
+    {
+    }
+    NoteDocument::Stored read() override
+    {
+        const StoredNote now = NoteStore(m_notes).read(m_location);
+        if (now.unreadable)
+            return NoteDocument::Stored::unreadable();
+        return now.found ? NoteDocument::Stored::found(now.text.toStdU16String()) : NoteDocument::Stored::none();
+    }
+    WriteAnswer write(const std::u16string& text) override
+    {
+        // The user hears of this failure from the note sub-pane, with the database's reason: one message.
+        cDatabaseErrorCapture capture;
+        const WriteAnswer answer = NoteStore(m_notes).save(m_location, QString::fromStdU16String(text), m_how);
+        if (capture.captured())
+            m_reason = EngineStrings::fromUtf16(capture.text());
+        return answer;
+    }
+    std::uint64_t fileOpening() override { return NoteStore::fileOpening(); }
+
+private:
+    cNoteDoc* m_notes;
+    const NoteLocation& m_location;
+    NoteStore::Save& m_how;
+    QString& m_reason;
+};
+
 }  // namespace
+
+QString StudyPaneNoteEditor::Page::base() const
+{
+    return document != nullptr ? QString::fromStdU16String(document->held(view)) : QString();
+}
+
+QString StudyPaneNoteEditor::Page::storedBase() const
+{
+    return document != nullptr && document->unsaved() ? QString::fromStdU16String(document->base()) : base();
+}
+
+void StudyPaneNoteEditor::Page::shows(const QString& text) const
+{
+    if (document != nullptr)
+        document->shows(view, text.toStdU16String());
+}
 
 StudyPaneNoteEditor::StudyPaneNoteEditor(StudyPaneEnvironment env, const void* sender, QObject* parent)
     : QObject(parent), m_env(std::move(env)), m_sender(sender)
@@ -58,6 +107,9 @@ StudyPaneNoteEditor::StudyPaneNoteEditor(StudyPaneEnvironment env, const void* s
 StudyPaneNoteEditor::~StudyPaneNoteEditor()
 {
     registerAsFormatTarget(false);
+    for (auto& [serial, page] : m_pages)
+        if (page.document != nullptr)
+            page.document->detach(page.view);
 }
 
 QString StudyPaneNoteEditor::scriptString(const QString& text)
@@ -140,10 +192,24 @@ void StudyPaneNoteEditor::addPage(
     page.location = location;
     page.source = source;
     page.live = live;
-    page.base = base;
-    page.baseFile = NoteStore::fileOpening();
-    m_pages[serial] = page;
+    page.document = documentOf(location, base);
+    page.view = page.document->attach(base.toStdU16String());
+    // The document may have been opened by another view from an older stored text: it takes what is
+    // stored now before the page's pushes change it.
+    lookAtStored(page);
+    if (const auto old = m_pages.find(serial); old != m_pages.end() && old->second.document != nullptr)
+        old->second.document->detach(old->second.view);
+    m_pages[serial] = std::move(page);
     prunePages();
+}
+
+std::shared_ptr<NoteDocument> StudyPaneNoteEditor::documentOf(const NoteLocation& location, const QString& shown)
+{
+    const NoteDocument::Stored stored =
+        shown.isEmpty() ? NoteDocument::Stored::none() : NoteDocument::Stored::found(shown.toStdU16String());
+    return NoteStore(m_env.notes)
+        .openNotes()
+        .open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
 }
 
 StudyPaneNoteEditor::Page* StudyPaneNoteEditor::page(quint64 serial)
@@ -161,10 +227,13 @@ void StudyPaneNoteEditor::prunePages()
             (m_textEditor != nullptr && m_textEditor->serial() == serial);
     };
     for (auto it = m_pages.begin(); m_pages.size() > kKeptPages && it != m_pages.end();) {
-        if (shown(it->first))
+        if (shown(it->first)) {
             ++it;
-        else
-            it = m_pages.erase(it);
+            continue;
+        }
+        if (it->second.document != nullptr)
+            it->second.document->detach(it->second.view);
+        it = m_pages.erase(it);
     }
 }
 
@@ -192,6 +261,25 @@ StudyPaneNoteEditor::Page* StudyPaneNoteEditor::livePage(const NoteWebView* view
     return const_cast<Page*>(std::as_const(*this).livePage(view));
 }
 
+NoteDocument::Outcome StudyPaneNoteEditor::lookAtStored(Page& page)
+{
+    NoteStore::Save how;
+    QString reason;
+    LocationStore place(m_env.notes, page.location, how, reason);
+    return page.document != nullptr ? page.document->look(place) : NoteDocument::Outcome::Unchanged;
+}
+
+bool StudyPaneNoteEditor::takeStored(Page& page, const QString& shown)
+{
+    NoteStore::Save how;
+    QString reason;
+    LocationStore place(m_env.notes, page.location, how, reason);
+    if (page.document == nullptr || !page.document->letGo(place))
+        return false;
+    page.shows(shown);
+    return true;
+}
+
 void StudyPaneNoteEditor::retireLivePages()
 {
     for (auto& [serial, page] : m_pages) {
@@ -204,6 +292,10 @@ void StudyPaneNoteEditor::retireLivePages()
 
 void StudyPaneNoteEditor::renameJournalPages(const QString& from, const QString& to)
 {
+    NoteStore(m_env.notes)
+        .openNotes()
+        .rename(NoteLocation::journal(from).documentKey().toStdU16String(),
+            NoteLocation::journal(to).documentKey().toStdU16String());
     for (auto& [serial, p] : m_pages)
         if (p.location.hasJournalNote() && p.location.journalTitle == std::optional<QString>(from))
             p.location.journalTitle = to;
@@ -211,7 +303,13 @@ void StudyPaneNoteEditor::renameJournalPages(const QString& from, const QString&
 
 void StudyPaneNoteEditor::forgetPagesOf(const NoteLocation& location)
 {
-    std::erase_if(m_pages, [&location](const auto& entry) { return entry.second.location == location; });
+    std::erase_if(m_pages, [&location](auto& entry) {
+        if (!(entry.second.location == location))
+            return false;
+        if (entry.second.document != nullptr)
+            entry.second.document->detach(entry.second.view);
+        return true;
+    });
 }
 
 void StudyPaneNoteEditor::contentChanged(NoteWebView* view, const QJsonArray& args)
@@ -294,7 +392,7 @@ void StudyPaneNoteEditor::saveLatePush(quint64 serial, Page& page)
     const quint64 saved = page.savedChange;
     page.savedChange = page.latestChange;
     const QString text = NoteHtml::savedText(page.latest, page.source, NoteHtml::SaveKind::Final);
-    const QString base = page.base;
+    const QString base = page.base();
     if (!base.isEmpty()) {
         // The page was filled from a stored note that is gone now: it was deleted (in another layout,
         // by a sync or another program) after these keys were typed, and they do not bring it back
@@ -306,16 +404,13 @@ void StudyPaneNoteEditor::saveLatePush(quint64 serial, Page& page)
             return;
         }
     }
-    if (store(page.location, text, nullptr, NoteLocation(), page.latestAt, nullptr, &base, nullptr, page.baseFile)) {
-        page.base = text;  // what its next pushes change
-        page.baseFile = NoteStore::fileOpening();
-    } else
+    if (!store(page.location, text, nullptr, NoteLocation(), page.latestAt, nullptr, &base, nullptr, &page))
         page.savedChange = saved;
 }
 
 bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QString* journalTitleOut,
     const NoteLocation& replaced, const QDateTime& changedAt, bool* written, const QString* basedOn, QString* storedOut,
-    std::uint64_t basedOnFile)
+    Page* page, bool again)
 {
     NoteStore::Save how;
     how.changedAt = changedAt;
@@ -325,29 +420,64 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
     if (written != nullptr)
         *written = false;
     QString text = typed;
-    if (basedOn != nullptr) {
-        // Written since by another view or program: the writer's changes go into what stands now.
-        const StoredNote now = NoteStore(m_env.notes).read(l);
-        if (now.unreadable) {
+    if (basedOn != nullptr && page != nullptr && page->document != nullptr) {
+        // The page's text is an edit of the note's document, which every view of the note shares: the
+        // document is saved, over what the note holds now.
+        NoteDocument& document = *page->document;
+        LocationStore place(m_env.notes, l, how, reason);
+        if (again) {
+            // Typed into a note deleted elsewhere: the page's text is stored whole, a note of its own.
+            if (!document.letGo(place)) {
+                storeFailedUnread(l);
+                return false;
+            }
+            page->shows(QString());
+        }
+        document.edit(page->view, typed.toStdU16String());
+        NoteDocument::Outcome outcome = again ? document.storeAgain(place) : document.save(place);
+        // Deleted elsewhere after these words were typed: they store it again (the caller decided
+        // they may).
+        if (outcome == NoteDocument::Outcome::OfferDeleted)
+            outcome = document.storeAgain(place);
+        switch (outcome) {
+        case NoteDocument::Outcome::Unreadable:
             storeFailedUnread(l);
             return false;
-        }
-        if (!now.found && !basedOn->isEmpty() && typed == *basedOn) {
+        case NoteDocument::Outcome::Deleted:
             // Deleted since, and nothing typed into it: it stays deleted.
             if (storedOut != nullptr)
                 storedOut->clear();
             return true;
+        case NoteDocument::Outcome::Refused:
+            answer = document.lastAnswer();
+            break;
+        default:
+            saved = true;
+            break;
         }
-        // Made from a text of another file (the file was moved, replaced or put back since): the
-        // writer's changes are what it holds over the note as this file holds it.
-        const QString atChange = NoteStore::textAtFileChange(l, now.found ? now.text : QString());
-        const QString base = basedOnFile != 0 && basedOnFile != NoteStore::fileOpening() ? atChange : *basedOn;
-        if (now.found || base.isEmpty())
-            text = NoteMerge::merge(base, typed, now.found ? now.text : QString());
-    }
-    if (storedOut != nullptr)
-        *storedOut = text;
-    {
+        text = QString::fromStdU16String(document.text());
+        if (storedOut != nullptr)
+            *storedOut = text;
+    } else {
+        if (basedOn != nullptr) {
+            // Written since by another view or program: the writer's changes go into what stands now.
+            const StoredNote now = NoteStore(m_env.notes).read(l);
+            if (now.unreadable) {
+                storeFailedUnread(l);
+                return false;
+            }
+            if (!now.found && !basedOn->isEmpty() && typed == *basedOn) {
+                // Deleted since, and nothing typed into it: it stays deleted.
+                if (storedOut != nullptr)
+                    storedOut->clear();
+                return true;
+            }
+            if (now.found || basedOn->isEmpty())
+                text = QString::fromStdU16String(NoteMerge::merge(basedOn->toStdU16String(), typed.toStdU16String(),
+                    now.found ? now.text.toStdU16String() : std::u16string()));
+        }
+        if (storedOut != nullptr)
+            *storedOut = text;
         // The user hears of this failure from the note sub-pane, with the database's reason: one message.
         cDatabaseErrorCapture capture;
         answer = NoteStore(m_env.notes).save(l, text, how);

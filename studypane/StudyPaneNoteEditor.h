@@ -17,6 +17,7 @@
 #include "studypane/StudyPaneEnvironment.h"
 #include "studypane/notes/NoteHtml.h"
 #include "studypane/notes/NoteStore.h"
+#include "userdata/NoteDocument.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -28,6 +29,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 class NoteWebView;
 class QLayout;
@@ -58,10 +60,17 @@ public:
         quint64 latestChange = 0;  // the newest change pushed
         QString latest;            // its content
         QDateTime latestAt;        // when it came: the time of the user's last change
-        // The stored text (its saved form) the page's content was made from: what its pushes changed;
-        // and the file it was read from or stored in (NoteStore::fileOpening).
-        QString base;
-        std::uint64_t baseFile = 0;
+        // The note's document, shared with every other view of the note, and this page's view of it
+        // (what the page holds: the stored text it was filled with, or its last push the document took).
+        std::shared_ptr<NoteDocument> document;
+        NoteDocument::ViewID view = 0;
+        // What the page's content was made from, in its saved form: what its pushes change.
+        QString base() const;
+        // The stored text the page's words are not in yet: the document's base while it owes a save
+        // (the page's words are in its text), else what the page was made from.
+        QString storedBase() const;
+        // The page's content was replaced by `text` (saved form): its next push changes that.
+        void shows(const QString& text) const;
         bool live = false;  // the page's tab is selected and its note shown
         // Pieces of a push being put together.
         quint64 pendingChange = 0;
@@ -94,6 +103,11 @@ public:
     const Page* pageShownBy(const NoteWebView* view) const;
     Page* livePage(const NoteWebView* view);
     const Page* livePage(const NoteWebView* view) const;
+    // The page's note document looks at what its note is stored as now (NoteDocument::look).
+    NoteDocument::Outcome lookAtStored(Page& page);
+    // The page's note document takes what its note is stored as now, its unsaved words let go, and
+    // the page holds `shown` (false when the note could not be read: nothing changed).
+    bool takeStored(Page& page, const QString& shown);
     // No page is live any more: what was pushed so far counts as saved by the caller.
     void retireLivePages();
     // A journal note was renamed: the late pushes of its pages go to the new title.
@@ -120,14 +134,16 @@ public:
     // now (another view or program stored it since), the writer's changes are made in that text
     // (NoteMerge) and that is stored; `storedOut` gets what was stored (or stands there). A note no
     // longer there is stored again from the text (the caller decides whether it may be). A note that
-    // cannot be read is written over by nothing: a failure like a refused store. `basedOnFile` is the
-    // file `basedOn` was in (0: not known); when the database file was moved, replaced or put back
-    // since, the writer's text is taken as made from what the file now holds (the note there, or
-    // none), never from a text of another file.
+    // cannot be read is written over by nothing: a failure like a refused store.
+    // `page`: the editor page the text comes from. Its text is then an edit of the note's document
+    // (its base is what the page was made from) and the document is saved: the one save of a note
+    // shown in several views, rebased on what the file holds when the database file was moved,
+    // replaced or put back. `again`: the note was deleted elsewhere and the reader typed into it: the
+    // document is stored as a note of its own.
     bool store(const NoteLocation& location, const QString& text, QString* journalTitleOut = nullptr,
         const NoteLocation& replaced = NoteLocation(), const QDateTime& changedAt = QDateTime(),
-        bool* written = nullptr, const QString* basedOn = nullptr, QString* storedOut = nullptr,
-        std::uint64_t basedOnFile = 0);
+        bool* written = nullptr, const QString* basedOn = nullptr, QString* storedOut = nullptr, Page* page = nullptr,
+        bool again = false);
 
     // The last store failed, and why; the user is told once until a store succeeds again, with the
     // other failed saves (SaveFailureAlerts), never in an alert under the typing.
@@ -196,6 +212,9 @@ signals:
 private:
     void applyIf(int tag);
     void prunePages();
+    // The document of the note at the location, opened with `shown` (a text read from the store) when
+    // no view holds it yet.
+    std::shared_ptr<NoteDocument> documentOf(const NoteLocation& location, const QString& shown);
     void saveLatePush(quint64 serial, Page& page);
     // `answer`: why the store did not write it.
     void storeFailed(const NoteLocation& location, const QString& reason, WriteAnswer answer);

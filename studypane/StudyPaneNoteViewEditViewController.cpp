@@ -527,7 +527,9 @@ void StudyPaneNoteViewEditViewController::replaceEditorContent(NoteWebView* v, c
         StudyPaneNoteEditor::Page* page = self->m_editor->page(serial);
         if (page == nullptr)
             return;
-        page->base = base;
+        // The note's document takes the stored text the page was given before the page's pushes change it.
+        self->m_editor->lookAtStored(*page);
+        page->shows(base);
         if (page->latestChange == expected)
             page->latest = content;
     };
@@ -569,7 +571,7 @@ void StudyPaneNoteViewEditViewController::restoreTab(Tab tab)
         m_webViewString = *confirmed;
         // The new page changes what the ended one was made from, or last stored.
         if (const StudyPaneNoteEditor::Page* p = m_editor->page(endedPage))
-            m_base = p->base;
+            m_base = p->base();
     }
     populateTab(tab, true);
     m_recovery->restoring(v, endedPage);
@@ -688,8 +690,8 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     // What the text was made from: a save never stores over a text stored since (by another view or
     // program) without the words in it. Typing into a note deleted elsewhere stores it again whole;
     // a renamed journal note is stored under its new title as it is.
-    const QString base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->base : m_base);
-    const std::uint64_t baseFile = page != nullptr && m_deletion != Deletion::Elsewhere ? page->baseFile : 0;
+    const bool again = m_deletion == Deletion::Elsewhere;
+    const QString base = again ? QString() : (page != nullptr ? page->base() : m_base);
     const bool checked = !titleRetyped && !replaced.hasSomethingToDisplay();
     // A rename whose save failed still owes the removal of the former title.
     if (!replaced.hasSomethingToDisplay() && m_owedJournalRemoval.hasSomethingToDisplay() &&
@@ -701,18 +703,19 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     bool written = false;
     QString storedNow = stored;
     if (m_editor->store(
-            l, stored, nullptr, replaced, changedAt, &written, checked ? &base : nullptr, &storedNow, baseFile)) {
+            l, stored, nullptr, replaced, changedAt, &written, checked ? &base : nullptr, &storedNow, page, again)) {
         if (checked && storedNow.isEmpty() && !stored.isEmpty()) {
             // Deleted elsewhere, with nothing typed into it since it was stored: it stays deleted.
             noticeDeletionElsewhere();
             return true;
         }
         m_stored = !NoteText::showsNothing(storedNow.toStdU16String());
-        // The editor's pushes from here on change the text it sent.
+        // The editor's pushes from here on change the text it sent (its note's document holds it as
+        // this page's; a save under a new title is taken into it).
         m_base = stored;
-        if (page != nullptr) {
-            page->base = stored;
-            page->baseFile = NoteStore::fileOpening();
+        if (page != nullptr && !checked) {
+            m_editor->lookAtStored(*page);
+            page->shows(stored);
         }
         if (checked && storedNow != stored) {
             // Words stored elsewhere since were joined with these: every view shows them.
@@ -755,7 +758,7 @@ void StudyPaneNoteViewEditViewController::displayPreferencesChanged()
         if ((m_deletion == Deletion::Elsewhere || m_deletion == Deletion::StoredAgainElsewhere) && page != nullptr &&
             page->latestChange > page->savedChange) {
             m_webViewString = page->latest;
-            m_base = page->base;
+            m_base = page->base();
         }
         m_editor->retireLivePages();
         populateTab(m_selectedTab, true);
@@ -899,7 +902,7 @@ void StudyPaneNoteViewEditViewController::finish(bool quitting)
         kept.text = NoteHtml::savedText(m_webViewString,
             m_selectedTab == TextEditTab ? NoteHtml::Source::TextEdit : NoteHtml::Source::RichEdit,
             NoteHtml::SaveKind::Final);
-        kept.base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->base : m_base);
+        kept.base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->storedBase() : m_base);
         kept.changedAt = page != nullptr && page->latestChange > 0 ? page->latestAt : QDateTime();
         const bool keptForNextStart = StudyPaneKeptNotes::keep(kept);
         if (m_editor->offerUnsavedText(m_webViewString, title,
@@ -926,7 +929,7 @@ QString StudyPaneNoteViewEditViewController::wordsNeverStored() const
         m_selectedTab == RichEditTab ? NoteHtml::Source::RichEdit : NoteHtml::Source::TextEdit;
     const QString text =
         NoteHtml::savedText(page->latestChange > 0 ? page->latest : m_webViewString, source, NoteHtml::SaveKind::Final);
-    if (text == NoteHtml::savedText(page->base, source, NoteHtml::SaveKind::Final))
+    if (text == NoteHtml::savedText(page->storedBase(), source, NoteHtml::SaveKind::Final))
         return {};
     return text;
 }
@@ -977,9 +980,11 @@ bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool qui
             StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
             if (page == nullptr || m_deletion != Deletion::StoredAgainElsewhere)
                 return false;
-            const QString before = page->base;
+            const QString before = page->base();
+            if (!m_editor->takeStored(*page, m_storedAgain))
+                return false;
             m_deletion = Deletion::None;
-            page->base = m_base = m_storedAgain;
+            m_base = m_storedAgain;
             m_typedSinceDeletion = m_webViewHasBeenEdited = true;
             if (saveEditedText(false)) {
                 m_deletion = Deletion::BroughtBack;
@@ -989,7 +994,8 @@ bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool qui
             }
             // Not stored: the words stay unsaved, and the stored note as it is.
             m_deletion = Deletion::StoredAgainElsewhere;
-            page->base = m_base = before;
+            page->shows(before);
+            m_base = before;
             m_typedSinceDeletion = m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
             m_autosaveTimer.stop();
             return false;

@@ -21,7 +21,8 @@
 // succeeds. Quitting with such a text keeps it in the profile for the next start (StudyPaneKeptNotes)
 // and offers Try Again, saving to a file or copying before the reader ends. The view page's links and
 // their previews are StudyPaneNoteLinks'.
-// One note may be shown in the note panes of several layouts and windows. Every save says what its
+// One note may be shown in the note panes of several layouts and windows: it is then one note
+// document (userdata/NoteDocument.h) that every editor page of it edits. Every save says what its
 // text was made from (the stored text the editor page was filled with, or last stored): when the note
 // holds another text now, stored from another pane or program, the words typed here are joined with
 // it (NoteMerge) and every pane shows the joined text; a save never stores older text over newer. A

@@ -87,14 +87,12 @@ bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsO
     // note of this file, stored by the next save.
     StudyPaneNoteEditor::Page* page =
         m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
-    const std::uint64_t file = NoteStore::fileOpening();
-    if (page != nullptr && page->baseFile != 0 && file != 0 && page->baseFile != file) {
-        NoteStore::textAtFileChange(location(), QString());
+    if (page != nullptr && page->document != nullptr && page->document->basedOnAnotherFile(NoteStore::fileOpening())) {
+        m_editor->lookAtStored(*page);
         m_stored = false;
         m_currentServerID = 0;
         m_base.clear();
-        page->base.clear();
-        page->baseFile = file;
+        page->shows(QString());
         return false;
     }
     m_deletion = Deletion::Elsewhere;
@@ -240,7 +238,7 @@ bool StudyPaneNoteViewEditViewController::followNoteDeletedElsewhere(const Notif
         // What the editor holds is what came back: its pushes from here change that.
         m_base = now.text;
         if (StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data()))
-            page->base = now.text;
+            m_editor->takeStored(*page, now.text);
     }
     return false;
 }

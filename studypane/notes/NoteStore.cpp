@@ -2,6 +2,7 @@
 
 #include "engine/references/cBibleRef.h"
 #include "library/EngineStrings.h"
+#include "userdata/NoteDocument.h"
 #include "userdata/NoteText.h"
 #include "userdata/SQLiteFailure.h"
 #include "userdata/cBibleNote.h"
@@ -9,10 +10,8 @@
 #include "userdata/cNoteDoc.h"
 #include "userdata/cSQLiteDbBase.h"
 
-#include <QHash>
-
 #include <ctime>
-#include <mutex>
+#include <map>
 
 namespace {
 
@@ -146,6 +145,17 @@ NoteLocation::Kind NoteLocation::kind() const
     return Kind::None;
 }
 
+QString NoteLocation::documentKey() const
+{
+    return QStringLiteral("%1/%2/%3/%4/%5/%6")
+        .arg(int(kind()))
+        .arg(key)
+        .arg(section)
+        .arg(source ? source->pubID() : 0)
+        .arg(source ? source->bookID() : 0)
+        .arg(journalTitle.value_or(QString()).toCaseFolded());
+}
+
 NoteLocation NoteLocation::bible(quint32 key)
 {
     NoteLocation l;
@@ -175,25 +185,11 @@ std::uint64_t NoteStore::fileOpening()
     return cSQLiteDbBase::changeMark(mark, false) ? mark.opening : 0;
 }
 
-QString NoteStore::textAtFileChange(const NoteLocation& location, const QString& now)
+NoteDocuments& NoteStore::openNotes() const
 {
-    static std::mutex lock;
-    static std::uint64_t opening = 0;
-    static QHash<QString, QString> first;
-    const std::uint64_t current = fileOpening();
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
-                            .arg(int(location.kind()))
-                            .arg(location.key)
-                            .arg(location.section)
-                            .arg(location.source ? location.source->pubID() : 0)
-                            .arg(location.source ? location.source->bookID() : 0)
-                            .arg(location.journalTitle.value_or(QString()).toCaseFolded());
-    const std::lock_guard<std::mutex> guard(lock);
-    if (current != opening) {
-        opening = current;
-        first.clear();
-    }
-    return *first.insert(key, first.value(key, now));
+    // Per note document (the profile's, or a test's): the views of one note meet in it.
+    static std::map<const cNoteDoc*, NoteDocuments> open;
+    return open[m_notes];
 }
 
 cNoteDoc* NoteStore::openDocument() const

@@ -40,6 +40,10 @@ struct NoteLocation {
     bool hasJournalNote() const { return kind() == Kind::Journal; }
     bool hasSomethingToDisplay() const { return kind() != Kind::None; }
 
+    // The note's name among the open notes (NoteDocuments): one per note, whatever letter case a
+    // journal title is typed in.
+    QString documentKey() const;
+
     static NoteLocation bible(quint32 key);
     static NoteLocation book(const SourceTupleID& id, quint32 section);
     static NoteLocation journal(const QString& title);
@@ -60,6 +64,7 @@ struct StoredNote {
 };
 
 class cNoteDoc;
+class NoteDocuments;
 
 class NoteStore {
 public:
@@ -111,18 +116,16 @@ public:
     // cut to its first 128 characters.
     static QString cleanJournalTitle(const QString& typed);
 
+    // The notes open in the reader's views over this note document: one NoteDocument per note,
+    // shared by every view of it. Main thread only.
+    NoteDocuments& openNotes() const;
+
     // The document while it is open, else null.
     cNoteDoc* openDocument() const;
     // Which file the notes are read from and stored in: a number that moves when the database file
     // at its path was moved, replaced or put back under the reader and the file now there is opened
     // (a text read before then is no text of that file). 0 while it cannot be told.
     static std::uint64_t fileOpening();
-    // The note at the location as the current file held it when first asked under this opening (each
-    // save asks before it writes):
-    // `now` (what a read just found, empty for none) the first time, then that same text, so that
-    // every writer whose text was made in an earlier file takes the same text as what it changed,
-    // not one another's words stored since. Any thread.
-    static QString textAtFileChange(const NoteLocation& location, const QString& now);
 
 private:
     cNoteDoc* m_notes = nullptr;
