@@ -11,6 +11,9 @@
 
 namespace {
 
+// The table of the categories' names (cCategoryStg's).
+constexpr const char* kCategoriesTableName = "Categories";
+
 void fail(BookmarkError* error, const QString& description, const QString& reason, const QString& suggestion)
 {
     if (error == nullptr)
@@ -111,6 +114,13 @@ void BookmarkStore::post(const QString& name, const QVariantMap& info)
 std::vector<BookmarkStore::Category> BookmarkStore::categories() const
 {
     std::vector<Category> out;
+    {
+        // A profile without the table has no category: reading it makes no table (opening the store
+        // would write one, and wait for the disk, on the thread that asked).
+        cSQLiteDbBase probe;
+        if (!probe.probeTables(probe.databasePath(), {kCategoriesTableName}, false))
+            return out;
+    }
     cCategoryStg store;
     if (!store.openDatabase(false))
         return out;

@@ -16,6 +16,7 @@
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
+#include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 
 #include <QComboBox>
@@ -127,6 +128,32 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
     ASSERT_TRUE(store.deleteCategory(store.categoryIdForName(QStringLiteral("Study"))).isWritten());
     ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("STUDY"), std::nullopt, &error).isWritten());
     EXPECT_EQ(store.categoryNameForId(store.categoryIdForName(QStringLiteral("study"))), QStringLiteral("STUDY"));
+}
+
+TEST_F(BookmarksTest, AProfileWithoutCategoriesListsNoneWithoutWritingAndMakesTheTableAtItsFirstCategory)
+{
+    const auto hasTable = [] {
+        cSQLiteDbBase probe;
+        return probe.probeTables(probe.databasePath(), {"Categories"}, false);
+    };
+    {
+        cSQLiteDbBase db;
+        ASSERT_TRUE(db.open(db.databasePath()));
+        ASSERT_TRUE(db.exec("DROP TABLE Categories"));
+    }
+    ASSERT_FALSE(hasTable());
+    // Reading the categories (the Bookmarks sub-pane's first show) writes nothing: no table is made.
+    EXPECT_TRUE(store.categories().empty());
+    QMenu menu;
+    BookmarkMenus::populate(&menu, store, BookmarkMenus::kOptionAll | BookmarkMenus::kOptionNoCategory, {});
+    EXPECT_EQ(titles(menu), (QStringList {QStringLiteral("All Bookmarks"), BookmarkStore::noCategoryName()}));
+    EXPECT_FALSE(hasTable());
+    // The first category made makes the table, and is listed.
+    BookmarkError error;
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Faith"), std::nullopt, &error).isWritten());
+    EXPECT_TRUE(hasTable());
+    ASSERT_EQ(store.categories().size(), 1u);
+    EXPECT_EQ(store.categories().front().name, QStringLiteral("Faith"));
 }
 
 TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
