@@ -120,7 +120,23 @@ std::vector<BookmarkStore::Category> BookmarkStore::categories() const
         cSQLiteDbBase probe;
         if (!probe.probeTables(probe.databasePath(), {kCategoriesTableName}, false))
             return out;
+        // The whole list in one statement, in the store's order by name (letter case aside, then as
+        // made), rather than one statement a category.
+        cSQLRows rows;
+        if (probe.exec(
+                "SELECT catid, category FROM Categories WHERE deleted = 0 ORDER BY category COLLATE NOCASE, recid", {},
+                &rows, false)) {
+            for (const cSQLRow& row : rows) {
+                if (row.size() < 2)
+                    continue;
+                cLString16 name;
+                name.assignFromUTF8(row[1]);
+                out.push_back({static_cast<quint16>(row[0].toInt32()), EngineStrings::fromUtf16(name)});
+            }
+            return out;
+        }
     }
+    // A table of an older layout: the store brings it up to date as it opens.
     cCategoryStg store;
     if (!store.openDatabase(false))
         return out;

@@ -7,6 +7,7 @@
 #include "SubpaneTestSupport.h"
 #include "engine/foundation/cMsgBox.h"
 #include "engine/references/cBibleRef.h"
+#include "library/EngineStrings.h"
 #include "library/GoToLink.h"
 #include "library/LibraryNotifications.h"
 #include "studypane/BookmarkMenus.h"
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <sqlite3.h>
+
+#include <random>
 
 using namespace SubpaneTest;
 using Bookmarks = StudyPaneBookmarksViewController;
@@ -154,6 +157,30 @@ TEST_F(BookmarksTest, AProfileWithoutCategoriesListsNoneWithoutWritingAndMakesTh
     EXPECT_TRUE(hasTable());
     ASSERT_EQ(store.categories().size(), 1u);
     EXPECT_EQ(store.categories().front().name, QStringLiteral("Faith"));
+    // Many categories, of mixed letter case, some deleted: listed as the store walks them by name.
+    std::mt19937 random(7);
+    const QString letters = QStringLiteral("aAbBzZ \u00e9\u00c9");
+    for (int i = 0; i < 40; ++i) {
+        QString name;
+        for (int n = 1 + int(random() % 4); n > 0; --n)
+            name += letters[int(random() % letters.size())];
+        name = name.trimmed().isEmpty() ? QStringLiteral("x%1").arg(i) : name + QString::number(random() % 3);
+        (void)store.addOrRenameCategory(name, std::nullopt, &error);
+        if (random() % 5 == 0)
+            (void)store.deleteCategory(store.categoryIdForName(name.trimmed()));
+    }
+    std::vector<std::pair<quint16, QString>> walked;
+    cCategoryStg categories;
+    ASSERT_TRUE(categories.openDatabase(false));
+    cCategory category;
+    for (bool more = categories.firstCategory(category, cCategoryStg::kByName, false); more;
+         more = categories.nextCategory(category, cCategoryStg::kByName, false))
+        walked.emplace_back(category.catid, EngineStrings::fromUtf16(category.name));
+    std::vector<std::pair<quint16, QString>> listed;
+    for (const BookmarkStore::Category& c : store.categories())
+        listed.emplace_back(c.id, c.name);
+    EXPECT_GT(listed.size(), 20u);
+    EXPECT_EQ(listed, walked);
 }
 
 TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)
