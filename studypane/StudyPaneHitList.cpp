@@ -75,7 +75,7 @@ int rowSliceMs = StudyPaneHitDelegate::kRowSliceMs;
 struct RowSlice {
     QElapsedTimer clock;
     int made = 0;
-    bool leftOver = false;
+    int leftOver = 0;  // rows drawn blank
 
     RowSlice() { clock.start(); }
     bool mayMakeAnother() const { return made == 0 || clock.elapsed() < rowSliceMs; }
@@ -123,7 +123,13 @@ public:
     {
         m_fit.setSingleShot(true);
         m_fit.setInterval(0);
-        connect(&m_fit, &QTimer::timeout, this, [this] { fitRows(true); });
+        connect(&m_fit, &QTimer::timeout, this, [this] {
+            m_fitFrom = -1;
+            fitRows(true);
+        });
+        m_fitRest.setSingleShot(true);
+        m_fitRest.setInterval(0);
+        connect(&m_fitRest, &QTimer::timeout, this, [this] { fitRows(true); });
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRows(false); });
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { m_fit.start(); });
         m_paintRest.setSingleShot(true);
@@ -160,7 +166,9 @@ protected:
 
     void paintEvent(QPaintEvent* event) override
     {
-        if (!ScreenPaints::shared().inScreenPaint() || m_painting) {
+        if (!ScreenPaints::shared().inScreenPaint() || m_painting || m_paintWhole) {
+            m_paintWhole = false;
+            m_leastLeftOver = -1;
             QTableView::paintEvent(event);
             return;
         }
@@ -168,14 +176,25 @@ protected:
         m_paintSlice = RowSlice();
         QTableView::paintEvent(event);
         m_painting = false;
-        // The rows left blank are drawn at the next turn.
-        if (m_paintSlice.leftOver)
-            m_paintRest.start();
+        if (m_paintSlice.leftOver == 0) {
+            m_leastLeftOver = -1;
+            return;
+        }
+        // The rows left blank are drawn at the next turn; all at once when a few turns have left no
+        // fewer (rows that push each other out of the laid-out rows, or a list that changes between
+        // the turns), so that the paints always come to an end.
+        if (m_leastLeftOver < 0 || m_paintSlice.leftOver < m_leastLeftOver) {
+            m_leastLeftOver = m_paintSlice.leftOver;
+            m_turnsWithoutFewer = 0;
+        } else {
+            m_paintWhole = ++m_turnsWithoutFewer >= kTurnsWithoutFewer;
+        }
+        m_paintRest.start();
     }
 
 private:
-    // `sliced`: a step of its own, which leaves the rows it has no time for to the next turn; a
-    // scroll fits the rows it brings into view at once.
+    // `sliced`: a step of its own, which leaves the rows it has no time for to the next turn (which
+    // goes on from the first of them); a scroll fits the rows it brings into view at once.
     void fitRows(bool sliced)
     {
         if (m_fitting || model() == nullptr)
@@ -185,11 +204,13 @@ private:
         int measured = 0;
         const int count = model()->rowCount();
         const int reach = 2 * viewport()->height();
-        for (int row = std::max(0, verticalHeader()->logicalIndexAt(0)); row < count; ++row) {
+        const int top = std::max(0, verticalHeader()->logicalIndexAt(0));
+        for (int row = sliced ? std::max(top, m_fitFrom) : top; row < count; ++row) {
             if (rowViewportPosition(row) > reach)
                 break;
             if (sliced && measured > 0 && slice.clock.elapsed() >= rowSliceMs) {
-                m_fit.start();
+                m_fitFrom = row;
+                m_fitRest.start();
                 break;
             }
             const int height = sizeHintForRow(row);
@@ -201,9 +222,15 @@ private:
     }
 
     QTimer m_fit;
+    QTimer m_fitRest;
+    int m_fitFrom = -1;  // where the next step of a sliced fit goes on
     bool m_fitting = false;
     QTimer m_paintRest;
     bool m_painting = false;
+    bool m_paintWhole = false;
+    static constexpr int kTurnsWithoutFewer = 4;
+    int m_leastLeftOver = -1;  // the fewest rows a paint of this run of slices left blank
+    int m_turnsWithoutFewer = 0;
     mutable RowSlice m_paintSlice;
 };
 
@@ -487,7 +514,7 @@ void StudyPaneHitDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     RowSlice* slice = table != nullptr && kind != StudyPaneResultListModel::Header ? table->paintSlice() : nullptr;
     const bool made = slice == nullptr || isRowMade(index, kind, option, r.width());
     if (!made && !slice->mayMakeAnother()) {
-        slice->leftOver = true;
+        ++slice->leftOver;
         painter->save();
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
