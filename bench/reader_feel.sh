@@ -12,7 +12,8 @@
 #                                              same minutes, and prints each run's table and the load
 #
 # QS_BUILD_DIR picks the build folder (default build); the QS_FEEL_* variables of the benchmark go
-# through (QS_FEEL_REST, QS_FEEL_SETTLE, QS_FEEL_ROUNDS, QS_FEEL_KEY_MS, QS_FEEL_RETURN_MS), and
+# through (QS_FEEL_REST, QS_FEEL_SETTLE, QS_FEEL_ROUNDS, QS_FEEL_KEY_MS, QS_FEEL_RETURN_MS,
+# QS_FEEL_PROFILE for the data of years of use), and
 # arguments after -- go to each run (e.g. -- --benchmark_filter=Rest).
 set -u
 cd "$(dirname "$0")/.." || exit 1

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The table of the categories' names (cCategoryStg's).
+constexpr const char* kCategoriesTableName = "Categories";
+
 void fail(BookmarkError* error, const QString& description, const QString& reason, const QString& suggestion)
 {
     if (error == nullptr)
@@ -111,6 +114,29 @@ void BookmarkStore::post(const QString& name, const QVariantMap& info)
 std::vector<BookmarkStore::Category> BookmarkStore::categories() const
 {
     std::vector<Category> out;
+    {
+        // A profile without the table has no category: reading it makes no table (opening the store
+        // would write one, and wait for the disk, on the thread that asked).
+        cSQLiteDbBase probe;
+        if (!probe.probeTables(probe.databasePath(), {kCategoriesTableName}, false))
+            return out;
+        // The whole list in one statement, in the store's order by name (letter case aside, then as
+        // made), rather than one statement a category.
+        cSQLRows rows;
+        if (probe.exec(
+                "SELECT catid, category FROM Categories WHERE deleted = 0 ORDER BY category COLLATE NOCASE, recid", {},
+                &rows, false)) {
+            for (const cSQLRow& row : rows) {
+                if (row.size() < 2)
+                    continue;
+                cLString16 name;
+                name.assignFromUTF8(row[1]);
+                out.push_back({static_cast<quint16>(row[0].toInt32()), EngineStrings::fromUtf16(name)});
+            }
+            return out;
+        }
+    }
+    // A table of an older layout: the store brings it up to date as it opens.
     cCategoryStg store;
     if (!store.openDatabase(false))
         return out;

@@ -11,9 +11,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCache>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
@@ -65,19 +68,77 @@ std::optional<quint32> StudyPaneHitList::positionOfRow(int row) const
 
 namespace {
 
+int rowSliceMs = StudyPaneHitDelegate::kRowSliceMs;
+
+// The new rows one paint or one step of measuring makes: after the first, no more once the slice's
+// time is up.
+struct RowSlice {
+    QElapsedTimer clock;
+    int made = 0;
+    int leftOver = 0;  // rows drawn blank
+
+    RowSlice() { clock.start(); }
+    bool mayMakeAnother() const { return made == 0 || clock.elapsed() < rowSliceMs; }
+};
+
+// Tells the windows' repaints to the screen apart from pictures taken at once (QWidget::grab sends
+// the same paint events): a watched window's update request is handed out with `inScreenPaint` set.
+class ScreenPaints : public QObject {
+public:
+    static ScreenPaints& shared()
+    {
+        static QPointer<ScreenPaints> paints;
+        if (paints == nullptr)
+            paints = new ScreenPaints(QCoreApplication::instance());
+        return *paints;
+    }
+    // Watches the window (once however often asked).
+    void watch(QWidget* window) { window->installEventFilter(this); }
+    bool inScreenPaint() const { return m_inScreenPaint; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || m_inScreenPaint)
+            return false;
+        m_inScreenPaint = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inScreenPaint = false;
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    bool m_inScreenPaint = false;
+};
+
 // A table whose rows are as tall as what they show. The rows are measured as they come into view
 // (those in view and a screen below), not all at once: a search may find thousands of verses, and
-// each row's text must be laid out to be measured.
+// each row's text must be laid out to be measured. What a row shows is read and laid out the first
+// time it is measured or drawn, a few milliseconds of it per turn of the event loop (RowSlice), so
+// that a list that opens on a screen of new rows never holds the window for longer than a frame.
 class HitTable : public QTableView {
 public:
     explicit HitTable(QWidget* parent) : QTableView(parent)
     {
         m_fit.setSingleShot(true);
         m_fit.setInterval(0);
-        connect(&m_fit, &QTimer::timeout, this, [this] { fitRows(); });
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRows(); });
+        connect(&m_fit, &QTimer::timeout, this, [this] {
+            m_fitFrom = -1;
+            fitRows(true);
+        });
+        m_fitRest.setSingleShot(true);
+        m_fitRest.setInterval(0);
+        connect(&m_fitRest, &QTimer::timeout, this, [this] { fitRows(true); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRows(false); });
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { m_fit.start(); });
+        m_paintRest.setSingleShot(true);
+        m_paintRest.setInterval(0);
+        connect(&m_paintRest, &QTimer::timeout, viewport(), [this] { viewport()->update(); });
     }
+
+    // The slice of the paint to the screen under way; null otherwise (every row is made).
+    RowSlice* paintSlice() const { return m_painting ? &m_paintSlice : nullptr; }
 
     void setModel(QAbstractItemModel* model) override
     {
@@ -97,18 +158,63 @@ protected:
         m_fit.start();
     }
 
+    void showEvent(QShowEvent* event) override
+    {
+        QTableView::showEvent(event);
+        ScreenPaints::shared().watch(window());
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!ScreenPaints::shared().inScreenPaint() || m_painting || m_paintWhole) {
+            m_paintWhole = false;
+            m_leastLeftOver = -1;
+            QTableView::paintEvent(event);
+            return;
+        }
+        m_painting = true;
+        m_paintSlice = RowSlice();
+        QTableView::paintEvent(event);
+        m_painting = false;
+        if (m_paintSlice.leftOver == 0) {
+            m_leastLeftOver = -1;
+            return;
+        }
+        // The rows left blank are drawn at the next turn; all at once when a few turns have left no
+        // fewer (rows that push each other out of the laid-out rows, or a list that changes between
+        // the turns), so that the paints always come to an end.
+        if (m_leastLeftOver < 0 || m_paintSlice.leftOver < m_leastLeftOver) {
+            m_leastLeftOver = m_paintSlice.leftOver;
+            m_turnsWithoutFewer = 0;
+        } else {
+            m_paintWhole = ++m_turnsWithoutFewer >= kTurnsWithoutFewer;
+        }
+        m_paintRest.start();
+    }
+
 private:
-    void fitRows()
+    // `sliced`: a step of its own, which leaves the rows it has no time for to the next turn (which
+    // goes on from the first of them); a scroll fits the rows it brings into view at once.
+    void fitRows(bool sliced)
     {
         if (m_fitting || model() == nullptr)
             return;
         m_fitting = true;
+        const RowSlice slice;
+        int measured = 0;
         const int count = model()->rowCount();
         const int reach = 2 * viewport()->height();
-        for (int row = std::max(0, verticalHeader()->logicalIndexAt(0)); row < count; ++row) {
+        const int top = std::max(0, verticalHeader()->logicalIndexAt(0));
+        for (int row = sliced ? std::max(top, m_fitFrom) : top; row < count; ++row) {
             if (rowViewportPosition(row) > reach)
                 break;
+            if (sliced && measured > 0 && slice.clock.elapsed() >= rowSliceMs) {
+                m_fitFrom = row;
+                m_fitRest.start();
+                break;
+            }
             const int height = sizeHintForRow(row);
+            ++measured;
             if (height > 0 && height != rowHeight(row))
                 setRowHeight(row, height);
         }
@@ -116,7 +222,16 @@ private:
     }
 
     QTimer m_fit;
+    QTimer m_fitRest;
+    int m_fitFrom = -1;  // where the next step of a sliced fit goes on
     bool m_fitting = false;
+    QTimer m_paintRest;
+    bool m_painting = false;
+    bool m_paintWhole = false;
+    static constexpr int kTurnsWithoutFewer = 4;
+    int m_leastLeftOver = -1;  // the fewest rows a paint of this run of slices left blank
+    int m_turnsWithoutFewer = 0;
+    mutable RowSlice m_paintSlice;
 };
 
 }  // namespace
@@ -255,13 +370,40 @@ void readableOn(QTextDocument& doc, const QColor& background)
     }
 }
 
+QString laidOutRowKey(const QString& html, const QFont& font, int width, const QColor& background)
+{
+    return font.key() + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') +
+        (background.isValid() ? background.name() : QString()) + QLatin1Char('\x1f') + html;
+}
+
+// Whether the row's title and text have been read and its text laid out for that paint already.
+bool isRowMade(const QModelIndex& index, int kind, const QStyleOptionViewItem& option, int width)
+{
+    using Model = StudyPaneResultListModel;
+    const auto* model = qobject_cast<const Model*>(index.model());
+    if (model == nullptr || !model->isRead(index.row(), Model::TitleRole))
+        return false;
+    if (kind != Model::LargeHit)
+        return true;
+    if (!model->isRead(index.row(), Model::HtmlRole))
+        return false;
+    const QColor background =
+        (option.state & QStyle::State_Selected) != 0 ? option.palette.highlight().color() : QColor();
+    return laidOutRows().contains(
+        laidOutRowKey(index.data(Model::HtmlRole).toString(), option.font, std::max(width, 1), background));
+}
+
 }  // namespace
+
+void StudyPaneHitDelegate::setRowSliceMs(int ms)
+{
+    rowSliceMs = ms < 0 ? kRowSliceMs : ms;
+}
 
 const QTextDocument& StudyPaneHitDelegate::laidOutHtml(
     const QString& html, const QFont& font, int width, const QColor& background)
 {
-    const QString key = font.key() + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') +
-        (background.isValid() ? background.name() : QString()) + QLatin1Char('\x1f') + html;
+    const QString key = laidOutRowKey(html, font, width, background);
     QCache<QString, ContentTextDocument>& rows = laidOutRows();
     if (ContentTextDocument* doc = rows.object(key))
         return *doc;
@@ -366,9 +508,26 @@ QSize StudyPaneHitDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 void StudyPaneHitDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int kind = index.data(StudyPaneResultListModel::KindRole).toInt();
+    const QRect r = option.rect.adjusted(4, 0, -4, 0);
+    // On the screen, a row not made yet waits for the next turn once this paint's slice is spent.
+    const auto* table = dynamic_cast<const HitTable*>(option.widget);
+    RowSlice* slice = table != nullptr && kind != StudyPaneResultListModel::Header ? table->paintSlice() : nullptr;
+    const bool made = slice == nullptr || isRowMade(index, kind, option, r.width());
+    if (!made && !slice->mayMakeAnother()) {
+        ++slice->leftOver;
+        painter->save();
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        painter->setPen(option.palette.mid().color());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+        paintCurrentFrame(painter, option);
+        return;
+    }
+    if (!made)
+        ++slice->made;
     painter->save();
     painter->setClipRect(option.rect);
-    const QRect r = option.rect.adjusted(4, 0, -4, 0);
     if (kind == StudyPaneResultListModel::Header) {
         painter->fillRect(option.rect, option.palette.alternateBase());
         QFont bold = option.font;

@@ -104,6 +104,13 @@ public:
     static void paintCurrentFrame(QPainter* painter, const QStyleOptionViewItem& option);
     // How many row documents have been made so far.
     static int documentsMade();
+    // A list of hits (StudyPaneHitList::makeTable's) drawn on the screen reads and lays out its rows
+    // in slices: one paint, or one step of measuring the rows' heights, makes new rows for about
+    // this long, and the rest in the turns of the event loop that follow (drawn blank until then).
+    // A picture of the list taken at once (grab) draws every row.
+    static constexpr int kRowSliceMs = 5;
+    // For tests: the slice's length (a negative value: kRowSliceMs again).
+    static void setRowSliceMs(int ms);
 
 private:
     const UserDefaults* m_defaults;

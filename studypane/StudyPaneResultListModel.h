@@ -40,6 +40,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Whether the row's value of a kept role has been read already (data() answers it without asking
+    // the list).
+    bool isRead(int row, int role) const { return m_cache.contains(QPair<int, int>(row, role)); }
 
     // The rows changed: the views read them again.
     void reload();

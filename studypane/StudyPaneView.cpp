@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -175,10 +176,11 @@ void StudyPaneView::resizeEvent(QResizeEvent* event)
 
 void StudyPaneView::layoutButtonRow()
 {
-    m_moreMenuButton->hide();
+    // Each button is shown or hidden once, and only when that changes: a resize that keeps the row as
+    // it was (any height, most widths) hides, shows and repaints nothing.
     const int limit = width() - kBoxWidth;
     bool someDidNotFit = false;
-    bool moreIsPlaced = false;
+    std::optional<QRect> more;
     // From the right end of the row to its left end.
     for (auto it = m_row.crbegin(); it != m_row.crend(); ++it) {
         QToolButton* b = m_buttons[*it];
@@ -186,17 +188,18 @@ void StudyPaneView::layoutButtonRow()
         b->setGeometry(frame);
         const bool fits = frame.x() + frame.width() < limit;
         if (!fits) {
-            b->hide();
             someDidNotFit = true;
-        } else if (someDidNotFit && !moreIsPlaced) {
-            b->hide();
-            m_moreMenuButton->setGeometry(frame);
-            m_moreMenuButton->show();
-            moreIsPlaced = true;
+            b->setVisible(false);
+        } else if (someDidNotFit && !more) {
+            more = frame;
+            b->setVisible(false);
         } else {
-            b->show();
+            b->setVisible(true);
         }
     }
+    if (more)
+        m_moreMenuButton->setGeometry(*more);
+    m_moreMenuButton->setVisible(more.has_value());
     showSelection();
 }
 
@@ -210,14 +213,18 @@ void StudyPaneView::showSelection()
 {
     bool selectedIsHidden = false;
     const auto all = StudyPaneTabs::all();
+    // Set only when it changes: a tool button repaints whenever it is told how to look.
+    const auto look = [](QToolButton* b, bool selected) {
+        if (b->autoRaise() == selected)
+            b->setAutoRaise(!selected);
+        b->setDown(selected);
+    };
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         const bool selected = all[i].id == m_selectedTab;
-        m_buttons[i]->setAutoRaise(!selected);
-        m_buttons[i]->setDown(selected);
+        look(m_buttons[i], selected);
         selectedIsHidden = selectedIsHidden || (selected && m_buttons[i]->isHidden());
     }
-    m_moreMenuButton->setAutoRaise(!selectedIsHidden);
-    m_moreMenuButton->setDown(selectedIsHidden);
+    look(m_moreMenuButton, selectedIsHidden);
 }
 
 int StudyPaneView::dropIndexAt(int x) const

@@ -21,16 +21,24 @@
 //   FirstShow/notes_search, FirstShow/all_bookmarks, FirstShow/journal   each sub-pane shown for the
 //       first time after the start (the Notes search, the Bookmarks on All Bookmarks, the Journal's
 //       list), until the window is idle: `stall_ms`, the longest the window's event loop went without
-//       turning (a timer of 1 ms sees it), and `show_ms`; then shown again after the go-to
-//       (`again_stall_ms`).
+//       turning (a timer of 1 ms sees it), and `show_ms`; the longest single step of the window
+//       thread (the show itself, or one event the loop handed out until idle) in processor time
+//       (`step_cpu_ms`, what a quiet machine would feel) and in wall time (`step_ms`); then shown
+//       again after the go-to (`again_stall_ms`, `again_step_cpu_ms`).
+//
+// QS_FEEL_PROFILE=30000 measures with the data of years of use (30,000 highlights, the notes, bookmarks,
+// categories and journal notes in proportion) written just after the start.
 //
 // The books that come with the application are taken from the build.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchWait.h"
 #include "bench/app/WindowBench.h"
+#include "bench/userdata/UserProfile.h"
+#include "documents/cBookDoc.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceTuple.h"
+#include "panes/layout/PaneNotifications.h"
 #include "panes/page/BookPageView.h"
 #include "panes/page/EngineProcesses.h"
 #include "platform/ui/CommandNames.h"
@@ -39,6 +47,7 @@
 #include "studypane/StudyPaneNoteEditor.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
 #include "studypane/StudyPaneNoteWebView.h"
+#include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneSubpaneSlots.h"
 #include "studypane/StudyPaneViewController.h"
 
@@ -87,6 +96,18 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (countResizes && m_stepDepth == 0) {
+            // A first show's step: each event the loop hands out, timed whole.
+            const QByteArray name = qEnvironmentVariableIntValue("QS_FEEL_RESIZES") == 1
+                ? QByteArray(receiver->metaObject()->className()) + ' ' + QByteArray::number(int(event->type()))
+                : QByteArray();
+            ++m_stepDepth;
+            const Step step;
+            const bool result = notify(receiver, event);
+            noteStep(step, name);
+            --m_stepDepth;
+            return result;
+        }
         if (countResizes && event->type() == QEvent::Resize && receiver->isWidgetType())
             ++resizes[QByteArray(receiver->metaObject()->className())];
         if (on && m_depth > 0 && listOthers && event->type() == QEvent::Paint) {
@@ -126,6 +147,25 @@ public:
     QMap<QByteArray, double> others;
     QMap<QByteArray, int> resizes;
 
+    // The longest step of a first show, by processor and by wall time, and what it was.
+    struct Step {
+        double cpu = threadCpuMs();
+        QElapsedTimer wall;
+        Step() { wall.start(); }
+    };
+    double longestStepCpuMs = 0;
+    double longestStepMs = 0;
+    QByteArray longestStep;
+    void noteStep(const Step& step, const QByteArray& name)
+    {
+        const double cpu = threadCpuMs() - step.cpu;
+        longestStepMs = std::max(longestStepMs, double(step.wall.nsecsElapsed()) / 1e6);
+        if (cpu > longestStepCpuMs) {
+            longestStepCpuMs = cpu;
+            longestStep = name;
+        }
+    }
+
 private:
     static Kind kindOf(QObject* receiver, QEvent* event)
     {
@@ -160,6 +200,7 @@ private:
     }
 
     int m_depth = 0;
+    int m_stepDepth = 0;
 };
 
 FeelApplication* app()
@@ -249,6 +290,31 @@ public:
         open(60000);
         if (page() == nullptr || !BenchWait::until([&] { return page()->webViewSerialNumber() > 0; }))
             return false;
+        settle(500);
+        return withYearsOfData();
+    }
+
+    // QS_FEEL_PROFILE=N: the reader's data of years of use (N highlights, the rest in proportion;
+    // bench/userdata/UserProfile.h) written once the window shows, and announced as a sync announces
+    // what it received, before anything else is measured.
+    bool withYearsOfData()
+    {
+        const int highlights = envInt("QS_FEEL_PROFILE", 0);
+        auto* doc = kjv() != nullptr ? dynamic_cast<cBookDoc*>(kjv()->sourceDoc().get()) : nullptr;
+        if (highlights <= 0 || doc == nullptr)
+            return highlights <= 0;
+        QElapsedTimer writing;
+        writing.start();
+        const UserProfile::Size size = UserProfile::Size::tenYearsScaled(highlights);
+        if (!UserProfile::build(size, UserProfile::verseKeysOf(doc)))
+            return false;
+        std::fprintf(stderr,
+            "years of data: %d highlights, %d notes, %d bookmarks, %d journal notes written in %.1f s\n",
+            size.highlights, size.notes, size.bookmarks, size.journalNotes, double(writing.elapsed()) / 1000);
+        NotificationCenter& center = environment().notifications();
+        center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification);
+        center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
+        center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
         settle(500);
         return true;
     }
@@ -506,7 +572,9 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot, const 
             QElapsedTimer t;
             t.start();
             app()->resizes.clear();
+            app()->longestStepCpuMs = app()->longestStepMs = 0;
             app()->countResizes = true;
+            const FeelApplication::Step showing;
             r.study()->makeSubpaneTabCurrent(slot);
             if (slot == StudyPaneSubpaneSlots::kBookmarksSubpane) {
                 auto* bookmarks = dynamic_cast<StudyPaneBookmarksViewController*>(r.study()->subpaneViewController());
@@ -516,6 +584,7 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot, const 
                 }
                 bookmarks->searchCurrentSourceForCategoryId(65535);  // All Bookmarks
             }
+            app()->noteStep(showing, "the show");
             settle();
             app()->countResizes = false;
             state.counters[name] = stall.longestMs();
@@ -526,6 +595,12 @@ void firstShow(benchmark::State& state, StudyPaneSubpaneSlots::Slot slot, const 
                     std::fprintf(stderr, "%s %s: %d %s resized\n", label, name, it.value(), it.key().constData());
             }
             state.counters[std::string(name) == "stall_ms" ? "resized" : "again_resized"] = resized;
+            const bool first = std::string(name) == "stall_ms";
+            state.counters[first ? "step_cpu_ms" : "again_step_cpu_ms"] = app()->longestStepCpuMs;
+            state.counters[first ? "step_ms" : "again_step_ms"] = app()->longestStepMs;
+            if (qEnvironmentVariableIntValue("QS_FEEL_RESIZES") == 1)
+                std::fprintf(stderr, "%s %s: longest step %.1f ms of processor time, %s\n", label, name,
+                    app()->longestStepCpuMs, app()->longestStep.constData());
             if (std::string(name) == "stall_ms")
                 state.counters["show_ms"] = double(t.nsecsElapsed()) / 1e6 - 300;
             r.goToField();

@@ -7,6 +7,7 @@
 #include "SubpaneTestSupport.h"
 #include "engine/foundation/cMsgBox.h"
 #include "engine/references/cBibleRef.h"
+#include "library/EngineStrings.h"
 #include "library/GoToLink.h"
 #include "library/LibraryNotifications.h"
 #include "studypane/BookmarkMenus.h"
@@ -16,6 +17,7 @@
 #include "studypane/StudyPaneRegionContentItemState.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
+#include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 
 #include <QComboBox>
@@ -24,6 +26,8 @@
 #include <QToolButton>
 
 #include <sqlite3.h>
+
+#include <random>
 
 using namespace SubpaneTest;
 using Bookmarks = StudyPaneBookmarksViewController;
@@ -127,6 +131,56 @@ TEST_F(BookmarksTest, CategoriesAreCreatedRenamedAndRefused)
     ASSERT_TRUE(store.deleteCategory(store.categoryIdForName(QStringLiteral("Study"))).isWritten());
     ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("STUDY"), std::nullopt, &error).isWritten());
     EXPECT_EQ(store.categoryNameForId(store.categoryIdForName(QStringLiteral("study"))), QStringLiteral("STUDY"));
+}
+
+TEST_F(BookmarksTest, AProfileWithoutCategoriesListsNoneWithoutWritingAndMakesTheTableAtItsFirstCategory)
+{
+    const auto hasTable = [] {
+        cSQLiteDbBase probe;
+        return probe.probeTables(probe.databasePath(), {"Categories"}, false);
+    };
+    {
+        cSQLiteDbBase db;
+        ASSERT_TRUE(db.open(db.databasePath()));
+        ASSERT_TRUE(db.exec("DROP TABLE Categories"));
+    }
+    ASSERT_FALSE(hasTable());
+    // Reading the categories (the Bookmarks sub-pane's first show) writes nothing: no table is made.
+    EXPECT_TRUE(store.categories().empty());
+    QMenu menu;
+    BookmarkMenus::populate(&menu, store, BookmarkMenus::kOptionAll | BookmarkMenus::kOptionNoCategory, {});
+    EXPECT_EQ(titles(menu), (QStringList {QStringLiteral("All Bookmarks"), BookmarkStore::noCategoryName()}));
+    EXPECT_FALSE(hasTable());
+    // The first category made makes the table, and is listed.
+    BookmarkError error;
+    ASSERT_TRUE(store.addOrRenameCategory(QStringLiteral("Faith"), std::nullopt, &error).isWritten());
+    EXPECT_TRUE(hasTable());
+    ASSERT_EQ(store.categories().size(), 1u);
+    EXPECT_EQ(store.categories().front().name, QStringLiteral("Faith"));
+    // Many categories, of mixed letter case, some deleted: listed as the store walks them by name.
+    std::mt19937 random(7);
+    const QString letters = QStringLiteral("aAbBzZ \u00e9\u00c9");
+    for (int i = 0; i < 40; ++i) {
+        QString name;
+        for (int n = 1 + int(random() % 4); n > 0; --n)
+            name += letters[int(random() % letters.size())];
+        name = name.trimmed().isEmpty() ? QStringLiteral("x%1").arg(i) : name + QString::number(random() % 3);
+        (void)store.addOrRenameCategory(name, std::nullopt, &error);
+        if (random() % 5 == 0)
+            (void)store.deleteCategory(store.categoryIdForName(name.trimmed()));
+    }
+    std::vector<std::pair<quint16, QString>> walked;
+    cCategoryStg categories;
+    ASSERT_TRUE(categories.openDatabase(false));
+    cCategory category;
+    for (bool more = categories.firstCategory(category, cCategoryStg::kByName, false); more;
+         more = categories.nextCategory(category, cCategoryStg::kByName, false))
+        walked.emplace_back(category.catid, EngineStrings::fromUtf16(category.name));
+    std::vector<std::pair<quint16, QString>> listed;
+    for (const BookmarkStore::Category& c : store.categories())
+        listed.emplace_back(c.id, c.name);
+    EXPECT_GT(listed.size(), 20u);
+    EXPECT_EQ(listed, walked);
 }
 
 TEST_F(BookmarksTest, VerseAndSectionBookmarksAndTheirMenus)

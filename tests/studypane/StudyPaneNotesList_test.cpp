@@ -22,6 +22,7 @@
 #include "search/execution/SearchExecutor.h"
 #include "search/execution/SearchResultsAggregator.h"
 #include "search/execution/SearchRun.h"
+#include "studypane/StudyPaneHitList.h"
 #include "studypane/StudyPaneLibrarySearchViewController.h"
 #include "studypane/StudyPaneNotesListViewController.h"
 #include "studypane/StudyPaneNotifications.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -500,6 +502,56 @@ TEST_F(StudyPaneNotesList, JournalListSearchesTitledNotesAndKeepsNoRowsOfDeleted
     ASSERT_TRUE(noteDocInstance()->journalSearchLayoutIds(uuids));
     ASSERT_EQ(uuids.size(), 1u);
     EXPECT_EQ(std::string(uuids[0].chars()), m_screen->layout->uuidString().toStdString());
+}
+
+TEST_F(StudyPaneNotesList, AListOpenedOnAScreenOfNewRowsMakesThemAFewAtATurnAndShowsThemAsAPictureDoes)
+{
+    for (int i = 0; i < 14; ++i)
+        ASSERT_TRUE(StudyPaneTest::userNotes().save(NoteLocation::journal(QStringLiteral("Day %1").arg(i)),
+            QStringLiteral("<p>Entry %1: <b>grace</b> and peace, written on a day of its own.</p>").arg(i)));
+    ASSERT_TRUE(search(journal, QStringLiteral("  ")));
+    QTableView* table = journal->searchResultsTableView();
+    ASSERT_EQ(table->model()->rowCount(), 15);
+    // One new row per paint or measuring step: each turn of the loop leaves the rest to the next.
+    StudyPaneHitDelegate::setRowSliceMs(0);
+    QWidget window;
+    window.resize(420, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* view = journal->view();
+    view->setParent(&window);
+    view->setGeometry(0, 0, 420, 700);
+    const int before = StudyPaneHitDelegate::documentsMade();
+    view->show();
+    QCoreApplication::processEvents();
+    const int firstTurn = StudyPaneHitDelegate::documentsMade() - before;
+    // The rows then come in, and the screen ends as a picture of the list taken at once draws it.
+    const QRect area(table->viewport()->mapTo(&window, QPoint(0, 0)), table->viewport()->size());
+    const auto screen = [&] {
+        return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    // Blank rows after the first turn: the screen differs from the whole list's picture until the end.
+    const bool partialAtFirst = screen().convertToFormat(QImage::Format_RGB32) !=
+        table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage whole;
+    const bool same = waitFor([&] {
+        whole = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return screen().convertToFormat(QImage::Format_RGB32) == whole;
+    });
+    int rowsShown = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        rowsShown += table->rowViewportPosition(row) < table->viewport()->height() &&
+                table->model()->index(row, 0).data(StudyPaneResultListModel::KindRole).toInt() ==
+                    StudyPaneResultListModel::LargeHit
+            ? 1
+            : 0;
+    StudyPaneHitDelegate::setRowSliceMs(-1);
+    view->hide();
+    view->setParent(nullptr);
+    EXPECT_TRUE(same) << "the screen never showed the list as drawn at once";
+    EXPECT_GE(rowsShown, 5);
+    EXPECT_LE(firstTurn, 3) << "the first turn made " << firstTurn << " of " << rowsShown << " rows";
+    EXPECT_TRUE(partialAtFirst);
 }
 
 TEST_F(StudyPaneNotesList, JournalNotesWhoseTitlesDifferInCaseAreEachOpenedAndSavedAsThemselves)

@@ -315,6 +315,22 @@ TEST(StudyPaneView, NarrowPanesKeepTheLeftButtonsAndAMoreButton)
     EXPECT_TRUE(tabButton(view, "navigatorButton")->isDown());
     EXPECT_FALSE(view->moreMenuButton()->isDown());
     view->resize(fourth.right() + 2 + StudyPaneView::kBoxWidth, 600);
+    // A resize that keeps the row as it is shows and hides no button again.
+    struct ShowsAndHides : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            seen += e->type() == QEvent::Show || e->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+    } shows;
+    view->moreMenuButton()->installEventFilter(&shows);
+    tabButton(view, "goToButton")->installEventFilter(&shows);
+    view->resize(view->width(), 500);
+    view->resize(view->width() + 1, 500);
+    EXPECT_EQ(shows.seen, 0);
+    EXPECT_FALSE(view->moreMenuButton()->isHidden());
+    view->resize(fourth.right() + 2 + StudyPaneView::kBoxWidth, 600);
     // The contents sit below the button row, left of the box.
     EXPECT_EQ(shownContents(view)->geometry(),
         QRect(0, StudyPaneView::kButtonRowHeight, view->width() - StudyPaneView::kBoxWidth,
