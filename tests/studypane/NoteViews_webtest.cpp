@@ -418,6 +418,18 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
             if (alert.buttons.value(2) == QStringLiteral("Copy"))
                 m_alerts.queueAnswer(AlertThirdButtonReturn);
         });
+        // The file moved away put back over whatever is at the path now (kept aside as `made`).
+        const auto putBack = [&] {
+            steps << QStringLiteral("the database put back");
+            QFile::remove(made);
+            if (QFile::exists(file)) {
+                ASSERT_TRUE(QFile::rename(file, made));
+            }
+            ASSERT_TRUE(QFile::rename(aside, file));
+            model.storedOnce = model.aside->first;
+            model.deleted = model.deleted && model.aside->second;
+            model.aside.reset();
+        };
         QGuiApplication::clipboard()->clear();
         const auto check = [&] {
             model.offered |= typedWordsOf(QGuiApplication::clipboard()->text());
@@ -565,15 +577,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                     model.aside.emplace(model.storedOnce, model.deleted);
                     model.storedOnce.clear();
                 } else {
-                    steps << QStringLiteral("the database put back");
-                    QFile::remove(made);
-                    if (QFile::exists(file)) {
-                        ASSERT_TRUE(QFile::rename(file, made));
-                    }
-                    ASSERT_TRUE(QFile::rename(aside, file));
-                    model.storedOnce = model.aside->first;
-                    model.deleted = model.deleted && model.aside->second;
-                    model.aside.reset();
+                    ASSERT_NO_FATAL_FAILURE(putBack());
                 }
                 model.beforeTheFileChanged |= model.typed;
                 ASSERT_TRUE(lookAgain());
@@ -637,15 +641,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         }
         // The file moved away is put back before the quit.
         if (model.aside) {
-            steps << QStringLiteral("the database put back");
-            QFile::remove(made);
-            if (QFile::exists(file)) {
-                ASSERT_TRUE(QFile::rename(file, made));
-            }
-            ASSERT_TRUE(QFile::rename(aside, file));
-            model.storedOnce = model.aside->first;
-            model.deleted = model.deleted && model.aside->second;
-            model.aside.reset();
+            ASSERT_NO_FATAL_FAILURE(putBack());
             model.beforeTheFileChanged |= model.typed;
             ASSERT_TRUE(lookAgain());
             check();
