@@ -116,14 +116,20 @@ std::vector<BookmarkStore::Category> BookmarkStore::categories() const
     std::vector<Category> out;
     {
         // A profile without the table has no category: reading it makes no table (opening the store
-        // would write one, and wait for the disk, on the thread that asked).
+        // would write one, and wait for the disk, on the thread that asked). A look that could not be
+        // read is no answer: the store's own reading below tries.
         cSQLiteDbBase probe;
-        if (!probe.probeTables(probe.databasePath(), {kCategoriesTableName}, false))
+        const ReadResult<cSQLRow> table = probe.open(probe.databasePath())
+            ? probe.readFirstRow(
+                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", {kCategoriesTableName}, 1)
+            : ReadResult<cSQLRow>::couldNotRead(SQLITE_CANTOPEN);
+        if (table.isNone())
             return out;
         // The whole list in one statement, in the store's order by name (letter case aside, then as
         // made), rather than one statement a category.
         cSQLRows rows;
-        if (probe.exec(
+        if (table.isFound() &&
+            probe.exec(
                 "SELECT catid, category FROM Categories WHERE deleted = 0 ORDER BY category COLLATE NOCASE, recid", {},
                 &rows, false)) {
             for (const cSQLRow& row : rows) {
@@ -136,7 +142,7 @@ std::vector<BookmarkStore::Category> BookmarkStore::categories() const
             return out;
         }
     }
-    // A table of an older layout: the store brings it up to date as it opens.
+    // A table of an older layout (the store brings it up to date as it opens), or a look that failed.
     cCategoryStg store;
     if (!store.openDatabase(false))
         return out;
