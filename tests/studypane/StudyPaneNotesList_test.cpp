@@ -526,8 +526,9 @@ TEST_F(StudyPaneNotesList, AListOpenedOnAScreenOfNewRowsMakesThemAFewAtATurnAndS
     QCoreApplication::processEvents();
     const int firstTurn = StudyPaneHitDelegate::documentsMade() - before;
     // The rows then come in, and the screen ends as a picture of the list taken at once draws it.
-    const QRect area(table->viewport()->mapTo(&window, QPoint(0, 0)), table->viewport()->size());
+    // Where the list sits is read at each look: the pane may still be settling its own layout.
     const auto screen = [&] {
+        const QRect area(table->viewport()->mapTo(&window, QPoint(0, 0)), table->viewport()->size());
         return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
     };
     // Blank rows after the first turn: the screen differs from the whole list's picture until the end.
