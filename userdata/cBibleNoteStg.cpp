@@ -57,8 +57,8 @@ bool cBibleNoteStg::openOrCreate(const cLString16& path, bool report)
 // stopped in this database, since no note stored since then shows nothing.
 void cBibleNoteStg::deleteNotesThatShowNothing()
 {
-    if (NoteText::registerSqlFunction(connectionHandle()))
-        sweepRowsAddedSinceLastSweep("BibleNotes",
+    // qs_note_shows_nothing is the connection's from its opening.
+    sweepRowsAddedSinceLastSweep("BibleNotes",
             "UPDATE BibleNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
             "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
 }
@@ -181,7 +181,7 @@ bool cBibleNoteStg::liveBibleNoteVerses(std::vector<cBibleNote>& records)
         }
         if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
             break;
-        pauseBetweenPages();
+        letWindowRequestsRun();
     }
     if (!records.empty())
         requestSyncBibleNotes(0);

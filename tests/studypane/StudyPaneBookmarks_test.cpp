@@ -5,6 +5,7 @@
 // category after two confirmations.
 
 #include "SubpaneTestSupport.h"
+#include "support/ReaderConnection.h"
 #include "engine/foundation/cMsgBox.h"
 #include "engine/references/cBibleRef.h"
 #include "library/GoToLink.h"
@@ -372,14 +373,12 @@ TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
     const quint32 verse = key(43, 3, 18);
     const QVariantMap noCategory {{"searchTitle", QStringLiteral("No Category")}, {"categoryID", 0}};
     // Every new bookmark row fails as on a full disk.
-    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(),
-                  "CREATE TEMP TRIGGER fullDisk BEFORE INSERT ON main.BibleBookmarks BEGIN "
-                  "SELECT RAISE(ABORT, 'database or disk is full'); END",
-                  nullptr, nullptr, nullptr),
+    ASSERT_EQ(reader_connection::exec("CREATE TEMP TRIGGER fullDisk BEFORE INSERT ON main.BibleBookmarks BEGIN "
+                                      "SELECT RAISE(ABORT, 'database or disk is full'); END"),
         SQLITE_OK);
     hooks.bookmark(kjv, verse, true, noCategory);
     hooks.bookmark(kjv, verse, true, noCategory);
-    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "DROP TRIGGER temp.fullDisk", nullptr, nullptr, nullptr),
+    ASSERT_EQ(reader_connection::exec("DROP TRIGGER temp.fullDisk"),
         SQLITE_OK);
     EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
     const QString refused = QStringLiteral("John 3:18 was not bookmarked: your notes database could not be written.");
