@@ -34,6 +34,7 @@ struct Request {
     State state = State::Pending;  // under Store::m
     FailureRecord record;
     std::vector<Said> said;
+    std::vector<std::function<void()>> after;
     std::exception_ptr error;
 };
 
@@ -121,13 +122,17 @@ void runRequest(Request& r)
     } catch (...) {
         r.error = std::current_exception();
     }
-    g_current = outer;
     if (!r.synchronous) {
         for (const Said& said : r.said) {
             if (said.kind == Said::Kind::Notice)
                 sayNow(said);
         }
+        // Calls that follow the job run here, outside any transaction, as a request of its own would.
+        g_current = nullptr;
+        for (const std::function<void()>& call : r.after)
+            call();
     }
+    g_current = outer;
 }
 
 void storeLoop(Store* s)
@@ -234,6 +239,8 @@ bool runOnStore(const std::function<void()>& work, Patience patience)
     t_answered = r->record;
     for (const Said& said : r->said)
         sayNow(said);
+    for (const std::function<void()>& call : r->after)
+        call();
     if (r->error)
         std::rethrow_exception(r->error);
     return true;
@@ -296,6 +303,15 @@ void sayNow(const Said& said)
             box.showDatabaseNotice(said.title, said.text);
         break;
     }
+}
+
+void afterRequest(std::function<void()> call)
+{
+    if (onStoreThread() && g_current != nullptr) {
+        g_current->after.push_back(std::move(call));
+        return;
+    }
+    call();
 }
 
 void serveWindowRequests()

@@ -64,6 +64,9 @@ bool requestFromWindow();
 void say(Said said);
 // Says it on the calling thread (cMsgBox).
 void sayNow(const Said& said);
+// Runs `call` once the running request has answered, on the thread that asked (at the end of a posted
+// job, on the store thread); at once anywhere else.
+void afterRequest(std::function<void()> call);
 
 // On the store thread, between statements outside any transaction: the window thread's requests
 // waiting now run first.

@@ -2088,7 +2088,12 @@ TEST_F(Shell, ADatabaseThatCannotBeWrittenIsReportedOncePerRun)
     EXPECT_TRUE(waitFor([this] { return !noticeSays().isEmpty(); }));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    rc = SQLITE_MISUSE;
+    cSQLiteDbBase::withHandle([&](sqlite3* db) {
+        if (db != nullptr)
+            rc = sqlite3_exec(db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+    });
+    ASSERT_EQ(rc, SQLITE_OK);
     // Said once, beside the window.
     EXPECT_TRUE(s_alerts->shown().isEmpty());
     const QString said = noticeSays();

@@ -283,7 +283,11 @@ TEST(SyncFaults, AFullDiskIsSaidAndTheNextSyncRecovers)
                 "Cloud Sync could not save your Bible notes: the disk is full. Free some space on it, then sync "
                 "again.")}));
         // Room again: the user's next sync stores every note.
-        ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+        int widened = SQLITE_MISUSE;
+        cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+            widened = sqlite3_exec(handle, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr);
+        });
+        ASSERT_EQ(widened, SQLITE_OK);
         delegate.errors.clear();
         engine.syncAll(true);
         Reader::waitIdle(engine, 30000);
