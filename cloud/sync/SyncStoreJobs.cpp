@@ -80,11 +80,8 @@ void SyncStoreJobs::deliver()
 {
     if (!m_busy || !m_running)
         return;
-    {
-        std::lock_guard<std::mutex> guard(m_running->lock);
-        if (!m_running->hasEnded)
-            return;
-    }
+    // The job has posted its end and tells it in a moment.
+    waitForEnd();
     m_busy = false;
     const std::function<void()> done = std::exchange(m_done, nullptr);
     if (done)
