@@ -316,8 +316,7 @@ void afterRequest(std::function<void()> call)
 
 void serveWindowRequests()
 {
-    if (!onStoreThread() || g_state.transactionDepth > 0 || requestFromWindow() ||
-        g_windowRequestsWaiting.load() == 0)
+    if (!onStoreThread() || g_state.transactionDepth > 0 || requestFromWindow() || g_windowRequestsWaiting.load() == 0)
         return;
     Store& s = *g_store;
     std::unique_lock<std::mutex> lock(s.m);

@@ -140,9 +140,7 @@ void invalidateNoteSearchCache(
 }
 void invalidateUserDataSearchCacheForBook(std::int32_t kind, const cBibleRef& reference, std::int32_t flag)
 {
-    upward([=] {
-        qs::userdata::cacheHandler().invalidateUserDataSearchCacheForBook(kind, reference, flag);
-    });
+    upward([=] { qs::userdata::cacheHandler().invalidateUserDataSearchCacheForBook(kind, reference, flag); });
 }
 void clearColorSearchCache()
 {

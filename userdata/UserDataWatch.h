@@ -26,12 +26,11 @@
 #include <QString>
 #include <QTimer>
 
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-
 
 class UserDataWatch : public QObject {
     Q_OBJECT

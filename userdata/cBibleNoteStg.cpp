@@ -59,8 +59,8 @@ void cBibleNoteStg::deleteNotesThatShowNothing()
 {
     // qs_note_shows_nothing is the connection's from its opening.
     sweepRowsAddedSinceLastSweep("BibleNotes",
-            "UPDATE BibleNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
-            "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
+        "UPDATE BibleNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
+        "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
 }
 
 // Nothing else creates BookNumberOrder, and without it the canonical walk finds nothing. One row per

@@ -81,8 +81,8 @@ void cBookNoteStg::deleteNotesThatShowNothing()
 {
     // qs_note_shows_nothing is the connection's from its opening.
     sweepRowsAddedSinceLastSweep("BookNotes",
-            "UPDATE BookNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
-            "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
+        "UPDATE BookNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
+        "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
 }
 
 void cBookNoteStg::close()

@@ -43,16 +43,14 @@ using namespace qs_sqlite;
 namespace {
 
 // Runs `work` on the store thread (StoreThread.h); false when the request was withdrawn.
-template <class Work>
-bool onStore(Work&& work, bool write = false)
+template <class Work> bool onStore(Work&& work, bool write = false)
 {
     return runOnStore(std::function<void()>(std::forward<Work>(work)), write ? Patience::Write : Patience::Read);
 }
 
 // Runs `work` on the store thread however long the window waits for it: what must not be lost (a
 // share closed, a held transaction ended).
-template <class Work>
-void onStoreAlways(Work&& work)
+template <class Work> void onStoreAlways(Work&& work)
 {
     runOnStore(std::function<void()>(std::forward<Work>(work)), Patience::Always);
 }
@@ -242,8 +240,7 @@ bool cSQLiteDbBase::changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile)
         bool busy = false;
         if (markOnce(mark, lookAtFile, busy))
             return true;
-        if (!busy || !between ||
-            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
+        if (!busy || !between || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
             return false;
         pauseBetweenTries();
     }

@@ -366,8 +366,8 @@ private:
     void closeHere();
     bool execOnStore(const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut,
         std::int64_t* lastRowidOut, bool write);
-    bool execHere(const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut,
-        std::int64_t* lastRowidOut);
+    bool execHere(
+        const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut);
     static bool changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile);
     static void changeSerialHere();
     WriteAnswer writeHere(const std::function<WriteAnswer()>& work, bool report);

@@ -6,7 +6,6 @@
 // a book installed again before the first study is a new book of the autostudy lists.
 
 #include "app/ProgramParts.h"
-#include "support/ReaderConnection.h"
 #include "app/QuillsteadAppController.h"
 #include "app/QuillsteadWindowController.h"
 #include "app/WindowNotice.h"
@@ -46,6 +45,7 @@
 #include "studypane/StudyPaneTabs.h"
 #include "studypane/StudyPaneViewController.h"
 #include "studypane/notes/NoteStore.h"
+#include "support/ReaderConnection.h"
 #include "support/RecordingAlerts.h"
 #include "userdata/cSQLiteDbBase.h"
 
@@ -474,8 +474,7 @@ TEST_F(StudyPaneWindow, ARefusedNoteSaveIsSaidBesideTheTypingAndQuittingOffersIt
     ASSERT_NE(alerts, nullptr);
     alerts->clear();
     // The database refuses every write from here on, as a read-only file or a full disk does.
-    ASSERT_EQ(reader_connection::exec("PRAGMA query_only = ON"),
-        SQLITE_OK);
+    ASSERT_EQ(reader_connection::exec("PRAGMA query_only = ON"), SQLITE_OK);
     const auto writable = qScopeGuard([] {
         reader_connection::exec("PRAGMA query_only = OFF");
         SaveFailureAlerts::reset();

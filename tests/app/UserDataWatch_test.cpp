@@ -67,11 +67,11 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
 
     // What the reader's owner of the watch posts when it is told (QuillsteadAppController).
     const auto post = [&center] {
-        for (const QString& name : {PaneNotifications::qsHighlightsHaveChangedNotification,
-                 PaneNotifications::qsNotesHaveChangedNotification,
-                 StudyPaneNotifications::qsBookmarksHaveChangedNotification,
-                 StudyPaneNotifications::qsCategoriesHaveChangedNotification,
-                 StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification})
+        for (const QString& name :
+            {PaneNotifications::qsHighlightsHaveChangedNotification, PaneNotifications::qsNotesHaveChangedNotification,
+                StudyPaneNotifications::qsBookmarksHaveChangedNotification,
+                StudyPaneNotifications::qsCategoriesHaveChangedNotification,
+                StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification})
             center.postNotificationName(name);
     };
     UserDataWatch watch(QString::fromStdString(file), post);

@@ -5,7 +5,6 @@
 // category after two confirmations.
 
 #include "SubpaneTestSupport.h"
-#include "support/ReaderConnection.h"
 #include "engine/foundation/cMsgBox.h"
 #include "engine/references/cBibleRef.h"
 #include "library/GoToLink.h"
@@ -15,6 +14,7 @@
 #include "studypane/StudyPaneBookPaneHooks.h"
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneRegionContentItemState.h"
+#include "support/ReaderConnection.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
 #include "userdata/cVerseHighlightDoc.h"
@@ -378,8 +378,7 @@ TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
         SQLITE_OK);
     hooks.bookmark(kjv, verse, true, noCategory);
     hooks.bookmark(kjv, verse, true, noCategory);
-    ASSERT_EQ(reader_connection::exec("DROP TRIGGER temp.fullDisk"),
-        SQLITE_OK);
+    ASSERT_EQ(reader_connection::exec("DROP TRIGGER temp.fullDisk"), SQLITE_OK);
     EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
     const QString refused = QStringLiteral("John 3:18 was not bookmarked: your notes database could not be written.");
     EXPECT_EQ(toasts, (QStringList {refused, refused}));

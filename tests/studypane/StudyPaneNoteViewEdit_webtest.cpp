@@ -1125,15 +1125,8 @@ TEST_F(NoteEditor, AChangeFromElsewhereDoesNotThrowAwayUnsavedTyping)
 
 // The shared database connection refuses every write while one lives, as a read-only file does.
 struct ReadOnlyDatabase {
-    ReadOnlyDatabase()
-    {
-        EXPECT_EQ(reader_connection::exec("PRAGMA query_only = ON"),
-            SQLITE_OK);
-    }
-    ~ReadOnlyDatabase()
-    {
-        reader_connection::exec("PRAGMA query_only = OFF");
-    }
+    ReadOnlyDatabase() { EXPECT_EQ(reader_connection::exec("PRAGMA query_only = ON"), SQLITE_OK); }
+    ~ReadOnlyDatabase() { reader_connection::exec("PRAGMA query_only = OFF"); }
 };
 
 TEST_F(NoteEditor, ANoteTheDatabaseRefusesStaysInTheEditorAndIsReportedOnce)

@@ -26,7 +26,8 @@ struct StatementLog {
     }
     void start()
     {
-        cSQLiteDbBase::withHandle([this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &callback, this); });
+        cSQLiteDbBase::withHandle(
+            [this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &callback, this); });
     }
     void stop()
     {

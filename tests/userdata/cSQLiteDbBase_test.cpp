@@ -559,13 +559,13 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadDoesNotWaitBehindAWorkerThatWaitsForTheL
     tried = 0;
     cSQLiteDbBase::withHandle([](sqlite3* handle) {
         sqlite3_trace_v2(
-        handle, SQLITE_TRACE_STMT,
-        [](unsigned, void*, void*, void* sql) {
-            const std::string text = static_cast<const char*>(sql);
-            tried |= text == "BEGIN IMMEDIATE" ? 1 : text == "INSERT INTO T VALUES (2)" ? 2 : 0;
-            return 0;
-        },
-        nullptr);
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void*, void*, void* sql) {
+                const std::string text = static_cast<const char*>(sql);
+                tried |= text == "BEGIN IMMEDIATE" ? 1 : text == "INSERT INTO T VALUES (2)" ? 2 : 0;
+                return 0;
+            },
+            nullptr);
     });
     // The store thread runs one worker's request at a time: the first is in its wait once it has
     // tried its statement, and the other waits behind it.

@@ -316,7 +316,8 @@ struct StatementCounter {
     }
     StatementCounter()
     {
-        cSQLiteDbBase::withHandle([this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &count, this); });
+        cSQLiteDbBase::withHandle(
+            [this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &count, this); });
     }
     ~StatementCounter()
     {

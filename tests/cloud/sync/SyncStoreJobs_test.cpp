@@ -32,8 +32,8 @@ bool readNotes(std::vector<qint64>& serverIds, qint64& watermark)
     bool ok = false;
     cSQLiteDbBase::withHandle([&](sqlite3*) {
         ok = db.exec("SELECT serverid FROM BibleNotes ORDER BY serverid", {}, &ids) &&
-            db.exec("SELECT received FROM SyncReceivedMarks WHERE noun = ?",
-                {static_cast<std::int64_t>(C::BibleNotes)}, &mark);
+            db.exec("SELECT received FROM SyncReceivedMarks WHERE noun = ?", {static_cast<std::int64_t>(C::BibleNotes)},
+                &mark);
     });
     db.close();
     if (!ok)
