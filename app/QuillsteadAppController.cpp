@@ -19,8 +19,6 @@
 #include "app/StoreCommands.h"
 #include "app/Toast.h"
 #include "app/UpdateAvailableWindowController.h"
-#include "app/UserDataRetry.h"
-#include "app/UserDataWatch.h"
 #include "app/ViewCommands.h"
 #include "app/WindowNotice.h"
 #include "app/preferences/AppNotifications.h"
@@ -59,6 +57,7 @@
 #include "platform/FileWriteQueue.h"
 #include "platform/KeyedArchive.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProfileLink.h"
 #include "platform/SaveFailureAlerts.h"
 #include "platform/SettingsRegistry.h"
@@ -67,6 +66,9 @@
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
 #include "studypane/StudyPaneKeptNotes.h"
+#include "studypane/StudyPaneNotifications.h"
+#include "userdata/UserDataRetry.h"
+#include "userdata/UserDataWatch.h"
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QAction>
@@ -350,16 +352,40 @@ void QuillsteadAppController::initializeSharedCode()
     installProgramParts(AppFolders::privateDataDirectory(), m_environment);
     // What another program's lock kept from being read (at the start too) is read once it goes.
     // The notice that another program holds the database leaves with it; a next hold is said again.
-    m_userDataRetry = std::make_unique<UserDataRetry>(
-        m_environment.notifications(), [] { return cBookUserData::install(); },
+    m_userDataRetry = std::make_unique<UserDataRetry>([] { return cBookUserData::install(); },
         [this] {
+            NotificationCenter& center = m_environment.notifications();
+            center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
+            center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
             cSQLiteDbBase::anotherProgramLetGo();
             if (m_problems)
                 m_problems->withdraw(QString::fromLatin1(cSQLiteDbBase::kAnotherProgramNotice));
         });
     // Highlights, notes and bookmarks another program writes show as the reader's own do.
     m_userDataWatch = std::make_unique<UserDataWatch>(
-        m_environment.notifications(), EngineStrings::fromUtf16(cSQLiteDbBase().databasePath()));
+        EngineStrings::fromUtf16(cSQLiteDbBase().databasePath()), [this] { postUserDataChanged(); });
+    // The watch may be missing (some network folders): the reader becoming active looks too.
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_userDataWatch.get(), [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_userDataWatch->lookSoon();
+    });
+}
+
+void QuillsteadAppController::postUserDataChanged()
+{
+    // The kept results of limits on user data were counted from the rows before.
+    userdatasearch::clearColorSearchCache();
+    userdatasearch::clearNoteSearchCache();
+    userdatasearch::clearCategorySearchCache();
+    NotificationCenter& center = m_environment.notifications();
+    center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, m_userDataWatch.get(), {});
+    center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, m_userDataWatch.get(), {});
+    center.postNotificationName(
+        StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, m_userDataWatch.get(), {});
+    center.postNotificationName(StudyPaneNotifications::qsCategoriesHaveChangedNotification, m_userDataWatch.get(), {});
+    center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification, m_userDataWatch.get(), {});
+    center.postNotificationName(
+        LibraryNotifications::DevotionalProgressHasChangedNotification, m_userDataWatch.get(), {});
 }
 
 void QuillsteadAppController::applicationWillTerminate()

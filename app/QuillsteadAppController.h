@@ -64,6 +64,9 @@ public:
     void applicationDidFinishLaunching(const LaunchResets& resets);
     void applicationWillTerminate() override;
     void initializeSharedCode();
+    // Another program's commits were seen (UserDataWatch): every page, sub-pane and search cache that
+    // shows user data is told.
+    void postUserDataChanged();
     // Stores the words of notes kept at the last quit, and says what became of them.
     void storeKeptNotes(bool first);
 

@@ -125,10 +125,16 @@ std::string cSQLiteDbBase::linkProblem(const std::string& path)
 
 bool cSQLiteDbBase::reopenMovedFile()
 {
+    bool reopened = false;
+    runOnStore([&] { reopened = reopenHere(); }, Patience::Always);
+    return reopened;
+}
+
+bool cSQLiteDbBase::reopenHere()
+{
     Connection& c = connection();
-    std::lock_guard<cSQLiteStatementLock> guard(c.statementLock);
-    static thread_local bool reopening = false;
-    if (!c.moved || reopening || c.handle == nullptr || t_transactionDepth > 0 || c.path.isEmpty() ||
+    static bool reopening = false;  // store thread only
+    if (!c.moved || reopening || c.handle == nullptr || storeState().transactionDepth > 0 || c.path.isEmpty() ||
         sqlite3_get_autocommit(c.handle) == 0)
         return false;
     c.moved = false;
@@ -157,13 +163,11 @@ bool cSQLiteDbBase::reopenMovedFile()
     // A file made anew has none of the tables: the stores' tables are made again. The failure that
     // led here stays this thread's last.
     reopening = true;
-    const int lastFailure = t_lastFailure;
-    const bool movedFile = t_movedFile;
+    const FailureRecord failure = failureRecord();
     const std::vector<TableSchema> schemas = c.schemas;
     for (const TableSchema& table : schemas)
-        checkTable(table, false);
-    t_lastFailure = lastFailure;
-    t_movedFile = movedFile;
+        checkTableHere(table, false, nullptr);
+    failureRecord() = failure;
     reopening = false;
     const std::string words = fileThere ? "The file \"" + path +
             "\" was replaced by another file while Quillstead was running (another program or a sync service "
@@ -173,10 +177,9 @@ bool cSQLiteDbBase::reopenMovedFile()
             "\" was moved or deleted while Quillstead was running. Quillstead has made a new, empty one in its "
             "place and saves there from now on. If the file was moved by mistake, quit Quillstead, put it back "
             "and start Quillstead again.";
-    cMsgBox box;
-    box.showDatabaseNotice(
+    say({Said::Kind::Notice,
         cLString16(fileThere ? "Your notes database was replaced while Quillstead was running."
                              : "Your notes database was moved or deleted while Quillstead was running."),
-        cLString16(cLString8(words.c_str())));
+        cLString16(cLString8(words.c_str()))});
     return true;
 }

@@ -49,29 +49,27 @@ using namespace qs_sqlite;
 
 int SQLiteFailure::lastOnThisThread()
 {
-    return t_lastFailure;
+    return failureRecord().last;
 }
 
 void SQLiteFailure::clear()
 {
-    t_lastFailure = 0;
-    t_diskFullSinceClear = false;
-    t_unreadSinceClear = 0;
+    failureRecord() = FailureRecord();
 }
 
 int SQLiteFailure::unreadSinceClear()
 {
-    return t_unreadSinceClear;
+    return failureRecord().unreadSinceClear;
 }
 
 bool SQLiteFailure::diskFullSinceClear()
 {
-    return t_diskFullSinceClear;
+    return failureRecord().diskFullSinceClear;
 }
 
 bool SQLiteFailure::lastWasDiskFull()
 {
-    return t_lastFailure == SQLITE_FULL;
+    return failureRecord().last == SQLITE_FULL;
 }
 
 bool SQLiteFailure::databaseDamaged()
@@ -88,19 +86,32 @@ const char* cSQLiteDbBase::messageForCode(int code)
 
 cLString16 cSQLiteDbBase::composeErrorReport(int code)
 {
+    // SQLite's own words are the connection's, on the store thread; a window whose request is
+    // withdrawn says the report without them.
+    cLString16 text;
+    const std::function<void()> compose = [&] { text = composeHere(code, true); };
+    if (!runOnStore(compose))
+        text = composeHere(code, false);
+    return text;
+}
+
+cLString16 cSQLiteDbBase::composeHere(int code, bool withConnection)
+{
     Connection& c = connection();
-    // The window thread waits for the lock no longer than for a statement; without it the report
-    // goes without SQLite's own words.
-    std::unique_lock<cSQLiteStatementLock> guard;
-    sqlite3* handle = takeStatements(guard) ? c.handle : nullptr;
+    sqlite3* handle = withConnection ? c.handle : nullptr;
     if (code == 0 && handle)
         code = sqlite3_errcode(handle);
     if (code == 0)
         return cLString16();
+    cLString16 path;
+    {
+        std::lock_guard<std::mutex> folder(c.folderLock);
+        path = c.path;
+    }
     cLString8 text("Error ");
     text.formatInt32(code, 10, true);
     text.appendCStr(" accessing database \"");
-    text.append(cLString8(c.path));
+    text.append(cLString8(path));
     text.appendCStr("\"\r\n\r\n");
     text.appendCStr(messageForCode(code));
     const char* sqliteMessage = handle ? sqlite3_errmsg(handle) : nullptr;
@@ -113,30 +124,43 @@ cLString16 cSQLiteDbBase::composeErrorReport(int code)
 
 void cSQLiteDbBase::reportError(int code)
 {
-    if (code == 0 && connectionHandle() != nullptr)
-        code = sqlite3_errcode(connectionHandle());
+    if (!onStoreThread()) {
+        // Composed on the store thread (SQLite's words for the last failure) and said here.
+        const std::function<void()> report = [&] { reportError(code); };
+        if (runOnStore(report))
+            return;
+        if ((code & 0xff) != SQLITE_BUSY && (code & 0xff) != SQLITE_LOCKED) {
+            const cLString16 text = composeHere(code, false);
+            if (!text.isEmpty())
+                sayNow({Said::Kind::Error, cLString16(), text});
+            return;
+        }
+    }
+    Connection& c = connection();
+    if (code == 0 && onStoreThread() && c.handle != nullptr)
+        code = sqlite3_errcode(c.handle);
     if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) {
         // Not the user's disk or file: another program has the database for the moment. A caller that
         // tells the user itself (a note being typed) takes these words as its reason; otherwise they
         // are said once until a write goes through again.
+        cLString16 path;
+        {
+            std::lock_guard<std::mutex> folder(c.folderLock);
+            path = c.path;
+        }
         cLString8 text("Quillstead could not read or save your notes, highlights and bookmarks just now, because "
                        "another program holds the database \"");
-        text.append(cLString8(connection().path));
+        text.append(cLString8(path));
         text.appendCStr("\". Quillstead does not wait for it: a note being typed is kept and saved once the database "
                         "is free, and pages show your notes and highlights again then. A highlight, bookmark or "
                         "other change made meanwhile may need to be made again.");
-        cMsgBox box;
-        if (cDatabaseErrorCapture::isActive())
-            box.showDatabaseError(cLString16(text));
-        else if (!g_busySaid.exchange(true))
-            box.showDatabaseNotice(cLString16(kAnotherProgramNotice), cLString16(text));
+        say({Said::Kind::AnotherProgram, cLString16(kAnotherProgramNotice), cLString16(text)});
         return;
     }
-    const cLString16 text = composeErrorReport(code);
+    const cLString16 text = composeHere(code, true);
     if (text.isEmpty())
         return;
-    cMsgBox box;
-    box.showDatabaseError(text);
+    say({Said::Kind::Error, cLString16(), text});
 }
 
 void cSQLiteDbBase::reportOpenFailure(const cLString16& path, int code)
@@ -145,7 +169,9 @@ void cSQLiteDbBase::reportOpenFailure(const cLString16& path, int code)
         return;
     const cLString8 utf8(path);
     const std::string problem = linkProblem(std::string(utf8.chars(), static_cast<std::size_t>(utf8.length())));
-    if (problem.empty() || connectionHandle() != nullptr) {
+    bool connected = false;
+    withHandle([&](sqlite3* handle) { connected = handle != nullptr; });
+    if (problem.empty() || connected) {
         reportError(code);
         return;
     }

@@ -57,10 +57,10 @@ bool cBibleNoteStg::openOrCreate(const cLString16& path, bool report)
 // stopped in this database, since no note stored since then shows nothing.
 void cBibleNoteStg::deleteNotesThatShowNothing()
 {
-    if (NoteText::registerSqlFunction(connectionHandle()))
-        sweepRowsAddedSinceLastSweep("BibleNotes",
-            "UPDATE BibleNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
-            "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
+    // qs_note_shows_nothing is the connection's from its opening.
+    sweepRowsAddedSinceLastSweep("BibleNotes",
+        "UPDATE BibleNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
+        "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
 }
 
 // Nothing else creates BookNumberOrder, and without it the canonical walk finds nothing. One row per
@@ -181,7 +181,7 @@ bool cBibleNoteStg::liveBibleNoteVerses(std::vector<cBibleNote>& records)
         }
         if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
             break;
-        pauseBetweenPages();
+        letWindowRequestsRun();
     }
     if (!records.empty())
         requestSyncBibleNotes(0);

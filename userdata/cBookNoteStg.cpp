@@ -79,10 +79,10 @@ bool cBookNoteStg::openOrCreate(const cLString16& path, bool report)
 // As cBibleNoteStg::deleteNotesThatShowNothing.
 void cBookNoteStg::deleteNotesThatShowNothing()
 {
-    if (NoteText::registerSqlFunction(connectionHandle()))
-        sweepRowsAddedSinceLastSweep("BookNotes",
-            "UPDATE BookNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
-            "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
+    // qs_note_shows_nothing is the connection's from its opening.
+    sweepRowsAddedSinceLastSweep("BookNotes",
+        "UPDATE BookNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
+        "qs_note_shows_nothing(note) AND recid > ? AND recid <= ?");
 }
 
 void cBookNoteStg::close()

@@ -406,7 +406,7 @@ bool cBookmarkStg::bookmarksInOrder(const cBookmarkSearch& search, std::vector<c
             }
             if (records.size() - before < static_cast<std::size_t>(kWalkPageRows))
                 break;
-            pauseBetweenPages();
+            letWindowRequestsRun();
         }
     } else if (!readRows(kind, sql.chars(), values, records)) {
         // One book's rows, in one statement. Its index has the edition before the section, so the

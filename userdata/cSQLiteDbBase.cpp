@@ -23,32 +23,39 @@ Connection& connection()
     return *instance;
 }
 
-// The last failure of a statement on this thread, and whether one since `clear` was for want of room
-// (SQLiteFailure.h).
-thread_local int t_lastFailure = 0;
-thread_local bool t_diskFullSinceClear = false;
-thread_local int t_unreadSinceClear = 0;
-// The depth of transactions this thread runs, and whether it holds one across calls.
-thread_local int t_transactionDepth = 0;
-thread_local bool t_holdsTransaction = false;
-// The last failure of a statement on this thread was for a file moved under the connection.
-thread_local bool t_movedFile = false;
-
 void noteFailure(int rc, bool movedFile)
 {
-    t_movedFile = movedFile;
-    t_lastFailure = rc & 0xff;
-    if (t_lastFailure == SQLITE_CORRUPT || t_lastFailure == SQLITE_NOTADB)
+    FailureRecord& record = failureRecord();
+    record.movedFile = movedFile;
+    record.last = rc & 0xff;
+    if (record.last == SQLITE_CORRUPT || record.last == SQLITE_NOTADB)
         connection().damaged = true;
-    if (t_lastFailure == SQLITE_FULL)
-        t_diskFullSinceClear = true;
-    if (t_unreadSinceClear == 0 && t_lastFailure != SQLITE_ERROR)
-        t_unreadSinceClear = t_lastFailure;
+    if (record.last == SQLITE_FULL)
+        record.diskFullSinceClear = true;
+    if (record.unreadSinceClear == 0 && record.last != SQLITE_ERROR)
+        record.unreadSinceClear = record.last;
 }
 
 }  // namespace qs_sqlite
 
 using namespace qs_sqlite;
+
+namespace {
+
+// Runs `work` on the store thread (StoreThread.h); false when the request was withdrawn.
+template <class Work> bool onStore(Work&& work, bool write = false)
+{
+    return runOnStore(std::function<void()>(std::forward<Work>(work)), write ? Patience::Write : Patience::Read);
+}
+
+// Runs `work` on the store thread however long the window waits for it: what must not be lost (a
+// share closed, a held transaction ended).
+template <class Work> void onStoreAlways(Work&& work)
+{
+    runOnStore(std::function<void()>(std::forward<Work>(work)), Patience::Always);
+}
+
+}  // namespace
 
 void cSQLValue::bind(sqlite3_stmt* statement, int index) const
 {
@@ -110,6 +117,17 @@ cLString16 cSQLiteDbBase::databasePath() const
 
 bool cSQLiteDbBase::open(const cLString16& path, int* rcOut)
 {
+    bool opened = false;
+    if (!onStore([&] { opened = openHere(path, rcOut); })) {
+        if (rcOut)
+            *rcOut = SQLITE_BUSY;
+        return false;
+    }
+    return opened;
+}
+
+bool cSQLiteDbBase::openHere(const cLString16& path, int* rcOut)
+{
     Connection& c = connection();
     std::lock_guard<std::mutex> guard(c.openCloseLock);
     if (m_opened)
@@ -142,16 +160,16 @@ bool cSQLiteDbBase::open(const cLString16& path, int* rcOut)
     // Another process (a second copy of the reader, a crash-test child) may hold a write lock for a
     // moment; wait for it, as long as the thread may wait.
     sqlite3_busy_handler(handle, &waitForLock, nullptr);
+    // The note stores' sweep asks SQLite whether a note shows anything.
+    NoteText::registerSqlFunction(handle);
+    c.handle = handle;
+    ++c.openings;
+    c.damaged = false;
+    c.dataVersionRead = false;
     {
-        t_takesWithoutBound = true;  // no statement runs on a connection not open yet
-        std::lock_guard<cSQLiteStatementLock> statements(c.statementLock);
-        t_takesWithoutBound = false;
-        c.handle = handle;
-        ++c.openings;
-        c.damaged = false;
-        c.dataVersionRead = false;
+        std::lock_guard<std::mutex> folder(c.folderLock);
+        c.path.assign(path);
     }
-    c.path.assign(path);
     c.openCount = 1;
     m_opened = true;
     startDamageCheck(std::string(utf8.chars(), static_cast<std::size_t>(utf8.length())), c.openings);
@@ -160,6 +178,13 @@ bool cSQLiteDbBase::open(const cLString16& path, int* rcOut)
 
 void cSQLiteDbBase::close()
 {
+    if (!m_opened)
+        return;
+    onStoreAlways([&] { closeHere(); });
+}
+
+void cSQLiteDbBase::closeHere()
+{
     Connection& c = connection();
     std::lock_guard<std::mutex> guard(c.openCloseLock);
     if (!m_opened)
@@ -167,14 +192,14 @@ void cSQLiteDbBase::close()
     m_opened = false;
     if (c.openCount > 0 && --c.openCount == 0) {
         stopDamageCheck();
-        t_takesWithoutBound = true;  // the last share: no store runs statements on it any more
-        std::lock_guard<cSQLiteStatementLock> statements(c.statementLock);
-        t_takesWithoutBound = false;
         sqlite3_finalize(c.dataVersion);
         c.dataVersion = nullptr;
         sqlite3_close(c.handle);
         c.handle = nullptr;
-        c.path.release();
+        {
+            std::lock_guard<std::mutex> folder(c.folderLock);
+            c.path.release();
+        }
         c.moved = false;
         c.schemas.clear();
     }
@@ -182,51 +207,60 @@ void cSQLiteDbBase::close()
 
 sqlite3* cSQLiteDbBase::connectionHandle()
 {
+    if (!onStoreThread() && cUserDataLockHeld::checked()) {
+        std::fprintf(stderr,
+            "Quillstead: the user-data connection's handle is asked for outside the store thread; prepare "
+            "statements inside a request (runInTransaction, withHandle).\n");
+        std::abort();
+    }
     return connection().handle;
 }
 
-cSQLiteStatementLock& cSQLiteDbBase::statementLock()
+void cSQLiteDbBase::withHandle(const std::function<void(sqlite3*)>& work)
 {
-    return connection().statementLock;
+    onStoreAlways([&] { work(connection().handle); });
 }
 
 bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile)
 {
     checkMayWait("PRAGMA data_version");
-    // As exec: a thread other than the window's, outside any transaction and any hold of the statement
-    // lock, waits for another program's lock between tries, without the statement lock.
-    const bool waitOutside =
-        !isWindowThread() && !t_briefWaits && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    bool marked = false;
+    if (!onStore([&] { marked = changeMarkHere(mark, lookAtFile); }))
+        return false;
+    return marked;
+}
+
+bool cSQLiteDbBase::changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile)
+{
+    // As exec: a request that may wait long, outside any transaction, waits for another program's
+    // lock between tries, and the window's requests run meanwhile.
+    const bool between = waitsBetweenTries();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         bool busy = false;
-        if (markOnce(mark, lookAtFile, waitOutside, busy))
+        if (markOnce(mark, lookAtFile, busy))
             return true;
-        if (!busy || !waitOutside ||
-            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
+        if (!busy || !between || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kOutsideWaitStepMs));
+        pauseBetweenTries();
     }
 }
 
-bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool briefly, bool& busy)
+bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool& busy)
 {
     Connection& c = connection();
-    std::unique_lock<cSQLiteStatementLock> guard;
-    if (!takeStatements(guard))
-        return false;
     if (c.handle == nullptr || sqlite3_get_autocommit(c.handle) == 0)
         return false;
     // A look at the file also asks whether the file at the path is still the one open (reads go on in
     // a file moved away until a write meets it): one moved, replaced or put back is opened now, a new
     // opening, so what is shown follows the file at the path.
     int moved = 0;
-    if (lookAtFile && t_transactionDepth == 0 &&
+    if (lookAtFile && storeState().transactionDepth == 0 &&
         (c.moved ||
             (sqlite3_file_control(c.handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0))) {
         c.moved = true;
         cSQLiteDbBase connectionOnly;  // no share of its own: it runs statements on the one connection
-        connectionOnly.reopenMovedFile();
+        connectionOnly.reopenHere();
         if (c.handle == nullptr)
             return false;
     }
@@ -240,9 +274,8 @@ bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool brie
         }
         // The statement starts a read, which is when SQLite looks whether another connection has
         // committed; the file's own version below is only current after that.
-        t_shortWait = briefly;
+        countStatement();
         const int step = sqlite3_step(c.dataVersion);
-        t_shortWait = false;
         const bool read = step == SQLITE_ROW;
         busy = (step & 0xff) == SQLITE_BUSY || (step & 0xff) == SQLITE_LOCKED;
         c.lastDataVersion = read ? sqlite3_column_int64(c.dataVersion, 0) : 0;
@@ -264,23 +297,26 @@ bool cSQLiteDbBase::markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool brie
 std::uint64_t cSQLiteDbBase::changeSerial()
 {
     Connection& c = connection();
-    std::unique_lock<cSQLiteStatementLock> guard;
-    if (!takeStatements(guard))
-        return c.serial;  // counted as a lock failure: the serial moves at the next look
+    onStore([&] { changeSerialHere(); });  // withdrawn: counted as a lock failure, the serial moves next time
+    return c.serial;
+}
+
+void cSQLiteDbBase::changeSerialHere()
+{
+    Connection& c = connection();
     cSQLiteChangeMark now;
     if (c.lockFailed.exchange(false))
         ++c.serial;
-    if (!changeMark(now, true)) {
+    if (!changeMarkHere(now, true)) {
         if (c.handle != nullptr)
             ++c.serial;  // inside a transaction: nothing read now is final
-        return c.serial;
+        return;
     }
     if (!c.serialMarked || !(now == c.serialMark)) {
         ++c.serial;
         c.serialMark = now;
         c.serialMarked = true;
     }
-    return c.serial;
 }
 
 int cSQLiteDbBase::openCount()
@@ -292,7 +328,7 @@ int cSQLiteDbBase::openCount()
 
 namespace {
 
-// Runs the statement text on the open handle (under the statement lock).
+// Runs the statement text on the open handle (on the store thread).
 // `completed` counts the statements of the text that ran to their end. A file known to be damaged is
 // read but not written: a statement that would write fails as the file's damage (SQLITE_CORRUPT).
 int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cSQLRows* rows,
@@ -307,6 +343,7 @@ int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cS
         rc = sqlite3_prepare_v2(handle, tail, -1, &statement, &tail);
         if (rc != SQLITE_OK || statement == nullptr)
             break;  // an error, or only blanks left
+        countStatement();
         if (damaged && !sqlite3_stmt_readonly(statement)) {
             sqlite3_finalize(statement);
             rc = SQLITE_CORRUPT;
@@ -349,50 +386,52 @@ int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cS
 
 }  // namespace
 
-void cSQLiteDbBase::pauseBetweenPages()
-{
-    if (isWindowThread() || cSQLiteStatementLock::heldHere())
-        return;
-    std::this_thread::sleep_for(std::chrono::microseconds(400));
-}
-
 bool cSQLiteDbBase::exec(
     const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut)
 {
+    return execOnStore(sql, values, rows, report, rcOut, lastRowidOut, false);
+}
+
+bool cSQLiteDbBase::execOnStore(const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut,
+    std::int64_t* lastRowidOut, bool write)
+{
     checkMayWait(sql);
+    bool ok = false;
+    if (!onStore([&] { ok = execHere(sql, values, rows, report, rcOut, lastRowidOut); }, write)) {
+        if (rcOut)
+            *rcOut = SQLITE_BUSY;
+        if (report)
+            reportError(SQLITE_BUSY);
+        return false;
+    }
+    return ok;
+}
+
+bool cSQLiteDbBase::execHere(
+    const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut)
+{
     Connection& c = connection();
     int rc = SQLITE_OK;
     bool moved = false;
-    // A thread other than the window's, outside any transaction and any hold of the statement lock,
-    // waits for another program's lock between tries, without the statement lock: the window
-    // thread's statements run meanwhile.
-    const bool waitOutside =
-        !isWindowThread() && !t_briefWaits && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
+    // A request that may wait long, outside any transaction, waits for another program's lock
+    // between tries: the window's requests run meanwhile.
+    const bool between = waitsBetweenTries();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t rowsBefore = rows != nullptr ? rows->size() : 0;
     for (;;) {
         int completed = 0;
         {
-            std::unique_lock<cSQLiteStatementLock> guard;
-            if (!takeStatements(guard)) {
-                rc = SQLITE_BUSY;  // counted as a lock failure already
-                break;
-            }
-            if (c.moved && t_transactionDepth == 0)
-                reopenMovedFile();
+            if (c.moved && storeState().transactionDepth == 0)
+                reopenHere();
             if (c.handle == nullptr) {
                 rc = SQLITE_MISUSE;
             } else if (lockFault()) {
-                // A lock of another program is met as it is: the thread waits as long as it may, then fails.
-                t_shortWait = waitOutside;
+                // A lock of another program is met as it is: the request waits as long as it may, then fails.
                 rc = meetFaultForTests(sql);
                 if (rc == SQLITE_OK)
                     rc = runStatements(c.handle, sql, values, rows, lastRowidOut, completed);
-                t_shortWait = false;
             } else {
-                t_shortWait = waitOutside;
                 rc = runStatements(c.handle, sql, values, rows, lastRowidOut, completed);
-                t_shortWait = false;
                 if (rc != SQLITE_OK && sqlite3_extended_errcode(c.handle) == SQLITE_READONLY_DBMOVED) {
                     // The statement is not run again in the file now at the path: what it was to change
                     // was read from the old one (a row's id, a note's earlier text). It fails; the file at
@@ -401,17 +440,17 @@ bool cSQLiteDbBase::exec(
                     c.moved = true;
                     moved = true;
                     report = false;
-                    if (t_transactionDepth == 0)
-                        reopenMovedFile();
+                    if (storeState().transactionDepth == 0)
+                        reopenHere();
                 }
             }
         }
         const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-        if (busy && waitOutside && completed == 0 &&
+        if (busy && between && completed == 0 &&
             std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kOtherWaitMs)) {
             if (rows)
                 rows->resize(rowsBefore);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kOutsideWaitStepMs));
+            pauseBetweenTries();
             continue;
         }
         if (busy)
@@ -438,81 +477,74 @@ WriteAnswer cSQLiteDbBase::execWrite(
     const char* sql, const cSQLValues& values, bool report, std::int64_t* lastRowidOut, cSQLRows* rows)
 {
     int rc = SQLITE_OK;
-    const cWriteOnThisThread write;
-    exec(sql, values, rows, report, &rc, lastRowidOut);
+    execOnStore(sql, values, rows, report, &rc, lastRowidOut, true);
     return WriteAnswer::ofCode(rc);
 }
 
 WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>& work, bool report)
 {
     checkMayWait("BEGIN IMMEDIATE");
-    Connection& c = connection();
-    const cWriteOnThisThread write;
-    // A thread other than the window's that starts the outermost transaction waits for another
-    // program's lock between tries of its BEGIN, without the statement lock, as exec does: the window
-    // thread's statements run meanwhile.
-    const bool beginOutside =
-        !isWindowThread() && !t_briefWaits && t_transactionDepth == 0 && !cSQLiteStatementLock::heldHere();
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        std::unique_lock<cSQLiteStatementLock> guard;
-        if (!takeStatementLock(guard)) {
-            if (report)
-                reportError(SQLITE_BUSY);
-            return WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY);
-        }
-        bool begun = false;
-        if (beginOutside) {
-            const int rc = beginBriefly();
-            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
-                guard.unlock();
-                if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kOtherWaitMs)) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kOutsideWaitStepMs));
-                    continue;
-                }
-                countLockFailure();
-                noteFailure(rc);
-                if (report)
-                    reportError(rc);
-                return WriteAnswer::ofCode(rc);
-            }
-            // Any other failure is met again, and reported, by the BEGIN of the transaction itself.
-            begun = rc == SQLITE_OK;
-        }
-        const WriteAnswer answer = runTransactionOnce(work, report, begun);
-        if (answer.isWritten())
-            return answer;
-        // A transaction that met a file moved under the connection failed: the file at the path is
-        // opened once it has ended.
-        if (c.moved && t_transactionDepth == 0)
-            reopenMovedFile();
-        return answer;
+    WriteAnswer answer = WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY);
+    if (!onStore([&] { answer = writeHere(work, report); }, true)) {
+        if (report)
+            reportError(SQLITE_BUSY);
+        return WriteAnswer::anotherProgramHoldsIt(SQLITE_BUSY);
     }
+    return answer;
+}
+
+WriteAnswer cSQLiteDbBase::writeHere(const std::function<WriteAnswer()>& work, bool report)
+{
+    Connection& c = connection();
+    // A request that may wait long and starts the outermost transaction waits for another program's
+    // lock between tries of its BEGIN, as exec does: the window's requests run meanwhile.
+    const bool beginBetween = waitsBetweenTries();
+    const auto start = std::chrono::steady_clock::now();
+    bool begun = false;
+    while (beginBetween) {
+        const int rc = beginBriefly();
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kOtherWaitMs)) {
+                pauseBetweenTries();
+                continue;
+            }
+            countLockFailure();
+            noteFailure(rc);
+            if (report)
+                reportError(rc);
+            return WriteAnswer::ofCode(rc);
+        }
+        // Any other failure is met again, and reported, by the BEGIN of the transaction itself.
+        begun = rc == SQLITE_OK;
+        break;
+    }
+    const WriteAnswer answer = runTransactionOnce(work, report, begun);
+    // A transaction that met a file moved under the connection failed: the file at the path is
+    // opened once it has ended.
+    if (!answer.isWritten() && c.moved && storeState().transactionDepth == 0)
+        reopenHere();
+    return answer;
 }
 
 int cSQLiteDbBase::beginBriefly()
 {
     Connection& c = connection();
     if (c.moved)
-        reopenMovedFile();
+        reopenHere();
     if (c.handle == nullptr)
         return SQLITE_MISUSE;
-    t_shortWait = true;
-    int rc = SQLITE_BUSY;
-    rc = meetFaultForTests("BEGIN IMMEDIATE");
+    int rc = meetFaultForTests("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
         int completed = 0;
         rc = runStatements(c.handle, "BEGIN IMMEDIATE", {}, nullptr, nullptr, completed);
     }
-    t_shortWait = false;
     return rc;
 }
 
 WriteAnswer cSQLiteDbBase::runTransactionOnce(const std::function<WriteAnswer()>& work, bool report, bool begun)
 {
-    Connection& c = connection();
-    std::lock_guard<cSQLiteStatementLock> guard(c.statementLock);
-    const bool nested = t_transactionDepth > 0;
+    int& depth = storeState().transactionDepth;
+    const bool nested = depth > 0;
     // A nested one is a savepoint: when it fails, its own changes are undone and the outer
     // transaction goes on without them.
     if (!begun) {
@@ -520,16 +552,16 @@ WriteAnswer cSQLiteDbBase::runTransactionOnce(const std::function<WriteAnswer()>
         if (!begin.isWritten())
             return begin;
     }
-    ++t_transactionDepth;
+    ++depth;
     WriteAnswer answer = WriteAnswer::failed(SQLITE_ERROR);
     try {
         answer = work();
     } catch (...) {
-        --t_transactionDepth;
+        --depth;
         exec(nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
         throw;
     }
-    --t_transactionDepth;
+    --depth;
     if (answer.isWritten())
         answer = execWrite(nested ? "RELEASE nested" : "COMMIT", {}, report);
     if (answer.isWritten()) {
@@ -543,48 +575,64 @@ WriteAnswer cSQLiteDbBase::runTransactionOnce(const std::function<WriteAnswer()>
 
 bool cSQLiteDbBase::beginHeldTransaction(bool report)
 {
-    if (t_holdsTransaction || t_transactionDepth > 0)
-        return false;
-    std::unique_lock<cSQLiteStatementLock> held;
-    if (!takeStatementLock(held)) {
-        if (report)
-            reportError(SQLITE_BUSY);
-        return false;
-    }
-    if (!exec("BEGIN IMMEDIATE", {}, nullptr, report))
-        return false;
-    held.release();  // held until commitHeldTransaction
-    t_holdsTransaction = true;
-    ++t_transactionDepth;
-    return true;
+    // Held for the thread that asks: only its requests run until it ends the transaction (a work of
+    // the store thread's own holds the thread meanwhile anyway).
+    const std::thread::id asking = onStoreThread() ? std::thread::id() : std::this_thread::get_id();
+    bool begun = false;
+    const bool ran = onStore([&] {
+        StoreState& state = storeState();
+        if (state.holdsTransaction || state.transactionDepth > 0)
+            return;
+        if (!execHere("BEGIN IMMEDIATE", {}, nullptr, report, nullptr, nullptr))
+            return;
+        state.holdsTransaction = true;
+        ++state.transactionDepth;
+        holdFor(asking);
+        begun = true;
+    });
+    if (!ran && report)
+        reportError(SQLITE_BUSY);
+    return begun;
 }
 
 bool cSQLiteDbBase::commitHeldTransaction(bool report)
 {
-    if (!t_holdsTransaction)
-        return true;
-    const bool ok = exec("COMMIT", {}, nullptr, report);
-    if (!ok)
-        exec("ROLLBACK");
-    t_holdsTransaction = false;
-    --t_transactionDepth;
-    connection().statementLock.unlock();
+    bool ok = true;
+    onStoreAlways([&] {
+        StoreState& state = storeState();
+        if (!state.holdsTransaction)
+            return;
+        ok = execHere("COMMIT", {}, nullptr, report, nullptr, nullptr);
+        if (!ok)
+            execHere("ROLLBACK", {}, nullptr, false, nullptr, nullptr);
+        state.holdsTransaction = false;
+        --state.transactionDepth;
+        holdFor(std::thread::id());
+    });
     return ok;
 }
 
 void cSQLiteDbBase::rollbackHeldTransaction()
 {
-    if (!t_holdsTransaction)
-        return;
-    exec("ROLLBACK");
-    t_holdsTransaction = false;
-    --t_transactionDepth;
-    connection().statementLock.unlock();
+    onStoreAlways([&] {
+        StoreState& state = storeState();
+        if (!state.holdsTransaction)
+            return;
+        execHere("ROLLBACK", {}, nullptr, false, nullptr, nullptr);
+        state.holdsTransaction = false;
+        --state.transactionDepth;
+        holdFor(std::thread::id());
+    });
 }
 
-void cSQLiteDbBase::setBriefWaitsOnThisThread(bool brief)
+void cSQLiteDbBase::letWindowRequestsRun()
 {
-    t_briefWaits = brief;
+    serveWindowRequests();
+}
+
+void cSQLiteDbBase::postJob(std::function<void()> job)
+{
+    postToStore(std::move(job), Waits::Moment);
 }
 
 bool cSQLiteDbBase::openOnDemand(bool& openedHere)
@@ -770,17 +818,24 @@ bool cSQLiteDbBase::checkTable(const TableSchema& table, bool report, int* rcOut
     int failure = SQLITE_OK;
     int* const rcIn = rcOut != nullptr ? rcOut : &failure;
     *rcIn = SQLITE_OK;
-    // Probe and creation form one step: two threads checking a missing table at once must not both
+    // Probe and creation form one request: two threads checking a missing table at once must not both
     // try to create it (the second would fail with "table already exists").
-    Connection& c = connection();
-    // The window thread takes the lock as it takes it for a statement: a moment at most.
-    std::unique_lock<cSQLiteStatementLock> guard;
-    if (!takeStatementLock(guard)) {
+    bool checked = false;
+    if (!onStore([&] { checked = checkTableHere(table, report, rcIn); })) {
         *rcIn = SQLITE_BUSY;
         if (report)
             reportError(SQLITE_BUSY);
         return false;
     }
+    return checked;
+}
+
+bool cSQLiteDbBase::checkTableHere(const TableSchema& table, bool report, int* rcIn)
+{
+    int failure = SQLITE_OK;
+    if (rcIn == nullptr)
+        rcIn = &failure;
+    Connection& c = connection();
     if (std::none_of(c.schemas.begin(), c.schemas.end(),
             [&](const TableSchema& known) { return std::strcmp(known.name, table.name) == 0; }))
         c.schemas.push_back(table);

@@ -2,9 +2,7 @@
 // share.
 //
 // The connection opens with the first store that opens and closes when the last share is closed;
-// a store's open and close only change the share count once the file is open. Every statement runs
-// under one process-wide statement lock, so two statements never run on the handle at once; opening
-// and closing share a second lock, so the share count and the handle never change under each other.
+// a store's open and close only change the share count once the file is open.
 //
 // Statements keep their SQL texts, but values never go into the text: a statement marks each value
 // with "?" and the caller passes the values, which are bound in order. A text with several statements
@@ -12,43 +10,48 @@
 //
 // Result rows come back as lists of UTF-8 strings, one per result column; NULL becomes "".
 //
-// Threads. Any thread may use a store; all share the one connection and its rules:
-// - Every statement runs under the statement lock (cSQLiteStatementLock, recursive); a transaction
-//   holds it from its BEGIN to its end, so no other thread's statement joins it. Opening and closing
-//   take the open/close lock first and the statement lock inside it, never the other way round. The
-//   lock is handed over in turn, the window thread first: threads running statements back to back
-//   never keep it out.
-// - The window thread (setWindowThread) never waits more than a moment: for another program's lock
-//   it waits a few milliseconds, then its statement fails with SQLITE_BUSY and, for half a second
-//   after, its statements fail at once instead of waiting again; it takes the statement lock itself
-//   with the same short wait (takeStatementLock, and every take inside this class), a little longer
-//   behind a worker that only runs, so a worker that holds it never freezes the window. A write of
-//   the user's (writeInTransaction, execWrite) behind a worker that only runs waits for it up to two
-//   seconds, so it is written rather than refused; the workers keep their transactions to a commit.
-// - Other threads wait up to five seconds for another program's lock. Outside a transaction (its
-//   BEGIN included) and any hold of the statement lock, they wait between tries of their statement
-//   (and of the change mark's read) without the statement lock; inside one they wait holding it.
+// Threads. One thread runs the connection: the store thread, which userdata/ starts at the first
+// request and owns (StoreThread.cpp). Any thread may use a store, and every call that runs SQL (exec,
+// the reads, the transactions, open and close, the change mark) is a request to the store thread
+// that the calling thread waits for; the answer carries back what the caller needs (the rows, the
+// ReadResult or WriteAnswer, the failure SQLiteFailure.h tells, what is to be said to the user, which
+// is said on the calling thread). A call made on the store thread (inside a transaction's work) runs
+// at once. No other thread ever runs a statement on the connection: in debug and test builds one
+// that does stops the program with a message.
+// - Requests run one at a time, the window thread's first. A transaction's work runs on the store
+//   thread whole, so no other request comes between its BEGIN and its end; a transaction held
+//   across calls (beginHeldTransaction) lets only the holding thread's requests run until it ends.
+// - Another program's lock is waited for on the store thread only (SQLite's busy handler), as long
+//   as the request's owner may: a moment for the window thread, up to five seconds for others. A
+//   request that may wait long, outside a transaction, waits between tries of its statement and lets
+//   the window's requests run meanwhile.
+// - The window thread never waits more than a moment: a request of its own that the store thread
+//   has not started within a moment because it waits for another program's lock inside a
+//   transaction (or runs one held for another thread) is withdrawn, never runs, and answers as a
+//   statement that met another program's lock (another program holds the database, could not read);
+//   behind a request that only runs it waits a few tens of milliseconds for a read and up to two
+//   seconds for a write of the user's (writeInTransaction, execWrite).
+// - Work that runs on the store thread (a transaction's work function, a job posted with postJob)
+//   never waits for the window thread, which may be waiting for it.
 // - No user-data lock of a store's own (cUserDataLockHeld: the chapter caches, the sync customer id,
-//   the highlight document's shares) is held while a statement runs that can wait for another
-//   program's lock: such locks guard what is kept in memory only. Debug and test builds stop with a message when a
-//   thread breaks this, or when the window thread takes the statement lock without a bound.
+//   the highlight document's shares) is held while a request runs that can wait for another
+//   program's lock: such locks guard what is kept in memory only. Debug and test builds stop with a
+//   message when a thread breaks this.
 // - A read that failed is not a read that found nothing: the reads answer found, none or could not
-//   read as a value (ReadResult.h), and the change serial moves after a failure for want of the lock, so what was
-//   read meanwhile is read again once the database answers (lockFailures, databaseAnswers).
-// - The thread-local state (the last failure, the transaction depth) is each thread's own.
+//   read as a value (ReadResult.h), and the change serial moves after a failure for want of the lock,
+//   so what was read meanwhile is read again once the database answers (lockFailures,
+//   databaseAnswers).
+// - The next kind of user data is a store derived from this class: its statements are requests like
+//   every other store's, and it keeps no connection, thread or lock of its own.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <variant>
@@ -59,30 +62,6 @@
 #include "userdata/WriteAnswer.h"
 
 class cDBRecord;
-
-// The lock every statement on the shared connection runs under. Recursive: a transaction holds it
-// across its statements. It knows whether the calling thread holds it. It is handed over in turn:
-// threads waiting for it get it in the order they asked, except the window thread, which gets it
-// next (so a worker running statements back to back never keeps the window out).
-class cSQLiteStatementLock {
-public:
-    void lock();
-    void unlock();
-    bool try_lock_for(std::chrono::milliseconds wait);
-    // The calling thread holds it.
-    static bool heldHere();
-
-private:
-    bool take(bool bounded, std::chrono::milliseconds wait);
-
-    std::mutex m_state;
-    std::condition_variable m_turn;
-    std::thread::id m_owner;
-    int m_depth = 0;
-    // The threads waiting, in the order they get it (by ticket).
-    std::deque<std::uint64_t> m_queue;
-    std::uint64_t m_nextTicket = 0;
-};
 
 // The calling thread holds a user-data lock of its own (a store's mutex, named by `name`) while the
 // object lives. No statement that can wait for another program's lock may start meanwhile: in debug
@@ -142,13 +121,9 @@ class cSQLiteDbBase {
 public:
     static constexpr const char* kDatabaseFileName = "Tavrosen Data.db";
     // The rows a walk over a whole table reads per statement: each page starts where the last one
-    // ended (the index or the rowid leads there), so the walk stays linear, and no page holds the
-    // statement lock longer than the window thread waits for it.
+    // ended (the index or the rowid leads there), so the walk stays linear, and no page keeps the
+    // store thread from the window's requests longer than a moment.
     static constexpr int kWalkPageRows = 128;
-    // Between two pages of such a walk, off the window thread: a moment without the statement lock,
-    // long enough for the window thread, which tries for it every fifth of a millisecond, to take it.
-    // Nothing on the window thread or while this thread holds the lock.
-    static void pauseBetweenPages();
 
     cSQLiteDbBase() = default;
     cSQLiteDbBase(const cSQLiteDbBase&) = delete;
@@ -183,18 +158,12 @@ public:
     // or names a database.
     static std::string linkProblem(const std::string& path);
 
-    // The raw handle, for stores that prepare statements themselves (under `statementLock`).
+    // The raw handle, for stores that prepare statements themselves: on the store thread only (inside
+    // a transaction's work); debug and test builds stop with a message elsewhere.
     static sqlite3* connectionHandle();
-    // The lock every statement runs under. A reader may hold it across a check of the change mark and
-    // the reads that follow, so that no write on the connection comes between them. The window
-    // thread takes it with takeStatementLock.
-    static cSQLiteStatementLock& statementLock();
-    // Takes the statement lock into `held`. The window thread waits for it no longer than it waits for
-    // another program's lock (not at all for a moment after such a wait failed); false then, and the
-    // calling thread's last failure is SQLITE_BUSY, as for another program's lock. Other threads
-    // wait as long as it takes.
-    static bool takeStatementLock(std::unique_lock<cSQLiteStatementLock>& held);
-    // The current change mark (one small read of the file's header, under the statement lock). False
+    // Runs `work` with the raw handle (null while no connection is open) as a request of its own.
+    static void withHandle(const std::function<void(sqlite3*)>& work);
+    // The current change mark (one small read of the file's header, a request). False
     // while no connection is open or a transaction is running on it (a transaction's rows are not
     // final until it commits, and a rollback leaves no mark): nothing may be kept then. Without
     // `lookAtFile` the file is not read: other connections' commits count as far as the last read of
@@ -206,20 +175,18 @@ public:
     // connection is open.
     static std::uint64_t changeSerial();
 
-    // The calling thread draws the window: its statements wait only a few milliseconds for another
-    // program's lock (other threads up to five seconds), then fail with SQLITE_BUSY, so the window
-    // never freezes; the serial moves after such a failure, so what was read then is read again.
-    // The calling thread starts without a spell of not waiting.
+    // The calling thread draws the window: its requests wait only a moment for another program's lock
+    // (other threads' up to five seconds), then fail with SQLITE_BUSY, so the window never freezes;
+    // the serial moves after such a failure, so what was read then is read again.
     static void setWindowThread(std::thread::id id = std::this_thread::get_id());
-    // The longest the window thread waited for a lock in one attempt since the last reset (ms, the
-    // waits added up).
+    // The longest the window thread waited for one request to start since the last reset (ms).
     static int longestWindowWaitMs();
     static void resetLongestWindowWait();
-    // How many statements have failed for want of the lock (on any thread) since the process started:
+    // How many requests have failed for want of the lock since the process started:
     // what was read then is owed, and is read again once databaseAnswers.
     static std::uint64_t lockFailures();
-    // Called on the failing thread right after each such failure (it must only note it, without
-    // waiting or touching the database); empty: none.
+    // Called right after each such failure, on the store thread or the thread whose request was
+    // withdrawn (it must only note it, without waiting or touching the database); empty: none.
     static void setLockFailureListener(std::function<void()> listener);
     // Whether the file can be read now (one small read; the calling thread waits as it may). False
     // with no connection open, or inside a transaction.
@@ -229,15 +196,21 @@ public:
     static constexpr const char* kAnotherProgramNotice = "Another program is using your notes database.";
     // The database answers again: the next time another program holds it is said again.
     static void anotherProgramLetGo();
-    // All the window thread's waits for a lock since the last reset, added up (ms).
+    // Whether the notice that another program holds the database is to be said now (once, until it
+    // lets go); asked where the store thread's reports are said.
+    static bool sayAnotherProgramOnce();
+    // The calling thread's request was withdrawn before it ran: noted as a failure for want of the
+    // lock (the store thread's parts call it).
+    static void noteWithdrawnRequest();
+    // All the window thread's waits for its requests since the last reset, added up (ms).
     static int totalWindowWaitMs();
     // For tests: `locked` is asked before each statement run through exec, and when it answers true
-    // the statement meets another program's lock (it waits as its thread may, then fails with
+    // the statement meets another program's lock (it waits as its request may, then fails with
     // SQLITE_BUSY). Empty: no statement is made to fail.
     static void setLockFaultForTests(std::function<bool(const char* sql)> locked);
     // For tests: `fault` is asked before each statement run through exec (and each BEGIN of a
     // transaction) and answers the SQLite code it fails with: SQLITE_BUSY is met as another program's
-    // lock (waited for as the thread may), any other code fails the statement at once without running
+    // lock (waited for as the request may), any other code fails the statement at once without running
     // it; SQLITE_OK runs it. Empty: no statement is made to fail.
     static void setStatementFaultForTests(std::function<int(const char* sql)> fault);
 
@@ -270,16 +243,16 @@ public:
     bool runInTransaction(const std::function<bool()>& work, bool report = false);
     // The same for a write that answers what became of it: `work`'s answer when it is not written
     // (everything rolled back), else the answer of the commit. A BEGIN or commit that fails answers
-    // for its own code; the window thread's short wait for the statement lock answers SQLITE_BUSY.
+    // for its own code; a request of the window thread's withdrawn answers SQLITE_BUSY.
     WriteAnswer writeInTransaction(const std::function<WriteAnswer()>& work, bool report = false);
     // exec for one step of a write: written, or why not.
     WriteAnswer execWrite(const char* sql, const cSQLValues& values = {}, bool report = false,
         std::int64_t* lastRowidOut = nullptr, cSQLRows* rows = nullptr);
 
     // A transaction held open across calls on this thread, for a batch of writes that arrive one by
-    // one (the sync engine's received records): begin opens it, commit ends it. This thread holds the
-    // statement lock meanwhile, so other threads' statements wait; this thread's statements and
-    // runInTransaction calls in between join it. begin answers false when this thread already runs a
+    // one (the sync engine's received records): begin opens it, commit ends it. Only this thread's
+    // requests run meanwhile, so other threads' wait; this thread's statements and runInTransaction
+    // calls in between join it. begin answers false when this thread already runs a
     // transaction or BEGIN fails; commit answers false (everything rolled back) when the commit
     // fails, and true when none is held.
     bool beginHeldTransaction(bool report = false);
@@ -287,13 +260,17 @@ public:
     // Ends the held transaction with everything in it undone (nothing of it stored); nothing when
     // none is held.
     void rollbackHeldTransaction();
-    // The calling thread's statements wait for another program's lock no longer than the window
-    // thread's (a few milliseconds), then fail: for a worker that stands in for the window thread's
-    // own work, whose caller ends and tries again later rather than wait. Other threads' rules stay.
-    static void setBriefWaitsOnThisThread(bool brief);
-    // A write of the window thread's waits for the statement lock: a worker holding a long transaction
-    // commits what it has and lets go, so that the write waits for one commit at most.
-    static bool windowThreadWriteWaits();
+    // A request of the window thread waits for the store thread: work on the store thread that holds
+    // a long transaction commits what it has and lets it run (letWindowRequestsRun), so that the
+    // window waits for one commit at most.
+    static bool windowRequestWaits();
+    // On the store thread outside any transaction: runs the window's requests waiting now.
+    static void letWindowRequestsRun();
+    // Posts `job` to the store thread and returns at once: it runs there after the requests before
+    // it; its statements wait for another program's lock only a moment (it ends and comes again
+    // rather than wait), and the errors it would report to the user are dropped (the caller says
+    // what it needs from the answers). Notices (a file moved away) are said.
+    static void postJob(std::function<void()> job);
 
     // The parts of one statement text, joined.
     static cLString8 sqlOf(std::initializer_list<const char*> parts);
@@ -364,8 +341,7 @@ public:
     bool checkTables(
         const cLString16& path, std::initializer_list<TableSchema> tables, bool report, int* rcOut = nullptr);
     // The same for one table on a share that is already open (the share stays open on failure). The
-    // probe and the creation run as one step under the statement lock, so two threads never both
-    // create the table. A `columnCount` of 0 skips the column check.
+    // probe and the creation run as one request, so two threads never both create the table. A `columnCount` of 0 skips the column check.
     bool checkTable(const TableSchema& table, bool report, int* rcOut = nullptr);
     // Only whether each table exists (codes other than "no such table" reported when asked).
     bool probeTables(const cLString16& path, std::initializer_list<const char*> tables, bool report);
@@ -385,14 +361,27 @@ public:
     bool openOnDemand(bool& openedHere);
 
 private:
-    // Runs `work` in a transaction (or a savepoint of this thread's); `begun`: its BEGIN ran already.
+    // The requests' bodies, on the store thread.
+    bool openHere(const cLString16& path, int* rcOut);
+    void closeHere();
+    bool execOnStore(const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut,
+        std::int64_t* lastRowidOut, bool write);
+    bool execHere(
+        const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut);
+    static bool changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile);
+    static void changeSerialHere();
+    WriteAnswer writeHere(const std::function<WriteAnswer()>& work, bool report);
+    bool checkTableHere(const TableSchema& table, bool report, int* rcIn);
+    bool reopenHere();
+    // The error report for `code`, with SQLite's own words when `withConnection` (store thread).
+    static cLString16 composeHere(int code, bool withConnection);
+    // Runs `work` in a transaction (or a savepoint of the running one); `begun`: its BEGIN ran already.
     WriteAnswer runTransactionOnce(const std::function<WriteAnswer()>& work, bool report, bool begun);
     // BEGIN IMMEDIATE, waiting for another program's lock no longer than the window thread does; the
-    // SQLite result. Under the statement lock.
+    // SQLite result.
     int beginBriefly();
-    // One try of changeMark; `busy` tells that another program's lock stood in the way. `briefly`:
-    // that lock is waited for no longer than the window thread waits for it.
-    static bool markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool briefly, bool& busy);
+    // One try of changeMark; `busy` tells that another program's lock stood in the way.
+    static bool markOnce(cSQLiteChangeMark& mark, bool lookAtFile, bool& busy);
 
     std::atomic<bool> m_opened {false};
 };

@@ -191,7 +191,7 @@ bool cVerseHighlightStg::liveHighlightsOfColors(const cLIntArray* colours, std::
         }
         if (rows.size() < static_cast<std::size_t>(kWalkPageRows))
             break;
-        pauseBetweenPages();
+        letWindowRequestsRun();
     }
     if (!records.empty())
         afterHighlightUnlock(readerFoundRow);

@@ -17,14 +17,15 @@
 //
 // The store work of a received batch (its records applied, the watermark passed and the commit), the
 // storing of acknowledged uploads and the run's bookkeeping (the watermark kept, the history and
-// sync-log rows, the synced-to customer) run on the engine's store worker (SyncStoreWorker): the
-// connection hands on no line, and the engine writes no command, while that work runs, so the protocol's order holds (a batch is
-// applied only after the one before it is committed, and a line after the records is handled, and
-// answered, only once they are stored). What waited for the commit (cache invalidations, "changed"
-// reports) runs on this thread after it. A run that ends waits for the work running; the engine's
-// destruction (the program's quit) abandons it: what is not committed of a batch is undone and comes
-// again. A write of the user's on the window thread that waits for the statement lock has the batch
-// commit what it has applied and go on after the write (cSQLiteDbBase::windowThreadWriteWaits).
+// sync-log rows, the synced-to customer) run as jobs of the user-data store thread (SyncStoreJobs):
+// the connection hands on no line, and the engine writes no command, while that work runs, so the
+// protocol's order holds (a batch is applied only after the one before it is committed, and a line
+// after the records is handled, and answered, only once they are stored). What waited for the commit
+// (cache invalidations, "changed" reports) runs on this thread after it. A run that ends waits for
+// the work running; the engine's destruction (the program's quit) abandons it: what is not committed
+// of a batch is undone and comes again. A request of the window thread that waits for the store
+// thread has the batch commit what it has applied, the request run, and the batch go on after it
+// (cSQLiteDbBase::windowRequestWaits).
 //
 // Threads: main thread.
 #pragma once
@@ -43,7 +44,7 @@
 #include "cloud/sync/SyncConnection.h"
 #include "cloud/sync/SyncLocalData.h"
 #include "cloud/sync/SyncManagerDelegate.h"
-#include "cloud/sync/SyncStoreWorker.h"
+#include "cloud/sync/SyncStoreJobs.h"
 
 namespace qs::cloud {
 
@@ -245,7 +246,7 @@ private:
     qint64 m_acknowledgedNoun = -1;
     // The received records collected for the next batch.
     std::vector<ReceivedRecord> m_batch;
-    SyncStoreWorker m_store;
+    SyncStoreJobs m_store;
     // finishStoreWork waits for the worker: the outcome is only taken, the run goes on as its caller
     // says.
     bool m_finishingStore = false;

@@ -345,10 +345,10 @@ void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vect
             continue;
         }
         receivedUpTo = std::max(receivedUpTo, record.serverId);
-        if (i + 1 < records.size() && cSQLiteDbBase::windowThreadWriteWaits()) {
-            // A write of the user's waits on the window thread for the statement lock: the records
-            // applied so far are stored now, the write goes next, and the rest follow in a
-            // transaction of their own.
+        if (i + 1 < records.size() && cSQLiteDbBase::windowRequestWaits()) {
+            // A request of the window thread waits for the store thread: the records applied so far
+            // are stored now, the window's requests run next, and the rest follow in a transaction
+            // of their own.
             if (!commitApplied()) {
                 outcome.stored = false;
                 outcome.error = storeErrorOf(noun);
@@ -356,6 +356,7 @@ void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vect
             }
             committedModified = outcome.modified;
             committedSections = outcome.bookNoteSections.size();
+            cSQLiteDbBase::letWindowRequestsRun();
             batchOpen = local.beginReceivedBatch();
         }
     }

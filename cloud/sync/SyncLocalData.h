@@ -19,8 +19,8 @@
 // uploads several at a time (storeAcknowledgements), so that a sync costs a commit per batch rather
 // than per record.
 //
-// Threads: one object is used by one thread at a time: the engine's (main) and its store worker's
-// (SyncStoreWorker) each have their own, over the same connection.
+// Threads: one object is used by one thread at a time: the engine's (main) and its store jobs'
+// (SyncStoreJobs) each have their own, over the same connection.
 #pragma once
 
 #include <QString>

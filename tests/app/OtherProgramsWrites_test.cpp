@@ -28,7 +28,8 @@ protected:
     static ::testing::AssertionResult otherProgram(const QString& sql)
     {
         sqlite3* other = nullptr;
-        const QByteArray path = sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main");
+        QByteArray path;
+        cSQLiteDbBase::withHandle([&](sqlite3* reader) { path = sqlite3_db_filename(reader, "main"); });
         if (sqlite3_open(path.constData(), &other) != SQLITE_OK) {
             sqlite3_close(other);
             return ::testing::AssertionFailure() << "the database could not be opened beside the reader";

@@ -2078,9 +2078,12 @@ TEST_F(Shell, ADatabaseThatCannotBeWrittenIsReportedOncePerRun)
 {
     launch();
     ASSERT_NE(dynamic_cast<DatabaseErrorAlerts*>(&cDatabaseErrorReporter::current()), nullptr) << "installed at start";
-    sqlite3* db = cSQLiteDbBase::connectionHandle();
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+    int rc = SQLITE_MISUSE;
+    cSQLiteDbBase::withHandle([&](sqlite3* db) {
+        if (db != nullptr)
+            rc = sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+    });
+    ASSERT_EQ(rc, SQLITE_OK);
     const quint32 key = (43u << 16) | (3u << 8) | 16u;
     EXPECT_FALSE(reader_test::programNotes().save(NoteLocation::bible(key), QStringLiteral("lost?")));
     EXPECT_FALSE(reader_test::programNotes().save(NoteLocation::bible(key), QStringLiteral("again")));
@@ -2088,7 +2091,12 @@ TEST_F(Shell, ADatabaseThatCannotBeWrittenIsReportedOncePerRun)
     EXPECT_TRUE(waitFor([this] { return !noticeSays().isEmpty(); }));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    rc = SQLITE_MISUSE;
+    cSQLiteDbBase::withHandle([&](sqlite3* db) {
+        if (db != nullptr)
+            rc = sqlite3_exec(db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+    });
+    ASSERT_EQ(rc, SQLITE_OK);
     // Said once, beside the window.
     EXPECT_TRUE(s_alerts->shown().isEmpty());
     const QString said = noticeSays();

@@ -45,6 +45,7 @@
 #include "studypane/StudyPaneTabs.h"
 #include "studypane/StudyPaneViewController.h"
 #include "studypane/notes/NoteStore.h"
+#include "support/ReaderConnection.h"
 #include "support/RecordingAlerts.h"
 #include "userdata/cSQLiteDbBase.h"
 
@@ -473,10 +474,9 @@ TEST_F(StudyPaneWindow, ARefusedNoteSaveIsSaidBesideTheTypingAndQuittingOffersIt
     ASSERT_NE(alerts, nullptr);
     alerts->clear();
     // The database refuses every write from here on, as a read-only file or a full disk does.
-    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(reader_connection::exec("PRAGMA query_only = ON"), SQLITE_OK);
     const auto writable = qScopeGuard([] {
-        sqlite3_exec(cSQLiteDbBase::connectionHandle(), "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+        reader_connection::exec("PRAGMA query_only = OFF");
         SaveFailureAlerts::reset();
     });
     window->window()->activateWindow();
@@ -512,7 +512,7 @@ TEST_F(StudyPaneWindow, ARefusedNoteSaveIsSaidBesideTheTypingAndQuittingOffersIt
     alerts->queueAnswer(AlertThirdButtonReturn);  // "Copy"
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     ASSERT_TRUE(reader_test::pressKeys(window, QKeySequence(QStringLiteral("Ctrl+Q"))));
-    sqlite3_exec(cSQLiteDbBase::connectionHandle(), "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+    reader_connection::exec("PRAGMA query_only = OFF");
     EXPECT_FALSE(window->window()->isVisible());
     QStringList messages;
     for (const Alert& a : alerts->shown())
@@ -591,15 +591,18 @@ TEST_F(StudyPaneWindow, ANoteClearedInRichEditIsDeletedAndItsLinkGoesAtOnce)
     EXPECT_FALSE(reader_test::programNotes().exists(NoteLocation::bible(key)))
         << "stored as: " << reader_test::programNotes().read(NoteLocation::bible(key)).text.toStdString();
     {
-        sqlite3_stmt* rows = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(cSQLiteDbBase::connectionHandle(),
-                      "SELECT deleted, note FROM BibleNotes WHERE booknum = 43 AND chapter = 3 AND verse = 16", -1,
-                      &rows, nullptr),
-            SQLITE_OK);
         int live = 0, tombstones = 0;
-        while (sqlite3_step(rows) == SQLITE_ROW)
-            (sqlite3_column_int(rows, 0) != 0 ? tombstones : live) += 1;
-        sqlite3_finalize(rows);
+        int prepared = SQLITE_MISUSE;
+        cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+            sqlite3_stmt* rows = nullptr;
+            prepared = sqlite3_prepare_v2(handle,
+                "SELECT deleted, note FROM BibleNotes WHERE booknum = 43 AND chapter = 3 AND verse = 16", -1, &rows,
+                nullptr);
+            while (prepared == SQLITE_OK && sqlite3_step(rows) == SQLITE_ROW)
+                (sqlite3_column_int(rows, 0) != 0 ? tombstones : live) += 1;
+            sqlite3_finalize(rows);
+        });
+        ASSERT_EQ(prepared, SQLITE_OK);
         EXPECT_EQ(live, 0);
         EXPECT_GE(tombstones, 1);
     }
@@ -953,7 +956,7 @@ TEST_F(StudyPaneWindow, ADatabaseCutInHalfUnderTheReaderIsSaidDamagedInTheNotice
         };
         QFile file(path);
         ASSERT_TRUE(file.resize(file.size() / 2));
-        sqlite3_db_release_memory(cSQLiteDbBase::connectionHandle());
+        cSQLiteDbBase::withHandle([](sqlite3* handle) { sqlite3_db_release_memory(handle); });
     }
     window->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));

@@ -879,7 +879,9 @@ TEST_F(Scenario, ThePageShowsWhatTheDatabaseHoldsAfterANoteIsClearedOrAHighlight
     // Two highlights written through another connection to the database, as another program writes
     // them, while the page shows John 3; then Go To a verse of John 3.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+    QByteArray path;
+    cSQLiteDbBase::withHandle([&](sqlite3* reader) { path = sqlite3_db_filename(reader, "main"); });
+    ASSERT_EQ(sqlite3_open(path.constData(), &other), SQLITE_OK);
     sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     const quint32 john318 = (43u << 16) | (3u << 8) | 18u;
     const quint32 john319 = john318 + 1;

@@ -2,7 +2,7 @@
 // could not be opened at the start are opened, and the pages are told to read the highlights and
 // notes again after a read failed; nothing is said while the database still does not answer. With
 // nothing owed the looks stop (the window thread sleeps); a failed read starts them again.
-#include "app/UserDataRetry.h"
+#include "userdata/UserDataRetry.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -51,8 +51,13 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     // The start meets another program's lock: neither document opens.
     ASSERT_EQ(run("BEGIN EXCLUSIVE"), SQLITE_OK);
     int answered = 0;
-    UserDataRetry retry(
-        center, [] { return cBookUserData::install(); }, [&] { ++answered; });
+    UserDataRetry retry([] { return cBookUserData::install(); },
+        [&] {
+            // What the reader's owner of the retry posts (QuillsteadAppController).
+            center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification);
+            center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
+            ++answered;
+        });
     EXPECT_FALSE(noteDocInstance()->IsOpen());
     EXPECT_TRUE(retry.owed());
     EXPECT_TRUE(retry.looking());

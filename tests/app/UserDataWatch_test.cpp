@@ -4,7 +4,7 @@
 // lock goes, also when the lock outlasted the look's quick retries and the file's change after it
 // met another lock; and against a plain count, random runs of the reader's own commits, another
 // program's commits and asks, a commit landing while a look runs, tell each commit of another once.
-#include "app/UserDataWatch.h"
+#include "userdata/UserDataWatch.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -65,7 +65,16 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
         return told.size() == 5;
     };
 
-    UserDataWatch watch(center, QString::fromStdString(file));
+    // What the reader's owner of the watch posts when it is told (QuillsteadAppController).
+    const auto post = [&center] {
+        for (const QString& name :
+            {PaneNotifications::qsHighlightsHaveChangedNotification, PaneNotifications::qsNotesHaveChangedNotification,
+                StudyPaneNotifications::qsBookmarksHaveChangedNotification,
+                StudyPaneNotifications::qsCategoriesHaveChangedNotification,
+                StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification})
+            center.postNotificationName(name);
+    };
+    UserDataWatch watch(QString::fromStdString(file), post);
     ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; })) << "the first look did not come back";
 
     // The reader's own commits write the file (the watch looks) but tell nothing.
@@ -142,7 +151,7 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     // lets the worker's look begin, then another program or the reader commits, or neither, and asks
     // again: the second ask comes while the first look may still run, and it is that one's business
     // to see a commit the first look read before.
-    UserDataWatch blind(center, QString());
+    UserDataWatch blind(QString(), post);
     ASSERT_TRUE(waitFor([&] { return blind.looksAnswered() >= 1; }));
     QRandomGenerator random(7);
     int othersCommits = 0;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReaderConnection.h"
+
 #include "StudyPaneSampleLibrary.h"
 #include "StudyPaneTestSupport.h"
 #include "app/UserDataWatch.h"
@@ -135,7 +137,7 @@ struct OtherProgramsLock {
     OtherProgramsLock()
     {
         cSQLiteDbBase::setWindowThread();
-        EXPECT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(reader_connection::fileName().c_str(), &other), SQLITE_OK);
         sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
@@ -839,14 +841,19 @@ TEST_F(NoteViews, TheWordsOfANewNoteKeptAtAQuitAreStoredWithTheirTimeOnceTheNote
                     .isEmpty());
     // Stamped with the second of the typing (or the next, the keys' push), not the start's.
     cSQLiteDbBase::setWindowThread();
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(cSQLiteDbBase::connectionHandle(),
-                  "SELECT timestamp FROM BibleNotes WHERE deleted = 0 AND booknum = 43 AND chapter = 3 AND verse = 26",
-                  -1, &st, nullptr),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    const std::string stamped = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
+    std::string stamped;
+    int stepped = SQLITE_MISUSE;
+    cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(handle,
+                "SELECT timestamp FROM BibleNotes WHERE deleted = 0 AND booknum = 43 AND chapter = 3 AND verse = 26",
+                -1, &st, nullptr) == SQLITE_OK)
+            stepped = sqlite3_step(st);
+        if (stepped == SQLITE_ROW)
+            stamped = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    });
+    ASSERT_EQ(stepped, SQLITE_ROW);
     QStringList allowed;
     for (qint64 t = typedAt; t <= typedAt + 1; ++t) {
         cBibleNote r;
@@ -872,7 +879,7 @@ TEST_F(NoteViews, ADatabaseMovedAwayAndPutBackHoldsEachTypedWordOnce)
         ASSERT_TRUE(StudyPaneTest::userNotes().save(kNote, QStringLiteral("alpha")));
         openInEditor(side);
         cSQLiteDbBase::setWindowThread();
-        const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+        const QString file = QString::fromUtf8(reader_connection::fileName().c_str());
         const QString aside = file + QStringLiteral(".aside");
         const QString made = file + QStringLiteral(".made");
         QFile::remove(aside);
@@ -914,7 +921,7 @@ TEST_F(NoteViews, ADatabaseMovedAwayAndPutBackHoldsEachTypedWordOnce)
         openInEditor(side);
     type(sides[0], QStringLiteral(" delta"));
     type(sides[1], QStringLiteral(" epsilon"));
-    const QString file = QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+    const QString file = QString::fromUtf8(reader_connection::fileName().c_str());
     const QString copy = file + QStringLiteral(".copy");
     QFile::remove(copy);
     ASSERT_TRUE(QFile::copy(file, copy));

@@ -15,6 +15,7 @@
 #include "studypane/StudyPaneBookPaneHooks.h"
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneRegionContentItemState.h"
+#include "support/ReaderConnection.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -426,15 +427,12 @@ TEST_F(BookmarksTest, ABookmarkTheDiskRefusesIsSaidAndNotToldAsMade)
     const quint32 verse = key(43, 3, 18);
     const QVariantMap noCategory {{"searchTitle", QStringLiteral("No Category")}, {"categoryID", 0}};
     // Every new bookmark row fails as on a full disk.
-    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(),
-                  "CREATE TEMP TRIGGER fullDisk BEFORE INSERT ON main.BibleBookmarks BEGIN "
-                  "SELECT RAISE(ABORT, 'database or disk is full'); END",
-                  nullptr, nullptr, nullptr),
+    ASSERT_EQ(reader_connection::exec("CREATE TEMP TRIGGER fullDisk BEFORE INSERT ON main.BibleBookmarks BEGIN "
+                                      "SELECT RAISE(ABORT, 'database or disk is full'); END"),
         SQLITE_OK);
     hooks.bookmark(kjv, verse, true, noCategory);
     hooks.bookmark(kjv, verse, true, noCategory);
-    ASSERT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "DROP TRIGGER temp.fullDisk", nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(reader_connection::exec("DROP TRIGGER temp.fullDisk"), SQLITE_OK);
     EXPECT_FALSE(hooks.hasBookmarks(kjv, verse, true));
     const QString refused = QStringLiteral("John 3:18 was not bookmarked: your notes database could not be written.");
     EXPECT_EQ(toasts, (QStringList {refused, refused}));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReaderConnection.h"
+
 #include "StudyPaneSampleLibrary.h"
 #include "StudyPaneTestSupport.h"
 #include "cloud/protocol/SyncTime.h"
@@ -89,7 +91,7 @@ sqlite3* holdTheDatabase()
 {
     cSQLiteDbBase::setWindowThread();
     sqlite3* other = nullptr;
-    if (sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other) != SQLITE_OK ||
+    if (sqlite3_open(reader_connection::fileName().c_str(), &other) != SQLITE_OK ||
         sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(other);
         return nullptr;
@@ -823,7 +825,7 @@ TEST_F(NoteEditor, ANoteDeletedElsewhereComesBackOnlyWhenTheReaderTypesIntoIt)
     ASSERT_TRUE(editor->webViewNeedsFinalSave());
     // Another program deletes it, as sqlite3 would.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(reader_connection::fileName().c_str(), &other), SQLITE_OK);
     sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
     const int rc =
         sqlite3_exec(other, "UPDATE BibleNotes SET deleted = 1 WHERE booknum = 43 AND chapter = 3 AND verse = 16",
@@ -868,7 +870,7 @@ TEST_F(NoteEditor, WordsTypedAfterADeletionElsewhereAreStoredAndANoteBroughtBack
     const NoteLocation john316 = NoteLocation::bible(kJohn316);
     const auto otherProgram = [](const char* sql) {
         sqlite3* other = nullptr;
-        EXPECT_EQ(sqlite3_open(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(reader_connection::fileName().c_str(), &other), SQLITE_OK);
         sqlite3_busy_timeout(other, 10000);  // waits out the reader's look for damage
         const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -1123,15 +1125,8 @@ TEST_F(NoteEditor, AChangeFromElsewhereDoesNotThrowAwayUnsavedTyping)
 
 // The shared database connection refuses every write while one lives, as a read-only file does.
 struct ReadOnlyDatabase {
-    ReadOnlyDatabase()
-    {
-        EXPECT_EQ(sqlite3_exec(cSQLiteDbBase::connectionHandle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-    }
-    ~ReadOnlyDatabase()
-    {
-        sqlite3_exec(cSQLiteDbBase::connectionHandle(), "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
-    }
+    ReadOnlyDatabase() { EXPECT_EQ(reader_connection::exec("PRAGMA query_only = ON"), SQLITE_OK); }
+    ~ReadOnlyDatabase() { reader_connection::exec("PRAGMA query_only = OFF"); }
 };
 
 TEST_F(NoteEditor, ANoteTheDatabaseRefusesStaysInTheEditorAndIsReportedOnce)

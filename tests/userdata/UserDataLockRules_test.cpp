@@ -28,18 +28,25 @@ long long msSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The statements of one thread, seen as they start (sqlite3_trace_v2).
+// The statements that hold a text, seen as they start (sqlite3_trace_v2, on the store thread).
 struct StatementsOf {
-    std::thread::id thread;
     const char* containing;
     std::atomic<int> started {0};
     static int seen(unsigned, void* self, void*, void* sql)
     {
         auto* watch = static_cast<StatementsOf*>(self);
-        if (std::this_thread::get_id() == watch->thread &&
-            std::strstr(static_cast<const char*>(sql), watch->containing) != nullptr)
+        if (std::strstr(static_cast<const char*>(sql), watch->containing) != nullptr)
             ++watch->started;
         return 0;
+    }
+    void watch()
+    {
+        cSQLiteDbBase::withHandle(
+            [this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &StatementsOf::seen, this); });
+    }
+    static void stop()
+    {
+        cSQLiteDbBase::withHandle([](sqlite3* handle) { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
     }
 };
 
@@ -77,7 +84,7 @@ protected:
         ASSERT_EQ(sqlite3_exec(m_other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     void letGo() { ASSERT_EQ(sqlite3_exec(m_other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK); }
-    // What every store's opening does: its table checked, under the statement lock.
+    // What every store's opening does: its table checked, in one request.
     static void checkATable()
     {
         cSQLiteDbBase store;
@@ -99,10 +106,9 @@ TEST_F(WindowThreadBesideWorkers, APageIsDrawnWhileAWorkersHighlightWalkWaitsFor
     holdFromAnotherProgram();
     StatementsOf walk;
     walk.containing = "FROM VerseHighlights";
-    sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), SQLITE_TRACE_STMT, &StatementsOf::seen, &walk);
+    walk.watch();
     std::atomic<int> walked {-1};
     std::thread worker([&] {
-        walk.thread = std::this_thread::get_id();
         cLIntArray yellow;
         yellow.add(2);
         cVerseHighlightRecord record;
@@ -130,7 +136,7 @@ TEST_F(WindowThreadBesideWorkers, APageIsDrawnWhileAWorkersHighlightWalkWaitsFor
     // Once the other program lets go, the worker's walk goes through whole.
     letGo();
     worker.join();
-    sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), 0, nullptr, nullptr);
+    StatementsOf::stop();
     EXPECT_EQ(walked.load(), 100);
 }
 
@@ -142,10 +148,9 @@ TEST_F(WindowThreadBesideWorkers, AStoreOpensOnTheWindowWhileAWorkersChangeMarkW
     holdFromAnotherProgram();
     StatementsOf look;
     look.containing = "data_version";
-    sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), SQLITE_TRACE_STMT, &StatementsOf::seen, &look);
+    look.watch();
     std::atomic<int> answered {-1};
     std::thread worker([&] {
-        look.thread = std::this_thread::get_id();
         cSQLiteChangeMark mark;
         answered = cSQLiteDbBase::changeMark(mark, true) ? 1 : 0;
     });
@@ -162,7 +167,7 @@ TEST_F(WindowThreadBesideWorkers, AStoreOpensOnTheWindowWhileAWorkersChangeMarkW
     EXPECT_LT(answered.load(), 0) << "the worker did not wait for the other program";
     letGo();
     worker.join();
-    sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), 0, nullptr, nullptr);
+    StatementsOf::stop();
     EXPECT_EQ(answered.load(), 1) << "the worker's look answers once the other program lets go";
 }
 
@@ -284,7 +289,7 @@ TEST_F(WindowThreadBesideWorkers, AWorkerGoesOnBesideAWindowThreadThatReadsWitho
     EXPECT_EQ(failed, 0) << "window reads failed beside the worker";
 }
 
-// A worker of the reader's holds the statement lock for longer than the window waits for a read (a long
+// A worker's request keeps the store thread for longer than the window waits for a read (a long
 // commit). The window's read is refused as before, but a write the user makes waits for the worker and
 // is written. Behind a worker that waits for another program's lock the write is refused at once.
 TEST_F(WindowThreadBesideWorkers, AWindowWriteWaitsForAWorkerThatRunsButNotForAnotherProgram)
@@ -303,15 +308,17 @@ TEST_F(WindowThreadBesideWorkers, AWindowWriteWaitsForAWorkerThatRunsButNotForAn
     std::atomic<bool> letGoNow {false};
     const auto holdTheLock = [&](bool waitForAnotherProgram) {
         return std::thread([&, waitForAnotherProgram] {
-            std::unique_lock<cSQLiteStatementLock> held(cSQLiteDbBase::statementLock());
-            holding = true;
-            if (waitForAnotherProgram) {
-                cSQLRows rows;
-                m_raw.exec("SELECT COUNT(*) FROM VerseHighlights", {}, &rows);  // waits inside SQLite
-            } else {
-                while (!letGoNow.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            // One request of the worker's that keeps the store thread.
+            cSQLiteDbBase::withHandle([&](sqlite3*) {
+                holding = true;
+                if (waitForAnotherProgram) {
+                    cSQLRows rows;
+                    m_raw.exec("SELECT COUNT(*) FROM VerseHighlights", {}, &rows);  // waits inside SQLite
+                } else {
+                    while (!letGoNow.load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
         });
     };
 
@@ -349,8 +356,9 @@ TEST_F(WindowThreadBesideWorkers, AWindowWriteWaitsForAWorkerThatRunsButNotForAn
 }
 
 // The rule is code: a thread that holds a store's own lock and starts a statement that can wait for
-// another program's lock stops, naming the lock; so does the window thread taking the statement lock
-// without a bound. The window's own statements wait a moment only and may run under a store's lock.
+// another program's lock stops, naming the lock; so does a thread that asks for the connection's
+// handle outside the store thread. The window's own statements wait a moment only and may run under a
+// store's lock.
 TEST(UserDataLockRules, AStatementThatCanWaitUnderAStoreLockStopsTheProgram)
 {
     if (!cUserDataLockHeld::checked())
@@ -384,9 +392,9 @@ TEST(UserDataLockRules, AStatementThatCanWaitUnderAStoreLockStopsTheProgram)
     EXPECT_DEATH(
         {
             cSQLiteDbBase::setWindowThread();
-            const std::lock_guard<cSQLiteStatementLock> guard(cSQLiteDbBase::statementLock());
+            sqlite3_exec(cSQLiteDbBase::connectionHandle(), "SELECT x FROM T", nullptr, nullptr, nullptr);
         },
-        "the window thread takes the user-data statement lock without a bound");
+        "handle is asked for outside the store thread");
     // Let go first, then the statement: nothing stops.
     {
         const cUserDataLockHeld held("a test store's cache");
@@ -396,8 +404,6 @@ TEST(UserDataLockRules, AStatementThatCanWaitUnderAStoreLockStopsTheProgram)
     {
         const cUserDataLockHeld held("a test store's cache");
         EXPECT_TRUE(db.exec("SELECT x FROM T"));
-        std::unique_lock<cSQLiteStatementLock> guard;
-        EXPECT_TRUE(cSQLiteDbBase::takeStatementLock(guard));
     }
     cSQLiteDbBase::setWindowThread(std::thread::id());
     db.close();

@@ -24,8 +24,15 @@ struct StatementLog {
         static_cast<StatementLog*>(self)->statements.emplace_back(static_cast<const char*>(sql));
         return 0;
     }
-    void start() { sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), SQLITE_TRACE_STMT, &callback, this); }
-    void stop() { sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), 0, nullptr, nullptr); }
+    void start()
+    {
+        cSQLiteDbBase::withHandle(
+            [this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &callback, this); });
+    }
+    void stop()
+    {
+        cSQLiteDbBase::withHandle([](sqlite3* handle) { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    }
 };
 
 class BookNoteStgTest : public StoreTest<cBookNoteStg> {

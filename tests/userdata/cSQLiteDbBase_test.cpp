@@ -18,6 +18,14 @@
 
 namespace {
 
+// The connection's handle as the store thread has it now (null while none is open).
+sqlite3* handleNow()
+{
+    sqlite3* now = nullptr;
+    cSQLiteDbBase::withHandle([&](sqlite3* handle) { now = handle; });
+    return now;
+}
+
 using namespace qs::userdata::testsupport;
 
 class SQLiteDbBaseTest : public UserDataTest {
@@ -87,7 +95,7 @@ TEST_F(SQLiteDbBaseTest, SharesOneConnectionAndClosesWithTheLastShare)
         ASSERT_TRUE(a.open(a.databasePath(), &rc));
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(cSQLiteDbBase::openCount(), 1);
-        sqlite3* handle = cSQLiteDbBase::connectionHandle();
+        sqlite3* handle = handleNow();
         ASSERT_NE(handle, nullptr);
 
         cSQLiteDbBase b;
@@ -96,7 +104,7 @@ TEST_F(SQLiteDbBaseTest, SharesOneConnectionAndClosesWithTheLastShare)
         ASSERT_TRUE(b.open(cLString16("/nonexistent/elsewhere.db"), &rc));
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(cSQLiteDbBase::openCount(), 2);
-        EXPECT_EQ(cSQLiteDbBase::connectionHandle(), handle);
+        EXPECT_EQ(handleNow(), handle);
         rc = -5;
         EXPECT_TRUE(b.open(b.databasePath(), &rc));  // already open: nothing changes
         EXPECT_EQ(rc, -5);
@@ -109,7 +117,7 @@ TEST_F(SQLiteDbBaseTest, SharesOneConnectionAndClosesWithTheLastShare)
         EXPECT_EQ(cSQLiteDbBase::openCount(), 1);
     }  // a's destructor closes the last share
     EXPECT_EQ(cSQLiteDbBase::openCount(), 0);
-    EXPECT_EQ(cSQLiteDbBase::connectionHandle(), nullptr);
+    EXPECT_EQ(handleNow(), nullptr);
 }
 
 TEST_F(SQLiteDbBaseTest, FailedFirstOpenLeavesNoHandle)
@@ -119,7 +127,7 @@ TEST_F(SQLiteDbBaseTest, FailedFirstOpenLeavesNoHandle)
     EXPECT_FALSE(db.open(cLString16("/nonexistent-folder/x/y.db"), &rc));
     EXPECT_EQ(rc, SQLITE_CANTOPEN);
     EXPECT_EQ(cSQLiteDbBase::openCount(), 0);
-    EXPECT_EQ(cSQLiteDbBase::connectionHandle(), nullptr);
+    EXPECT_EQ(handleNow(), nullptr);
     EXPECT_FALSE(db.isOpen());
 }
 
@@ -527,7 +535,8 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadWaitsOnlyAMomentWhileAnotherProgramHolds
 }
 
 // The reader's own worker threads wait for another program's lock too: one for its transaction's
-// start, another for its statement, each between tries without the statement lock. The window
+// start, another for its statement, each between tries on the store thread, which runs the window's
+// requests meanwhile. The window
 // thread's own statements, transactions and change serials come back within a moment whatever they
 // hold (failing as for a lock), and the workers' writes land once the lock goes.
 TEST_F(SQLiteDbBaseTest, TheWindowThreadDoesNotWaitBehindAWorkerThatWaitsForTheLock)
@@ -548,17 +557,21 @@ TEST_F(SQLiteDbBaseTest, TheWindowThreadDoesNotWaitBehindAWorkerThatWaitsForTheL
     // Both workers are in their waits once each has tried its first statement.
     static std::atomic<int> tried;
     tried = 0;
-    sqlite3_trace_v2(
-        cSQLiteDbBase::connectionHandle(), SQLITE_TRACE_STMT,
-        [](unsigned, void*, void*, void* sql) {
-            const std::string text = static_cast<const char*>(sql);
-            tried |= text == "BEGIN IMMEDIATE" ? 1 : text == "INSERT INTO T VALUES (2)" ? 2 : 0;
-            return 0;
-        },
-        nullptr);
-    while (tried.load() != 3)
+    cSQLiteDbBase::withHandle([](sqlite3* handle) {
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void*, void*, void* sql) {
+                const std::string text = static_cast<const char*>(sql);
+                tried |= text == "BEGIN IMMEDIATE" ? 1 : text == "INSERT INTO T VALUES (2)" ? 2 : 0;
+                return 0;
+            },
+            nullptr);
+    });
+    // The store thread runs one worker's request at a time: the first is in its wait once it has
+    // tried its statement, and the other waits behind it.
+    while (tried.load() == 0)
         std::this_thread::yield();
-    sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), 0, nullptr, nullptr);
+    cSQLiteDbBase::withHandle([](sqlite3* handle) { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
 
     const auto start = std::chrono::steady_clock::now();
     int failed = 0;

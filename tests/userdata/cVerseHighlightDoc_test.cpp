@@ -314,8 +314,15 @@ struct StatementCounter {
         counter->notes += std::strstr(text, "FROM BibleNotes") != nullptr;
         return 0;
     }
-    StatementCounter() { sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), SQLITE_TRACE_STMT, &count, this); }
-    ~StatementCounter() { sqlite3_trace_v2(cSQLiteDbBase::connectionHandle(), 0, nullptr, nullptr); }
+    StatementCounter()
+    {
+        cSQLiteDbBase::withHandle(
+            [this](sqlite3* handle) { sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &count, this); });
+    }
+    ~StatementCounter()
+    {
+        cSQLiteDbBase::withHandle([](sqlite3* handle) { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    }
 };
 
 // What the renderer asks of every verse of a page, read through the chapter caches, must be what the

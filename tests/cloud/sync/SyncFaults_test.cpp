@@ -255,14 +255,20 @@ TEST(SyncFaults, AFullDiskIsSaidAndTheNextSyncRecovers)
     // The database may not grow past its size now: SQLite answers as on a full disk.
     SyncLocalData held;
     ASSERT_TRUE(held.open());
-    sqlite3* handle = cSQLiteDbBase::connectionHandle();
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(handle, "PRAGMA page_count", -1, &statement, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    const int pages = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    const QByteArray limit = "PRAGMA max_page_count = " + QByteArray::number(pages + 1);
-    ASSERT_EQ(sqlite3_exec(handle, limit.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    int limited = SQLITE_MISUSE;
+    cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "PRAGMA page_count", -1, &statement, nullptr) != SQLITE_OK ||
+            sqlite3_step(statement) != SQLITE_ROW) {
+            sqlite3_finalize(statement);
+            return;
+        }
+        const int pages = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        const QByteArray limit = "PRAGMA max_page_count = " + QByteArray::number(pages + 1);
+        limited = sqlite3_exec(handle, limit.constData(), nullptr, nullptr, nullptr);
+    });
+    ASSERT_EQ(limited, SQLITE_OK);
 
     RecordingDelegate delegate;
     delegate.device = QStringLiteral("device-b");
@@ -277,7 +283,11 @@ TEST(SyncFaults, AFullDiskIsSaidAndTheNextSyncRecovers)
                 "Cloud Sync could not save your Bible notes: the disk is full. Free some space on it, then sync "
                 "again.")}));
         // Room again: the user's next sync stores every note.
-        ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+        int widened = SQLITE_MISUSE;
+        cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+            widened = sqlite3_exec(handle, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr);
+        });
+        ASSERT_EQ(widened, SQLITE_OK);
         delegate.errors.clear();
         engine.syncAll(true);
         Reader::waitIdle(engine, 30000);

@@ -317,13 +317,15 @@ QJsonArray userAskedScript(const QJsonArray& bibleNoteEntries)
 void countCommits(SyncManager& engine, int* commits)
 {
     ASSERT_TRUE(engine.localData().open());
-    sqlite3_commit_hook(
-        cSQLiteDbBase::connectionHandle(),
-        [](void* counter) {
-            ++*static_cast<int*>(counter);
-            return 0;
-        },
-        commits);
+    cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+        sqlite3_commit_hook(
+            handle,
+            [](void* counter) {
+                ++*static_cast<int*>(counter);
+                return 0;
+            },
+            commits);
+    });
 }
 
 }  // namespace

@@ -531,16 +531,18 @@ TEST_F(SearchRunTest, AJournalSearchKeepsItsHitsInOneCommit)
     o.searchID = 9;
     o.searchtag = 1;
     int commits = 0;
-    sqlite3_commit_hook(
-        cSQLiteDbBase::connectionHandle(),
-        [](void* count) {
-            ++*static_cast<int*>(count);
-            return 0;
-        },
-        &commits);
+    cSQLiteDbBase::withHandle([&](sqlite3* handle) {
+        sqlite3_commit_hook(
+            handle,
+            [](void* count) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &commits);
+    });
     const std::unique_ptr<BitVector> hits =
         searchrun::searchResults(SearchSpecification(u"supplication"), *journal, o, 9);
-    sqlite3_commit_hook(cSQLiteDbBase::connectionHandle(), nullptr, nullptr);
+    cSQLiteDbBase::withHandle([](sqlite3* handle) { sqlite3_commit_hook(handle, nullptr, nullptr); });
     ASSERT_NE(hits, nullptr);
     EXPECT_EQ(hits->count(true), praying.size());
     EXPECT_EQ(commits, 1);

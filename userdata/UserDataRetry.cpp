@@ -1,12 +1,9 @@
-#include "app/UserDataRetry.h"
+#include "userdata/UserDataRetry.h"
 
-#include "panes/layout/PaneNotifications.h"
-#include "platform/NotificationCenter.h"
 #include "userdata/cSQLiteDbBase.h"
 
-UserDataRetry::UserDataRetry(
-    NotificationCenter& center, std::function<bool()> openDocuments, std::function<void()> answered, QObject* parent)
-    : QObject(parent), m_center(center), m_openDocuments(std::move(openDocuments)), m_answered(std::move(answered))
+UserDataRetry::UserDataRetry(std::function<bool()> openDocuments, std::function<void()> answered, QObject* parent)
+    : QObject(parent), m_openDocuments(std::move(openDocuments)), m_answered(std::move(answered))
 {
     m_documentsOpen = m_openDocuments == nullptr || m_openDocuments();
     m_timer.setInterval(kIntervalMs);
@@ -55,8 +52,6 @@ bool UserDataRetry::look()
     // this queues a wake, which starts the looks again.
     m_seenFailures = cSQLiteDbBase::lockFailures();
     m_timer.stop();
-    m_center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
-    m_center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
     if (m_answered)
         m_answered();
     return true;

@@ -1,6 +1,6 @@
-// The sync engine's store work on its worker thread: the window thread reads beside it and sees whole
-// batches only, and a quit in the middle of a batch undoes that batch whole, so that it comes again
-// and is stored once.
+// The sync engine's store work as jobs of the store thread: the window thread reads beside it and sees
+// whole batches only, a write of the user's goes between two parts of a batch, and a quit in the middle
+// of a batch undoes that batch whole, so that it comes again and is stored once.
 #include "SyncHarness.h"
 
 #include <QJsonDocument>
@@ -20,22 +20,21 @@ namespace {
 
 constexpr qint64 kFirstServerId = 1000;  // stallAfterNotesScript's first record
 
-// The server ids of the Bible notes stored and the notes' watermark, read in one hold of the statement
-// lock (so no batch commits between the two reads). False when the database could not be read.
+// The server ids of the Bible notes stored and the notes' watermark, read in one request (so no batch
+// commits between the two reads). False when the database could not be read.
 bool readNotes(std::vector<qint64>& serverIds, qint64& watermark)
 {
     cSQLiteDbBase db;
     if (!db.open(db.databasePath()))
         return false;
-    std::unique_lock<cSQLiteStatementLock> held;
-    bool ok = cSQLiteDbBase::takeStatementLock(held);
     cSQLRows ids;
     cSQLRows mark;
-    ok = ok && db.exec("SELECT serverid FROM BibleNotes ORDER BY serverid", {}, &ids) &&
-        db.exec(
-            "SELECT received FROM SyncReceivedMarks WHERE noun = ?", {static_cast<std::int64_t>(C::BibleNotes)}, &mark);
-    if (held)
-        held.unlock();
+    bool ok = false;
+    cSQLiteDbBase::withHandle([&](sqlite3*) {
+        ok = db.exec("SELECT serverid FROM BibleNotes ORDER BY serverid", {}, &ids) &&
+            db.exec("SELECT received FROM SyncReceivedMarks WHERE noun = ?", {static_cast<std::int64_t>(C::BibleNotes)},
+                &mark);
+    });
     db.close();
     if (!ok)
         return false;
@@ -77,7 +76,7 @@ void startNotesSync(SyncManager& engine, RecordingDelegate& delegate, const stan
     engine.conditionallyStartSync(true);
 }
 
-// Runs the window thread's loop until the worker is inside a batch, 20 s at most.
+// Runs the window thread's loop until the sync is inside a batch, 20 s at most.
 bool waitUntilInBatch(const QElapsedTimer& clock, const std::atomic<bool>& inBatch)
 {
     while (clock.elapsed() < 20000 && !inBatch)
@@ -85,13 +84,12 @@ bool waitUntilInBatch(const QElapsedTimer& clock, const std::atomic<bool>& inBat
     return inBatch;
 }
 
-// Bible notes inserted by the sync worker (not the window thread), counted as they start.
-std::function<bool(const char*)> countWorkerInserts(
-    std::thread::id window, std::atomic<int>& inserts, int slowFrom, std::atomic<bool>& slowReached, int slowMs)
+// Bible notes inserted by the sync's jobs, counted as they start (the window inserts none).
+std::function<bool(const char*)> countSyncInserts(
+    std::atomic<int>& inserts, int slowFrom, std::atomic<bool>& slowReached, int slowMs)
 {
-    return [window, &inserts, slowFrom, &slowReached, slowMs](const char* sql) {
-        if (std::this_thread::get_id() != window && std::strncmp(sql, "INSERT INTO BibleNotes", 22) == 0 &&
-            ++inserts >= slowFrom) {
+    return [&inserts, slowFrom, &slowReached, slowMs](const char* sql) {
+        if (std::strncmp(sql, "INSERT INTO BibleNotes", 22) == 0 && ++inserts >= slowFrom) {
             slowReached = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
         }
@@ -99,7 +97,7 @@ std::function<bool(const char*)> countWorkerInserts(
     };
 }
 
-TEST(SyncStoreWorker, AQuitInTheMiddleOfABatchOnTheWorkerThreadUndoesItWholeAndItComesAgainOnce)
+TEST(SyncStoreJobs, AQuitInTheMiddleOfABatchOnTheStoreThreadUndoesItWholeAndItComesAgainOnce)
 {
     standin_test::Server server;
     ASSERT_TRUE(server.running());
@@ -109,8 +107,8 @@ TEST(SyncStoreWorker, AQuitInTheMiddleOfABatchOnTheWorkerThreadUndoesItWholeAndI
     b.activate();
     std::atomic<int> inserts {0};
     std::atomic<bool> inBatch {false};
-    // The worker slows down from the 300th record on, so the quit comes while a batch is applied.
-    cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 300, inBatch, 20));
+    // The sync slows down from the 300th record on, so the quit comes while a batch is applied.
+    cSQLiteDbBase::setLockFaultForTests(countSyncInserts(inserts, 300, inBatch, 20));
     {
         RecordingDelegate delegate;
         SyncManager engine;
@@ -119,7 +117,7 @@ TEST(SyncStoreWorker, AQuitInTheMiddleOfABatchOnTheWorkerThreadUndoesItWholeAndI
         clock.start();
         ASSERT_TRUE(waitUntilInBatch(clock, inBatch));
         ASSERT_EQ(engine.goal(), SyncManager::Syncing);
-        // The quit: the engine goes while its worker is inside the batch.
+        // The quit: the engine goes while its job is inside the batch.
     }
     cSQLiteDbBase::setLockFaultForTests(nullptr);
     std::vector<qint64> stored;
@@ -144,9 +142,10 @@ TEST(SyncStoreWorker, AQuitInTheMiddleOfABatchOnTheWorkerThreadUndoesItWholeAndI
     EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
 }
 
-// The window thread keeps turning and reading while the worker applies the batches of a sync down: its
-// reads answer between (and beside) the batches and see each batch whole or not at all.
-TEST(SyncStoreWorker, TheWindowThreadReadsWholeBatchesWhileTheWorkerAppliesThem)
+// The window thread keeps turning and reading while the store thread applies the batches of a sync
+// down: its reads answer between the batches (and between two parts of one) and see each part whole
+// or not at all.
+TEST(SyncStoreJobs, TheWindowThreadReadsWholeBatchesWhileTheStoreThreadAppliesThem)
 {
     standin_test::Server server;
     ASSERT_TRUE(server.running());
@@ -158,7 +157,7 @@ TEST(SyncStoreWorker, TheWindowThreadReadsWholeBatchesWhileTheWorkerAppliesThem)
     std::atomic<int> inserts {0};
     std::atomic<bool> slowed {false};
     // Every record slow from the 150th on: the batches take longer than frames.
-    cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 150, slowed, 1));
+    cSQLiteDbBase::setLockFaultForTests(countSyncInserts(inserts, 150, slowed, 1));
     RecordingDelegate delegate;
     int answered = 0;
     int answeredMidway = 0;
@@ -191,10 +190,10 @@ TEST(SyncStoreWorker, TheWindowThreadReadsWholeBatchesWhileTheWorkerAppliesThem)
     EXPECT_TRUE(delegate.errors.isEmpty()) << delegate.errors.join('\n').toStdString();
 }
 
-// A highlight the user adds while the worker applies a batch that holds the statement lock longer than
-// the window thread waits for a read is written, not refused as if another program held the file: the
-// worker stores what it has applied and lets the write go first, and the rest of the batch follows.
-TEST(SyncStoreWorker, AHighlightAddedWhileTheWorkerAppliesALongBatchIsWrittenNotRefused)
+// A highlight the user adds while the store thread applies a batch that takes longer than the window
+// thread waits for a read is written, not refused as if another program held the file: the sync stores
+// what it has applied and lets the write go first, and the rest of the batch follows.
+TEST(SyncStoreJobs, AHighlightAddedWhileALongBatchIsAppliedIsWrittenNotRefused)
 {
     standin_test::Server server;
     ASSERT_TRUE(server.running());
@@ -207,8 +206,8 @@ TEST(SyncStoreWorker, AHighlightAddedWhileTheWorkerAppliesALongBatchIsWrittenNot
     ASSERT_TRUE(highlights.openOrCreate(highlights.databasePath(), false));
     std::atomic<int> inserts {0};
     std::atomic<bool> inBatch {false};
-    // 10 ms a record: a batch of 256 would hold the statement lock for seconds.
-    cSQLiteDbBase::setLockFaultForTests(countWorkerInserts(std::this_thread::get_id(), inserts, 5, inBatch, 10));
+    // 10 ms a record: a batch of 256 would keep the store thread for seconds.
+    cSQLiteDbBase::setLockFaultForTests(countSyncInserts(inserts, 5, inBatch, 10));
     RecordingDelegate delegate;
     const std::uint64_t failuresBefore = cSQLiteDbBase::lockFailures();
     cVerseHighlightRecord added;

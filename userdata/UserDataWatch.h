@@ -1,16 +1,18 @@
 // UserDataWatch: what another program commits to the user-data database (a second device's tool, a
-// script, sqlite3 beside the reader) is shown as the reader's own changes are: it posts that the
-// highlights, notes, bookmarks, categories and colour names have changed, so that every open page
-// renders again the blocks whose marks changed (in place: the page keeps its place) and every sub-pane
-// lists what is stored, and it drops the kept results of the limits on user data.
+// script, sqlite3 beside the reader) is shown as the reader's own changes are: it tells its owner
+// (`changed`), which posts that the highlights, notes, bookmarks, categories and colour names have
+// changed, so that every open page renders again the blocks whose marks changed (in place: the page
+// keeps its place) and every sub-pane lists what is stored, and drops the kept results of the limits
+// on user data.
 //
 // It looks at the database's change mark (one small read: SQLite's data version, which moves only
 // with another connection's commits, never with the reader's own) when the file or its journal
 // changes (a file system watch, so the window thread sleeps while nothing writes), shortly after the
-// change settles, and each time the reader becomes the active application (the watch may be missing,
-// as on some network folders). The look runs on a worker of its own and waits there for the
-// connection and for another program's lock, so the window thread never waits for it; what it finds
-// is posted on the window thread. A look is owed from each ask (a change on disk, the activation, a
+// change settles, and each time the reader becomes the active application (its owner calls lookSoon;
+// the watch may be missing,
+// as on some network folders). The look is a job of the user-data store thread and waits there for
+// another program's lock (a moment), so the window thread never waits for it; what it finds is posted
+// on the window thread. A look is owed from each ask (a change on disk, the activation, a
 // caller) until a look begun after that ask has read the mark: an ask while a look runs is answered
 // by another look once it ends, since the first may have read the mark before the change. A look
 // that cannot read the mark (the reader's own transaction runs, another program holds the file) is
@@ -24,11 +26,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-
-class NotificationCenter;
-class QThreadPool;
+#include <mutex>
 
 class UserDataWatch : public QObject {
     Q_OBJECT
@@ -44,12 +46,13 @@ public:
 
     // `databasePath` is the user-data database file (its folder is watched too, for the file replaced
     // and for its journals).
-    UserDataWatch(NotificationCenter& center, const QString& databasePath, QObject* parent = nullptr);
-    // Waits for a look that runs (a few milliseconds at most: the worker waits for another program's
-    // lock only as briefly as the window thread).
+    // `changed` runs on this thread each time another program's commits are seen.
+    UserDataWatch(const QString& databasePath, std::function<void()> changed, QObject* parent = nullptr);
+    // Waits for a look posted (a few milliseconds at most: it waits for another program's lock only as
+    // briefly as the window thread).
     ~UserDataWatch() override;
 
-    // Looks now, on the worker (also what the file watch and the activation call).
+    // Looks now, on the store thread (also what the file watch and the activation call).
     void lookSoon(int delayMs = 0);
     // How many looks have come back, and how many times another program's changes were posted (tests).
     int looksAnswered() const { return m_answered; }
@@ -67,12 +70,18 @@ private:
     void answered(bool read, Seen now, std::uint64_t asked);
     void postChanged();
 
-    NotificationCenter& m_center;
+    std::function<void()> m_changed;
     QString m_path;
     QFileSystemWatcher m_files;
     QTimer m_soon;
     QTimer m_retry;
-    std::unique_ptr<QThreadPool> m_worker;
+    // The looks posted to the store thread that have not ended.
+    struct InFlight {
+        std::mutex lock;
+        std::condition_variable ended;
+        int looks = 0;
+    };
+    std::shared_ptr<InFlight> m_inFlight;
     std::unique_ptr<QObject> m_answers;  // where the worker's answers are delivered
     bool m_looking = false;              // a look runs on the worker
     std::uint64_t m_asked = 0;           // asks so far

@@ -1,25 +1,16 @@
-#include "app/UserDataWatch.h"
+#include "userdata/UserDataWatch.h"
 
-#include "library/LibraryNotifications.h"
-#include "panes/layout/PaneNotifications.h"
-#include "platform/NotificationCenter.h"
-#include "search/execution/UserDataSearchCache.h"
-#include "studypane/StudyPaneNotifications.h"
 #include "userdata/cSQLiteDbBase.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QThreadPool>
 
-UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& databasePath, QObject* parent)
+UserDataWatch::UserDataWatch(const QString& databasePath, std::function<void()> changed, QObject* parent)
     : QObject(parent),
-      m_center(center),
+      m_changed(std::move(changed)),
       m_path(databasePath),
-      m_worker(std::make_unique<QThreadPool>()),
+      m_inFlight(std::make_shared<InFlight>()),
       m_answers(std::make_unique<QObject>())
 {
-    m_worker->setMaxThreadCount(1);
     m_soon.setSingleShot(true);
     connect(&m_soon, &QTimer::timeout, this, [this] { look(); });
     m_retry.setSingleShot(true);
@@ -32,19 +23,16 @@ UserDataWatch::UserDataWatch(NotificationCenter& center, const QString& database
         watchFiles();
         lookSoon(kSettleMs);
     });
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                lookSoon();
-        });
     watchFiles();
     look();  // the mark the pages were first drawn under
 }
 
 UserDataWatch::~UserDataWatch()
 {
-    m_worker->clear();
-    m_worker->waitForDone();
+    // A look posted to the store thread ends soon (it waits for another program's lock only a moment).
+    std::unique_lock<std::mutex> guard(m_inFlight->lock);
+    m_inFlight->ended.wait(guard, [&] { return m_inFlight->looks == 0; });
+    guard.unlock();
     m_answers.reset();  // drops an answer still queued for it
 }
 
@@ -95,15 +83,22 @@ void UserDataWatch::startLook()
     m_looking = true;
     const std::uint64_t asked = m_asked;
     QObject* answers = m_answers.get();
-    m_worker->start([this, answers, asked] {
-        // The worker waits for the connection as long as the reader's own statements run, but for
-        // another program's lock only briefly: a look that fails is tried again later.
-        cSQLiteDbBase::setBriefWaitsOnThisThread(true);
+    const std::shared_ptr<InFlight> inFlight = m_inFlight;
+    {
+        std::lock_guard<std::mutex> guard(inFlight->lock);
+        ++inFlight->looks;
+    }
+    // The look is a job of the store thread: it waits there for another program's lock only a
+    // moment, and a look that fails is tried again later.
+    cSQLiteDbBase::postJob([this, answers, asked, inFlight] {
         cSQLiteChangeMark mark;
         const bool read = cSQLiteDbBase::changeMark(mark, true);
         const Seen now {mark.opening, mark.dataVersion};
         QMetaObject::invokeMethod(
             answers, [this, read, now, asked] { answered(read, now, asked); }, Qt::QueuedConnection);
+        std::lock_guard<std::mutex> guard(inFlight->lock);
+        --inFlight->looks;
+        inFlight->ended.notify_all();
     });
 }
 
@@ -137,14 +132,6 @@ void UserDataWatch::answered(bool read, Seen now, std::uint64_t asked)
 void UserDataWatch::postChanged()
 {
     ++m_posted;
-    // The kept results of limits on user data were counted from the rows before.
-    userdatasearch::clearColorSearchCache();
-    userdatasearch::clearNoteSearchCache();
-    userdatasearch::clearCategorySearchCache();
-    m_center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
-    m_center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
-    m_center.postNotificationName(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, this, {});
-    m_center.postNotificationName(StudyPaneNotifications::qsCategoriesHaveChangedNotification, this, {});
-    m_center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification, this, {});
-    m_center.postNotificationName(LibraryNotifications::DevotionalProgressHasChangedNotification, this, {});
+    if (m_changed)
+        m_changed();
 }

@@ -2,11 +2,12 @@
 // read again once the database answers. While something is owed (a statement failed for want of the
 // lock since the pages last read, cSQLiteDbBase::lockFailures, or a document of the notes and
 // highlights is still closed: it could not be opened at the start) it looks every second: it opens
-// what is closed and tries one small read, and once that goes through it posts that the highlights
-// and the notes have changed, so every page and the study pane show them as the database holds them.
+// what is closed and tries one small read (a request to the store thread), and once that goes through
+// it tells its owner (`answered`), which posts that the highlights and the notes have changed, so
+// every page and the study pane show them as the database holds them.
 // With nothing owed its timer stands still (the window thread sleeps at rest); a statement failing
-// for want of the lock, on any thread, starts it again. A look costs at most the window thread's
-// short wait for the lock.
+// for want of the lock starts it again. A look costs at most the window thread's short wait for a
+// request.
 //
 // Owned by the application controller; main thread only.
 #pragma once
@@ -18,8 +19,6 @@
 #include <cstdint>
 #include <functional>
 
-class NotificationCenter;
-
 class UserDataRetry : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +27,7 @@ public:
     // `openDocuments` opens the notes and highlight documents that are closed and answers whether both
     // are open (cBookUserData::install). `answered` runs after each look that found the database
     // answering again (empty: nothing).
-    UserDataRetry(NotificationCenter& center, std::function<bool()> openDocuments, std::function<void()> answered = {},
-        QObject* parent = nullptr);
+    UserDataRetry(std::function<bool()> openDocuments, std::function<void()> answered = {}, QObject* parent = nullptr);
     ~UserDataRetry() override;
 
     // One look (the timer's): answers whether the pages were told to read again.
@@ -43,7 +41,6 @@ private:
     // Starts the looks when something is owed (after a failure reported from any thread).
     void wake();
 
-    NotificationCenter& m_center;
     std::function<bool()> m_openDocuments;
     std::function<void()> m_answered;
     QTimer m_timer;
