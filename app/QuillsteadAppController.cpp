@@ -66,6 +66,7 @@
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "studypane/StudyPaneKeptNotes.h"
 #include "userdata/cSQLiteDbBase.h"
 
@@ -348,6 +349,8 @@ void QuillsteadAppController::initializeSharedCode()
     // The engine's data path, the reference tables, the find proximity, the library and the note
     // document: the lower layers' hooks are installed in one place.
     installProgramParts(AppFolders::privateDataDirectory(), m_environment);
+    // What the user data's change journal holds reaches the pages and the sub-panes as notifications.
+    m_userDataNotices = std::make_unique<UserDataChangeNotices>(m_environment.notifications());
     // What another program's lock kept from being read (at the start too) is read once it goes.
     // The notice that another program holds the database leaves with it; a next hold is said again.
     m_userDataRetry = std::make_unique<UserDataRetry>(

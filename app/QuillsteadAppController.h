@@ -38,6 +38,7 @@ class RefusedBooksNotice;
 class RendererEndedAlert;
 class SourceTuple;
 class StoreCommands;
+class UserDataChangeNotices;
 class UserDataRetry;
 class UserDataWatch;
 
@@ -170,6 +171,8 @@ private:
     QString m_layoutLinkProblem;
     // Says once that the pages' renderer ended.
     std::unique_ptr<RendererEndedAlert> m_rendererEndedAlert;
+    // The pages' and sub-panes' one subscription to the user-data change journal.
+    std::unique_ptr<UserDataChangeNotices> m_userDataNotices;
     std::unique_ptr<UserDataRetry> m_userDataRetry;
     // Shows what another program commits to the user-data database.
     std::unique_ptr<UserDataWatch> m_userDataWatch;

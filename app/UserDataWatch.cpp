@@ -1,10 +1,7 @@
 #include "app/UserDataWatch.h"
 
-#include "library/LibraryNotifications.h"
-#include "panes/layout/PaneNotifications.h"
 #include "platform/NotificationCenter.h"
-#include "search/execution/UserDataSearchCache.h"
-#include "studypane/StudyPaneNotifications.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QCoreApplication>
@@ -117,10 +114,11 @@ void UserDataWatch::answered(bool read, Seen now, std::uint64_t asked)
         // The data version moves with every commit of another connection, and a new opening (the
         // file replaced under the reader) starts another count: either way what is stored changed.
         const bool changed = m_based && (now.opening != m_seen.opening || now.dataVersion != m_seen.dataVersion);
+        const bool anotherFile = m_based && now.opening != m_seen.opening;
         m_based = true;
         m_seen = now;
         if (changed)
-            postChanged();
+            postChanged(anotherFile);
     } else {
         ++m_failedLooks;
     }
@@ -134,17 +132,11 @@ void UserDataWatch::answered(bool read, Seen now, std::uint64_t asked)
     m_retry.start(m_failedLooks <= kRetries ? kRetryMs : kSlowRetryMs);
 }
 
-void UserDataWatch::postChanged()
+void UserDataWatch::postChanged(bool anotherFile)
 {
     ++m_posted;
-    // The kept results of limits on user data were counted from the rows before.
-    userdatasearch::clearColorSearchCache();
-    userdatasearch::clearNoteSearchCache();
-    userdatasearch::clearCategorySearchCache();
-    m_center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
-    m_center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
-    m_center.postNotificationName(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, this, {});
-    m_center.postNotificationName(StudyPaneNotifications::qsCategoriesHaveChangedNotification, this, {});
-    m_center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification, this, {});
-    m_center.postNotificationName(LibraryNotifications::DevotionalProgressHasChangedNotification, this, {});
+    // Another program's commit, or another file at the path: any row of any kind may differ. The
+    // journal tells the search caches, the pages and the sub-panes.
+    const std::uint32_t kinds = anotherFile ? UserDataChange::kEverything : UserDataChange::kEverything & ~UserDataChange::kFileIdentity;
+    UserDataJournal::append(UserDataChange::everything(UserDataChange::Whose::AnotherProgram, kinds));
 }

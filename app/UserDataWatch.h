@@ -1,8 +1,8 @@
 // UserDataWatch: what another program commits to the user-data database (a second device's tool, a
-// script, sqlite3 beside the reader) is shown as the reader's own changes are: it posts that the
-// highlights, notes, bookmarks, categories and colour names have changed, so that every open page
-// renders again the blocks whose marks changed (in place: the page keeps its place) and every sub-pane
-// lists what is stored, and it drops the kept results of the limits on user data.
+// script, sqlite3 beside the reader) is shown as the reader's own changes are: it appends another
+// program's change of every kind to the user-data change journal (userdata/UserDataJournal.h), so
+// that every open page renders again the blocks whose marks changed (in place: the page keeps its
+// place), every sub-pane lists what is stored and the kept results of the limits on user data go.
 //
 // It looks at the database's change mark (one small read: SQLite's data version, which moves only
 // with another connection's commits, never with the reader's own) when the file or its journal
@@ -65,7 +65,8 @@ private:
     void look();
     void startLook();
     void answered(bool read, Seen now, std::uint64_t asked);
-    void postChanged();
+    // Tells the change journal; `anotherFile`: the file at the path is another one now.
+    void postChanged(bool anotherFile);
 
     NotificationCenter& m_center;
     QString m_path;

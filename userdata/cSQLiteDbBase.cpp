@@ -1,4 +1,5 @@
 #include "userdata/cSQLiteDbBase.h"
+
 #include "engine/foundation/cMsgBox.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "userdata/NoteText.h"
 #include "userdata/SQLiteConnectionState.h"
 #include "userdata/SQLiteFailure.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cDBRecord.h"
 
 namespace qs_sqlite {
@@ -448,6 +450,8 @@ WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>
     checkMayWait("BEGIN IMMEDIATE");
     Connection& c = connection();
     const cWriteOnThisThread write;
+    // The changes the stores append inside it wait for its commit (and go with a rollback).
+    UserDataJournal::Transaction journalLevel;
     // A thread other than the window's that starts the outermost transaction waits for another
     // program's lock between tries of its BEGIN, without the statement lock, as exec does: the window
     // thread's statements run meanwhile.
@@ -480,8 +484,10 @@ WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>
             begun = rc == SQLITE_OK;
         }
         const WriteAnswer answer = runTransactionOnce(work, report, begun);
-        if (answer.isWritten())
+        if (answer.isWritten()) {
+            journalLevel.committed();
             return answer;
+        }
         // A transaction that met a file moved under the connection failed: the file at the path is
         // opened once it has ended.
         if (c.moved && t_transactionDepth == 0)

@@ -22,6 +22,7 @@
 #include "panes/layout/PaneNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "studypane/StudyPaneNotifications.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "support/TestSupport.h"
 #include "userdata/cSQLiteDbBase.h"
 
@@ -51,6 +52,8 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
 
     NotificationCenter center;
+    // The reader's one subscriber of the change journal that turns changes into notifications.
+    UserDataChangeNotices notices(center);
     QMap<QString, int> told;
     for (const QString& name :
         {PaneNotifications::qsHighlightsHaveChangedNotification, PaneNotifications::qsNotesHaveChangedNotification,

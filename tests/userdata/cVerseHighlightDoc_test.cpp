@@ -1,6 +1,7 @@
 #include "userdata/cVerseHighlightDoc.h"
 
 #include "support/CallRecorder.h"
+#include "userdata/UserDataJournal.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -606,34 +607,27 @@ TEST_F(HighlightTest, TwoReaderThreadsReadTheChapterCachesAtOnce)
     notes.Close();
 }
 
-// A search cache that looks highlights up again while it is told of a change, as the colour cache
-// does: the writer must have ended its highlight operation by then.
-class LookingCache : public CallRecorder {
-public:
-    void invalidateUserDataSearchCacheForBook(std::int32_t, const cBibleRef& reference, std::int32_t) override
-    {
-        auto other = std::async(std::launch::async, [&] {
-            std::uint16_t fore, back;
-            return cVerseHighlightDoc::verseHighlightDocInstance()->getHighlight(reference, fore, back) ? back : -1;
-        });
-        if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            deadlocked = true;
-            std::abort();  // the lock was still held
-        }
-        seen.push_back(other.get());
-    }
-    std::atomic<bool> deadlocked {false};
-    std::vector<int> seen;
-};
-
-TEST_F(HighlightTest, ChangeCallsRunAfterTheLockIsFree)
+// A subscriber of the change journal that looks highlights up again while it is told of a change, on
+// another thread, as the colour search cache does: the writer must have ended its transaction and its
+// highlight operation by then.
+TEST_F(HighlightTest, ChangesAreToldAfterTheLockIsFree)
 {
-    auto cache = std::make_shared<LookingCache>();
-    qs::userdata::SearchCacheHandler::install(cache);
-    const bool ok = m_doc->setHighlight(ref(9, 9, 9), 1, 42);
-    CallRecorder::installShared();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(cache->seen, (std::vector<int> {42}));
+    std::vector<int> seen;
+    const UserDataJournal::Subscription looking = UserDataJournal::subscribe([&seen](const UserDataChange& change) {
+        for (std::uint32_t key : change.verseKeys) {
+            auto other = std::async(std::launch::async, [key] {
+                std::uint16_t fore, back;
+                return cVerseHighlightDoc::verseHighlightDocInstance()->getHighlight(cBibleRef(key), fore, back)
+                    ? back
+                    : -1;
+            });
+            if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+                std::abort();  // the lock was still held
+            seen.push_back(other.get());
+        }
+    });
+    EXPECT_TRUE(m_doc->setHighlight(ref(9, 9, 9), 1, 42));
+    EXPECT_EQ(seen, (std::vector<int> {42}));
 }
 
 TEST_F(HighlightTest, ThreadsWriteAndReadAtOnce)
