@@ -27,7 +27,7 @@ namespace {
 
 using namespace qs::userdata::testsupport;
 
-const Calls kWriteCalls = {"cache bible kind=1 flag=1", "sync BIBLEHIGHLIGHTS now=1"};
+const Calls kWriteCalls = {"change highlights verses=2818832", "sync BIBLEHIGHLIGHTS now=1"};
 
 class HighlightTest : public UserDataTest {
 protected:
@@ -196,7 +196,7 @@ TEST_F(HighlightTest, ColourFiltersAndBulkDeletes)
     when.month = 3;
     when.day = 1;
     ASSERT_TRUE(m_doc->deleteHighlightsWithColor(2, true, &when).isWritten());
-    EXPECT_EQ(takeCalls(), (Calls {"cache clear color", "sync BIBLEHIGHLIGHTS now=1"}));
+    EXPECT_EQ(takeCalls(), (Calls {"change highlights rows=any", "sync BIBLEHIGHLIGHTS now=1"}));
     EXPECT_EQ(query("SELECT bcv & 255, serverid, timestamp FROM VerseHighlights WHERE deleted = 1 ORDER BY bcv"),
         (Table {{"2", "0", "2024:03:01:00:00:00:000:00"}, {"5", "0", "2024:03:01:00:00:00:000:00"}}));
     ASSERT_TRUE(m_doc->deleteHighlightsWithColor(-1, true).isWritten());
