@@ -107,8 +107,8 @@ TEST(UserDataJournal, EveryCommitReachesEachSubscriberOnceInOrder)
     cVerseHighlightDoc* highlights = cVerseHighlightDoc::verseHighlightDocInstance();
     ASSERT_NE(highlights, nullptr);
     ASSERT_TRUE(highlights->isOpen());
-    HighlightStore highlightStore(nullptr, highlights);
-    BookmarkStore bookmarkStore(nullptr);
+    HighlightStore highlightStore(&center, highlights);
+    BookmarkStore bookmarkStore(&center);
 
     // The reader's highlighting of two verses on the window thread: one commit, one change naming both
     // verses, told before the call returns, and one notification, from the store.
