@@ -66,8 +66,8 @@
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
-#include "studypane/UserDataChangeNotices.h"
 #include "studypane/StudyPaneKeptNotes.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QAction>

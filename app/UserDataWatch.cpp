@@ -137,6 +137,7 @@ void UserDataWatch::postChanged(bool anotherFile)
     ++m_posted;
     // Another program's commit, or another file at the path: any row of any kind may differ. The
     // journal tells the search caches, the pages and the sub-panes.
-    const std::uint32_t kinds = anotherFile ? UserDataChange::kEverything : UserDataChange::kEverything & ~UserDataChange::kFileIdentity;
+    const std::uint32_t kinds =
+        anotherFile ? UserDataChange::kEverything : UserDataChange::kEverything & ~UserDataChange::kFileIdentity;
     UserDataJournal::append(UserDataChange::everything(UserDataChange::Whose::AnotherProgram, kinds));
 }

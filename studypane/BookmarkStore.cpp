@@ -335,7 +335,8 @@ WriteAnswer BookmarkStore::bookmarkBlock(
 WriteAnswer BookmarkStore::add(cBookmark& bookmark)
 {
     // The bookmarks sub-pane shows the category just used.
-    const UserDataJournal::Attribution byThisStore(this, QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}});
+    const UserDataJournal::Attribution byThisStore(
+        this, QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}});
     cBookmarkMgr store;
     WriteAnswer answer = store.openForWriting(store.databasePath(), true);
     if (answer.isWritten()) {

@@ -58,5 +58,4 @@ public:
     virtual void requestSync(SyncRecordType type, bool now, std::int64_t editingId) = 0;
 };
 
-
 }  // namespace qs::userdata

@@ -168,7 +168,9 @@ UserDataChange UserDataChange::everything(Whose whose, std::uint32_t kinds)
     return change;
 }
 
-UserDataJournal::Subscription::Subscription(Subscription&& other) noexcept : m_id(std::exchange(other.m_id, 0)) { }
+UserDataJournal::Subscription::Subscription(Subscription&& other) noexcept : m_id(std::exchange(other.m_id, 0))
+{
+}
 
 UserDataJournal::Subscription& UserDataJournal::Subscription::operator=(Subscription&& other) noexcept
 {

@@ -64,10 +64,10 @@ struct UserDataChange {
     // False: which rows changed is not known (another program's commit, a sync's batch, a change of
     // many rows): anything of its kinds may have changed.
     bool rowsKnown = true;
-    std::vector<std::uint32_t> verseKeys;    // highlights, Bible notes, Bible bookmarks (packed keys)
-    std::vector<BookPlace> bookPlaces;       // book notes, book bookmarks
-    std::vector<std::int32_t> categories;    // the categories whose bookmarks changed
-    std::vector<NoteEdit> noteEdits;         // notes written by the reader's editing
+    std::vector<std::uint32_t> verseKeys;  // highlights, Bible notes, Bible bookmarks (packed keys)
+    std::vector<BookPlace> bookPlaces;     // book notes, book bookmarks
+    std::vector<std::int32_t> categories;  // the categories whose bookmarks changed
+    std::vector<NoteEdit> noteEdits;       // notes written by the reader's editing
     // Who in the reader made it, when it said so (Attribution): the object that asked for the write,
     // and what it tells the views of it (opaque here).
     const void* source = nullptr;

@@ -291,7 +291,7 @@ bool cDevotionalDataStg::writeStartDateAndCount(std::uint16_t pubid, std::uint16
     });
     if (ok)
         if (ok)
-        told(UserDataChange::kDevotionalStartDates);
+            told(UserDataChange::kDevotionalStartDates);
     return ok;
 }
 
@@ -314,7 +314,7 @@ bool cDevotionalDataStg::writeStartDate(std::uint16_t pubid, std::uint16_t booki
     });
     if (ok)
         if (ok)
-        told(UserDataChange::kDevotionalStartDates);
+            told(UserDataChange::kDevotionalStartDates);
     return ok;
 }
 
@@ -339,7 +339,7 @@ bool cDevotionalDataStg::writeReadingDone(
     }
     if (ok)
         if (ok)
-        told(UserDataChange::kDevotionalProgress);
+            told(UserDataChange::kDevotionalProgress);
     return ok;
 }
 

@@ -11,9 +11,9 @@
 #include "render/cHTMLColor.h"
 #include "search/core/TextFolding.h"
 #include "search/execution/cSearchExpressionResult.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cCategory.h"
 #include "userdata/cCategoryStg.h"
-#include "userdata/UserDataJournal.h"
 #include "userdata/cSQLiteDbBase.h"
 
 namespace userdatasearch {
@@ -531,8 +531,8 @@ void followChange(const UserDataChange& change)
                 invalidateCategorySearchCache(&reference, 0, 0, 0, 0, ids);
             }
             for (const C::BookPlace& place : change.bookPlaces)
-                invalidateCategorySearchCache(nullptr, static_cast<uint32_t>(place.section), place.pubid,
-                    place.bookid, place.edition, ids);
+                invalidateCategorySearchCache(
+                    nullptr, static_cast<uint32_t>(place.section), place.pubid, place.bookid, place.edition, ids);
             if (change.verseKeys.empty() && change.bookPlaces.empty())
                 invalidateCategorySearchCache(nullptr, 0xFFFFFFFFu, 0, 0, 0, ids);
         }

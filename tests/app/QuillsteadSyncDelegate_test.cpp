@@ -7,8 +7,8 @@
 #include "platform/SettingsKeys.h"
 
 #include "cloud/account/CustomerPassword.h"
-#include "cloud/sync/FillingDisk.h"
 #include "cloud/protocol/SyncCommand.h"
+#include "cloud/sync/FillingDisk.h"
 #include "cloud/sync/SyncEntryPoints.h"
 #include "cloud/sync/SyncLocalData.h"
 #include "cloud/sync/SyncManager.h"

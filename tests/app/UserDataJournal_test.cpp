@@ -135,8 +135,8 @@ TEST(UserDataJournal, EveryCommitReachesEachSubscriberOnceInOrder)
     // same commit, so one change of both kinds.
     seen = first.changes.size();
     ASSERT_TRUE(bookmarkStore.addOrRenameCategory(QStringLiteral("Promises"), std::nullopt, nullptr).isWritten());
-    ASSERT_TRUE(bookmarkStore.addOrRenameCategory(QStringLiteral("Psalms"), QStringLiteral("Promises"), nullptr)
-                    .isWritten());
+    ASSERT_TRUE(
+        bookmarkStore.addOrRenameCategory(QStringLiteral("Psalms"), QStringLiteral("Promises"), nullptr).isWritten());
     ASSERT_TRUE(heard(seen, 2));
     EXPECT_EQ(first.changes[seen].kinds, std::uint32_t(C::kCategories));
     EXPECT_EQ(first.changes[seen + 1].kinds, std::uint32_t(C::kCategories | C::kBookmarks));
@@ -158,7 +158,7 @@ TEST(UserDataJournal, EveryCommitReachesEachSubscriberOnceInOrder)
                          EXPECT_TRUE(bookmarkStore.bookmarkVerse(key(1, 1, 2), QString(), 0).isWritten());
                          return WriteAnswer::failed(SQLITE_ERROR);  // the outer transaction is undone
                      })
-            .isWritten());
+                     .isWritten());
     cSQLiteDbBase::setStatementFaultForTests(
         [](const char* sql) { return std::strncmp(sql, "INSERT", 6) == 0 ? SQLITE_IOERR : SQLITE_OK; });
     EXPECT_FALSE(bookmarkStore.bookmarkVerse(key(1, 1, 3), QString(), 0).isWritten());
@@ -175,7 +175,7 @@ TEST(UserDataJournal, EveryCommitReachesEachSubscriberOnceInOrder)
                         EXPECT_TRUE(heard(seen, 0)) << "told before its commit";
                         return highlightStore.highlightVerses({key(1, 1, 4)}, 84);
                     })
-            .isWritten());
+                    .isWritten());
     ASSERT_TRUE(heard(seen, 1));
     EXPECT_EQ(first.changes.back().kinds, std::uint32_t(C::kBookmarks | C::kHighlights));
     takePosts();

@@ -9,9 +9,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsRegistry.h"
 #include "platform/UserDefaults.h"
-#include "studypane/UserDataChangeNotices.h"
 #include "studypane/StudyPaneSubpane.h"
 #include "studypane/StudyPaneViewController.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "userdata/UserDataJournal.h"
 #include "tests/userdata/UserDataTestSupport.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 

@@ -70,8 +70,9 @@ TEST_F(DevotionalDataStgTest, ReadingDoneTogglesReplaceRows)
     ASSERT_TRUE(store.setReadingDone(5, true, nullptr, true));
     EXPECT_EQ(query("SELECT recid, pubid, bookid, readingnum, serverid, deleted FROM DevDataProgress"),
         (cSQLRows {{"2", "12", "34", "5", "0", "0"}}));
-    EXPECT_EQ(
-        CallRecorder::shared().takeCalls(), (Calls {"change progress", "sync DEVOTIONALPROGRESS now=1", "change progress", "sync DEVOTIONALPROGRESS now=1"}));
+    EXPECT_EQ(CallRecorder::shared().takeCalls(),
+        (Calls {
+            "change progress", "sync DEVOTIONALPROGRESS now=1", "change progress", "sync DEVOTIONALPROGRESS now=1"}));
 
     const cDateTimeValue when = date(2024, 2, 29);
     ASSERT_TRUE(store.setReadingDone(5, false, &when, true));

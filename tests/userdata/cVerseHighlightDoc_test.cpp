@@ -617,9 +617,8 @@ TEST_F(HighlightTest, ChangesAreToldAfterTheLockIsFree)
         for (std::uint32_t key : change.verseKeys) {
             auto other = std::async(std::launch::async, [key] {
                 std::uint16_t fore, back;
-                return cVerseHighlightDoc::verseHighlightDocInstance()->getHighlight(cBibleRef(key), fore, back)
-                    ? back
-                    : -1;
+                return cVerseHighlightDoc::verseHighlightDocInstance()->getHighlight(cBibleRef(key), fore, back) ? back
+                                                                                                                 : -1;
             });
             if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
                 std::abort();  // the lock was still held
