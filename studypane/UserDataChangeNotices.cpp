@@ -22,7 +22,8 @@ void UserDataChangeNotices::post(NotificationCenter& center, const UserDataChang
     if (change.has(C::kHighlights))
         center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, object, info);
     if (notTheReaders && change.has(C::kBibleNotes | C::kBookNotes))
-        center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, object, {});
+        center.postNotificationName(
+            PaneNotifications::qsNotesHaveChangedNotification, object, {{QStringLiteral("changed"), true}});
     if (change.has(C::kColorNames))
         center.postNotificationName(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, object, {});
     if (change.has(C::kCategories))

@@ -5,7 +5,8 @@
 // whoever made them; notes and a devotional's start dates and reading marks when another program or
 // a sync stored them (the reader's own note and devotional changes are said by the views that made
 // them, which name the note, the book and themselves). The object of a post is who asked for the
-// write (UserDataJournal::Attribution), else null; the user info is empty unless the writer gave it.
+// write (UserDataJournal::Attribution), else null; the user info is what the writer gave (empty
+// without one), and {"changed": true} on the notes of another program or a sync.
 //
 // Owned by whoever owns the centre the views observe (the application controller; test screens);
 // main thread only.
