@@ -66,7 +66,7 @@
 #include "platform/ui/CaretRest.h"
 #include "search/execution/UserDataSearchCache.h"
 #include "studypane/StudyPaneKeptNotes.h"
-#include "studypane/StudyPaneNotifications.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "userdata/UserDataRetry.h"
 #include "userdata/UserDataWatch.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -350,42 +350,23 @@ void QuillsteadAppController::initializeSharedCode()
     // The engine's data path, the reference tables, the find proximity, the library and the note
     // document: the lower layers' hooks are installed in one place.
     installProgramParts(AppFolders::privateDataDirectory(), m_environment);
+    // What the user data's change journal holds reaches the pages and the sub-panes as notifications.
+    m_userDataNotices = std::make_unique<UserDataChangeNotices>(m_environment.notifications());
     // What another program's lock kept from being read (at the start too) is read once it goes.
     // The notice that another program holds the database leaves with it; a next hold is said again.
     m_userDataRetry = std::make_unique<UserDataRetry>([] { return cBookUserData::install(); },
         [this] {
-            NotificationCenter& center = m_environment.notifications();
-            center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, this, {});
-            center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this, {});
             cSQLiteDbBase::anotherProgramLetGo();
             if (m_problems)
                 m_problems->withdraw(QString::fromLatin1(cSQLiteDbBase::kAnotherProgramNotice));
         });
     // Highlights, notes and bookmarks another program writes show as the reader's own do.
-    m_userDataWatch = std::make_unique<UserDataWatch>(
-        EngineStrings::fromUtf16(cSQLiteDbBase().databasePath()), [this] { postUserDataChanged(); });
+    m_userDataWatch = std::make_unique<UserDataWatch>(EngineStrings::fromUtf16(cSQLiteDbBase().databasePath()));
     // The watch may be missing (some network folders): the reader becoming active looks too.
     connect(qApp, &QGuiApplication::applicationStateChanged, m_userDataWatch.get(), [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             m_userDataWatch->lookSoon();
     });
-}
-
-void QuillsteadAppController::postUserDataChanged()
-{
-    // The kept results of limits on user data were counted from the rows before.
-    userdatasearch::clearColorSearchCache();
-    userdatasearch::clearNoteSearchCache();
-    userdatasearch::clearCategorySearchCache();
-    NotificationCenter& center = m_environment.notifications();
-    center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, m_userDataWatch.get(), {});
-    center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, m_userDataWatch.get(), {});
-    center.postNotificationName(
-        StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, m_userDataWatch.get(), {});
-    center.postNotificationName(StudyPaneNotifications::qsCategoriesHaveChangedNotification, m_userDataWatch.get(), {});
-    center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification, m_userDataWatch.get(), {});
-    center.postNotificationName(
-        LibraryNotifications::DevotionalProgressHasChangedNotification, m_userDataWatch.get(), {});
 }
 
 void QuillsteadAppController::applicationWillTerminate()

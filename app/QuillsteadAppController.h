@@ -38,6 +38,7 @@ class RefusedBooksNotice;
 class RendererEndedAlert;
 class SourceTuple;
 class StoreCommands;
+class UserDataChangeNotices;
 class UserDataRetry;
 class UserDataWatch;
 
@@ -64,9 +65,6 @@ public:
     void applicationDidFinishLaunching(const LaunchResets& resets);
     void applicationWillTerminate() override;
     void initializeSharedCode();
-    // Another program's commits were seen (UserDataWatch): every page, sub-pane and search cache that
-    // shows user data is told.
-    void postUserDataChanged();
     // Stores the words of notes kept at the last quit, and says what became of them.
     void storeKeptNotes(bool first);
 
@@ -173,6 +171,8 @@ private:
     QString m_layoutLinkProblem;
     // Says once that the pages' renderer ended.
     std::unique_ptr<RendererEndedAlert> m_rendererEndedAlert;
+    // The pages' and sub-panes' one subscription to the user-data change journal.
+    std::unique_ptr<UserDataChangeNotices> m_userDataNotices;
     std::unique_ptr<UserDataRetry> m_userDataRetry;
     // Shows what another program commits to the user-data database.
     std::unique_ptr<UserDataWatch> m_userDataWatch;

@@ -8,15 +8,12 @@
 #include "cloud/sync/SyncManager.h"
 #include "engine/foundation/cMsgBox.h"
 #include "library/JavaScript.h"
-#include "library/LibraryNotifications.h"
-#include "panes/layout/PaneNotifications.h"
 #include "platform/Alerts.h"
 #include "platform/AppFolders.h"
 #include "platform/AppVersion.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
-#include "search/execution/UserDataSearchCache.h"
 #include "studypane/StudyPaneNotifications.h"
 
 #include <QCoreApplication>
@@ -104,8 +101,6 @@ void QuillsteadSyncDelegate::syncCommStarted()
 void QuillsteadSyncDelegate::syncCommFinished()
 {
     m_commOpen = false;
-    for (const QString& noun : std::exchange(m_changedInComm, {}))
-        postChanged(noun);
     post(AppNotifications::qsSyncCommFinishedNotification);
     // The outcome of a sync the user asked for: all is in step (a message that goes by itself), or
     // what went wrong (one alert for the whole sync), with what earlier syncs left out and could not
@@ -266,47 +261,10 @@ void QuillsteadSyncDelegate::syncRecordTypeWillStart(const QString& noun)
         post(StudyPaneNotifications::qsBookNoteSynchronizationWillStartNotification, {}, true);
 }
 
-void QuillsteadSyncDelegate::syncRecordTypeComplete(const QString& noun, bool changed)
+void QuillsteadSyncDelegate::syncRecordTypeComplete(const QString&, bool)
 {
+    // What the sync stored reaches the search caches and what shows it through the change journal.
     m_tableBeingSynced.clear();
-    if (noun == QLatin1String("BIBLENOTES") || noun == QLatin1String("BOOKNOTES")) {
-        // Received notes are written straight into the tables: the kept note results are stale.
-        if (changed)
-            userdatasearch::clearNoteSearchCache();
-        post(PaneNotifications::qsNotesHaveChangedNotification, {{QStringLiteral("changed"), changed}}, true);
-        return;
-    }
-    if (!changed)
-        return;
-    // The kept search results are stale at once; what shows the data is rebuilt when the sync ends.
-    if (noun == QLatin1String("BIBLEBOOKMARKS") || noun == QLatin1String("BOOKBOOKMARKS"))
-        userdatasearch::clearCategorySearchCache();
-    else if (noun == QLatin1String("BIBLEHIGHLIGHTS") || noun == QLatin1String("HIGHLIGHTCOLORNAMES"))
-        userdatasearch::clearColorSearchCache();
-    if (!m_commOpen) {
-        postChanged(noun);
-        return;
-    }
-    // Both bookmark types post the same notifications.
-    QString kind = noun == QLatin1String("BOOKBOOKMARKS") ? QStringLiteral("BIBLEBOOKMARKS") : noun;
-    if (!m_changedInComm.contains(kind))
-        m_changedInComm.append(kind);
-}
-
-void QuillsteadSyncDelegate::postChanged(const QString& noun)
-{
-    if (noun == QLatin1String("BIBLEBOOKMARKS") || noun == QLatin1String("BOOKBOOKMARKS")) {
-        post(StudyPaneNotifications::qsCategoriesHaveChangedNotification, {}, true);
-        post(StudyPaneNotifications::qsBookmarksHaveChangedNotification, {}, true);
-    } else if (noun == QLatin1String("BIBLEHIGHLIGHTS")) {
-        post(PaneNotifications::qsHighlightsHaveChangedNotification, {}, true);
-    } else if (noun == QLatin1String("DEVOTIONALPROGRESS")) {
-        post(LibraryNotifications::DevotionalProgressHasChangedNotification, {}, true);
-    } else if (noun == QLatin1String("DEVOTIONALSTARTDATE")) {
-        post(PaneNotifications::qsDevotionalStartDateHasChangedNotification, {}, true);
-    } else if (noun == QLatin1String("HIGHLIGHTCOLORNAMES")) {
-        post(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, {}, true);
-    }
 }
 
 qint64 QuillsteadSyncDelegate::syncedToCustomerID()

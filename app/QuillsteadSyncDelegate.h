@@ -1,8 +1,9 @@
 // QuillsteadSyncDelegate: the application's side of the cloud-sync engine. It gives the engine the
 // account's log-in values and the permission to sync on its own, and turns the engine's reports into
-// what the rest of the program sees: notifications (start, end, progress, errors, each record type's
-// changes), the busy item in the main window's toolbar, rows of the sync history for errors, and
-// fresh user-data search results after received records changed notes, highlights or bookmarks.
+// what the rest of the program sees: notifications (start, end, progress, errors, the notes' sync
+// about to start), the busy item in the main window's toolbar and rows of the sync history for
+// errors. What a sync stores reaches the pages, the sub-panes and the search caches through the
+// user-data change journal (userdata/UserDataJournal.h), as the engine appends it.
 //
 // What the user hears of a sync: a sync they asked for (Sync Now) always ends with a word of its
 // outcome: a short message that goes by itself when all is in step, one alert when something went
@@ -121,10 +122,6 @@ private:
     bool m_errorInRun = false;
     // A connection is open: its errors are said when it ends.
     bool m_commOpen = false;
-    // The record types a sync changed (other than notes), whose change is posted once when the
-    // connection ends: each post rebuilds what shows that data, once per sync rather than per type.
-    QStringList m_changedInComm;
-    void postChanged(const QString& noun);
     // The errors of this connection written to the sync log.
     QSet<QString> m_loggedInComm;
     // The errors of this connection not said (an automatic sync's), in order: said after all when the

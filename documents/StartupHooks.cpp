@@ -22,7 +22,6 @@ void installStartupHooks(const StartupHooks& hooks)
     installIfSet(hooks.noteDoc);
     installIfSet(hooks.findProximity);
     installIfSet(hooks.syncRequests);
-    installIfSet(hooks.searchCache);
     installIfSet(hooks.databaseErrors);
     installIfSet(hooks.engineTraces);
 }
@@ -39,7 +38,6 @@ void uninstallStartupHooks()
     cNoteDocProvider::install(nullptr);
     cFindProximitySetting::install(nullptr);
     qs::userdata::SyncRequestHandler::install(nullptr);
-    qs::userdata::SearchCacheHandler::install(nullptr);
     cDatabaseErrorReporter::install(nullptr);
     cEngineTraceLog::install(nullptr);
 }

@@ -47,8 +47,6 @@ struct StartupHooks {
     std::shared_ptr<cFindProximitySetting> findProximity;
     // Cloud sync: a user-data store asks for a sync of a record type after a change.
     std::shared_ptr<qs::userdata::SyncRequestHandler> syncRequests;
-    // Search execution: the user-data search caches to drop after a change.
-    std::shared_ptr<qs::userdata::SearchCacheHandler> searchCache;
     // Application: telling the user that the database could not be opened or written.
     std::shared_ptr<cDatabaseErrorReporter> databaseErrors;
     // Application: the log that takes the engine's traces.

@@ -1,9 +1,8 @@
 #include "studypane/BookmarkStore.h"
 
 #include "library/EngineStrings.h"
-#include "platform/NotificationCenter.h"
-#include "studypane/StudyPaneNotifications.h"
 #include "studypane/WriteRefusal.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategoryStg.h"
 
@@ -104,12 +103,6 @@ quint32 sectionOfBlock(quint32 block, const SourceTuple::Ptr& book)
 }
 
 }  // namespace
-
-void BookmarkStore::post(const QString& name, const QVariantMap& info)
-{
-    if (m_center != nullptr)
-        m_center->postNotificationName(name, this, info);
-}
 
 std::vector<BookmarkStore::Category> BookmarkStore::categories() const
 {
@@ -229,6 +222,7 @@ std::optional<QString> BookmarkStore::categoryNameForId(quint32 id, BookmarkErro
 WriteAnswer BookmarkStore::addOrRenameCategory(
     const QString& newNameIn, const std::optional<QString>& oldNameIn, BookmarkError* error)
 {
+    const UserDataJournal::Attribution byThisStore(this);
     const QString newName = newNameIn.trimmed();
     const QString oldName = oldNameIn.value_or(QString());
     if (newName.isEmpty()) {
@@ -320,15 +314,13 @@ WriteAnswer BookmarkStore::addOrRenameCategory(
             failWith(error, notDone, answer);
         return answer;
     }
-    post(StudyPaneNotifications::qsCategoriesHaveChangedNotification);
-    if (renaming && !caseOnly)
-        post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
     return answer;
 }
 
 WriteAnswer BookmarkStore::deleteCategory(quint16 id)
 {
     // The bookmarks and their category go together: a failure leaves both as they were.
+    const UserDataJournal::Attribution byThisStore(this);
     cCategoryStg categories;
     WriteAnswer answer = id == kNoCategory ? WriteAnswer::written() : categories.openForWriting(false);
     if (answer.isWritten()) {
@@ -344,8 +336,6 @@ WriteAnswer BookmarkStore::deleteCategory(quint16 id)
         });
     }
     categories.close();
-    post(StudyPaneNotifications::qsCategoriesHaveChangedNotification);
-    post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
     return answer;
 }
 
@@ -376,15 +366,15 @@ WriteAnswer BookmarkStore::bookmarkBlock(
 
 WriteAnswer BookmarkStore::add(cBookmark& bookmark)
 {
+    // The bookmarks sub-pane shows the category just used.
+    const UserDataJournal::Attribution byThisStore(
+        this, QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}});
     cBookmarkMgr store;
     WriteAnswer answer = store.openForWriting(store.databasePath(), true);
     if (answer.isWritten()) {
         answer = store.insertBookmark(bookmark, false, true, false);
         store.close();
     }
-    // The bookmarks sub-pane shows the category just used.
-    post(StudyPaneNotifications::qsBookmarksHaveChangedNotification,
-        answer.isWritten() ? QVariantMap {{QStringLiteral("categoryID"), uint(bookmark.catid)}} : QVariantMap());
     return answer;
 }
 
@@ -393,13 +383,12 @@ WriteAnswer BookmarkStore::removeFromVerse(quint32 key, const QString& categoryN
     const ReadResult<int> category = resolveForDeleting(categoryName, categoryId);
     if (!category.isFound())
         return writeOf(category.answer());
-    const WriteAnswer answer = withBookmarksOpen([&](cBookmarkMgr& store) {
+    const UserDataJournal::Attribution byThisStore(this);
+    return withBookmarksOpen([&](cBookmarkMgr& store) {
         std::vector<cBookmark> listed;
         const ReadAnswer read = store.liveBookmarksOnVerse(key, listed);
         return read.couldNotRead() ? WriteAnswer::ofUnread(read) : deleteListed(store, listed, category.value());
     });
-    post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
-    return answer;
 }
 
 WriteAnswer BookmarkStore::removeFromBlock(
@@ -411,12 +400,11 @@ WriteAnswer BookmarkStore::removeFromBlock(
     const ReadResult<int> category = resolveForDeleting(categoryName, categoryId);
     if (!category.isFound())
         return writeOf(category.answer());
-    const WriteAnswer answer = withBookmarksOpen([&](cBookmarkMgr& store) {
+    const UserDataJournal::Attribution byThisStore(this);
+    return withBookmarksOpen([&](cBookmarkMgr& store) {
         std::vector<cBookmark> listed;
         const ReadAnswer read = store.liveBookmarksOnSection(
             quint16(book->record().pubID), quint16(book->record().bookID), std::int32_t(section), listed);
         return read.couldNotRead() ? WriteAnswer::ofUnread(read) : deleteListed(store, listed, category.value());
     });
-    post(StudyPaneNotifications::qsBookmarksHaveChangedNotification);
-    return answer;
 }

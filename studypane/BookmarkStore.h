@@ -6,11 +6,13 @@
 // it returns.
 //
 // Category ids: 0 "No Category" (no row), 1-65534 rows of the category table, 65535 all categories
-// (or not known yet). Every write posts qsBookmarksHaveChangedNotification (an added bookmark with
-// its "categoryID") or qsCategoriesHaveChangedNotification on the centre the store was made with
-// (none: nothing is posted), with the store as the sender.
+// (or not known yet). What a write commits reaches the change journal with the store as who asked
+// (UserDataJournal::Attribution), and UserDataChangeNotices posts qsBookmarksHaveChangedNotification
+// (an added bookmark with its "categoryID") and qsCategoriesHaveChangedNotification for it, with the
+// store as the sender; a write that stored nothing posts nothing. The centre the store is made with
+// is no longer used.
 //
-// A small value each user makes for itself (the centre must outlive it). Main thread only.
+// A small value each user makes for itself. Main thread only.
 #pragma once
 
 #include "library/SourceTuple.h"
@@ -44,7 +46,7 @@ public:
         QString name;
     };
 
-    explicit BookmarkStore(NotificationCenter* center) : m_center(center) { }
+    explicit BookmarkStore(NotificationCenter* /*center*/) { }
 
     // Every live category, by name.
     std::vector<Category> categories() const;
@@ -88,7 +90,4 @@ public:
 
 private:
     WriteAnswer add(cBookmark& bookmark);
-    void post(const QString& name, const QVariantMap& info = {});
-
-    NotificationCenter* m_center = nullptr;
 };

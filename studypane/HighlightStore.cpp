@@ -2,18 +2,10 @@
 
 #include "engine/references/cBibleRef.h"
 #include "library/EngineStrings.h"
-#include "panes/layout/PaneNotifications.h"
-#include "platform/NotificationCenter.h"
 #include "render/cHTMLColor.h"
-#include "studypane/StudyPaneNotifications.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cHighlightColorNameStg.h"
 #include "userdata/cVerseHighlightDoc.h"
-
-void HighlightStore::post(const QString& name)
-{
-    if (m_center != nullptr)
-        m_center->postNotificationName(name, this);
-}
 
 WriteAnswer HighlightStore::highlightVerses(const QList<quint32>& keys, quint16 color)
 {
@@ -21,6 +13,7 @@ WriteAnswer HighlightStore::highlightVerses(const QList<quint32>& keys, quint16 
     if (doc == nullptr || keys.isEmpty())
         return WriteAnswer::failed(0);
     WriteAnswer answer = WriteAnswer::written();
+    const UserDataJournal::Attribution byThisStore(this);
     {
         // The verses change together or not at all: a selection half highlighted would be a change the
         // user did not make. What follows a write (the search caches, the sync) waits for the end.
@@ -38,18 +31,15 @@ WriteAnswer HighlightStore::highlightVerses(const QList<quint32>& keys, quint16 
             },
             true);
     }
-    post(PaneNotifications::qsHighlightsHaveChangedNotification);
     return answer;
 }
 
 WriteAnswer HighlightStore::removeHighlightsWithColor(quint16 color)
 {
     cVerseHighlightDoc* doc = m_highlights;
-    const WriteAnswer answer = doc != nullptr
-        ? doc->deleteHighlightsWithColor(color != 0 ? std::int32_t(color) : -1, false)
-        : WriteAnswer::failed(0);
-    post(PaneNotifications::qsHighlightsHaveChangedNotification);
-    return answer;
+    const UserDataJournal::Attribution byThisStore(this);
+    return doc != nullptr ? doc->deleteHighlightsWithColor(color != 0 ? std::int32_t(color) : -1, false)
+                          : WriteAnswer::failed(0);
 }
 
 QString HighlightStore::defaultNameForStyle(quint32 value)
@@ -125,6 +115,7 @@ void HighlightStore::renameColor(quint16 value, const QString& currentName, cons
         return;
     record.colornum = value;
     record.name = EngineStrings::utf16(trimmed);
+    const UserDataJournal::Attribution byThisStore(this);
     if (hasRow) {
         record.serverid = 0;
         store.writeColorName(record, false, false);
@@ -134,14 +125,13 @@ void HighlightStore::renameColor(quint16 value, const QString& currentName, cons
         record.name = EngineStrings::utf16(trimmed);
         store.addColorName(record, false, false, false);
     }
-    post(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification);
 }
 
 void HighlightStore::deleteColorName(quint16 value)
 {
     cHighlightColorNameStg store;
     cHighlightColorNameRecord record;
+    const UserDataJournal::Attribution byThisStore(this);
     if (store.findColorName(value, false, record))
         store.markColorNameDeleted(record, false, false, false);
-    post(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification);
 }

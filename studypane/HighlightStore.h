@@ -5,12 +5,14 @@
 // deletions as tombstones and ask for a sync themselves.
 //
 // Colour values: 0 no colour (removal when applying, every colour when removing by colour), 1-140
-// rows of the highlight colour table, values with bit 0x8000 text styles. Highlight writes post
-// qsHighlightsHaveChangedNotification (every book pane shows them at once), name writes
-// qsHighlightColorNamesHaveChangedNotification, on the centre the store was made with (none: nothing
-// is posted), with the store as the sender.
+// rows of the highlight colour table, values with bit 0x8000 text styles. What a write commits reaches
+// the change journal with the store as who asked (UserDataJournal::Attribution), so every book pane
+// shows it at once: qsHighlightsHaveChangedNotification and, for names,
+// qsHighlightColorNamesHaveChangedNotification come from UserDataChangeNotices with the store as the
+// sender; a write that stored nothing posts nothing. The centre the store is made with is no longer
+// used (the journal's subscriber posts on the centre it was made with).
 //
-// A small value each user makes for itself (the centre and the document must outlive it). Main thread only.
+// A small value each user makes for itself (the document must outlive it). Main thread only.
 #pragma once
 
 #include <QHash>
@@ -24,10 +26,7 @@ class cVerseHighlightDoc;
 
 class HighlightStore {
 public:
-    HighlightStore(NotificationCenter* center, cVerseHighlightDoc* highlights)
-        : m_center(center), m_highlights(highlights)
-    {
-    }
+    HighlightStore(NotificationCenter* /*center*/, cVerseHighlightDoc* highlights) : m_highlights(highlights) { }
 
     // Colours every verse (packed keys) with the value, or removes their highlights with 0; one
     // notification (nothing for an empty list). The verses change together in one transaction:
@@ -51,8 +50,5 @@ public:
     void deleteColorName(quint16 value);
 
 private:
-    void post(const QString& name);
-
-    NotificationCenter* m_center = nullptr;
     cVerseHighlightDoc* m_highlights = nullptr;
 };

@@ -1,11 +1,9 @@
 #include "userdata/UserDataHooks.h"
 
-#include "engine/foundation/cLIntArray.h"
-#include "engine/references/cBibleRef.h"
+#include "userdata/UserDataJournal.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "userdata/StoreThread.h"
 
@@ -17,22 +15,10 @@ SyncRequestHandler& syncHandler()
     return SyncRequestHandler::current();
 }
 
-SearchCacheHandler& cacheHandler()
-{
-    return SearchCacheHandler::current();
-}
-
 // The handlers in place until the program installs its own: every call is dropped.
-class IgnoredCalls : public SyncRequestHandler, public SearchCacheHandler {
+class IgnoredCalls : public SyncRequestHandler {
 public:
     void requestSync(SyncRecordType, bool, std::int64_t) override { }
-    void invalidateNoteSearchCache(std::int32_t, std::int32_t, std::uint16_t, std::uint16_t, std::uint8_t) override { }
-    void invalidateUserDataSearchCacheForBook(std::int32_t, const cBibleRef&, std::int32_t) override { }
-    void clearColorSearchCache() override { }
-    void invalidateCategorySearchCache(
-        const cBibleRef*, std::int32_t, std::uint16_t, std::uint16_t, std::uint8_t, const cLIntArray&) override
-    {
-    }
 };
 
 IgnoredCalls& ignoredCalls()
@@ -71,9 +57,44 @@ SyncRequestHandler& SyncRequestHandler::defaultHook()
     return ignoredCalls();
 }
 
-SearchCacheHandler& SearchCacheHandler::defaultHook()
+void requestSyncsFor(const UserDataChange& change)
 {
-    return ignoredCalls();
+    if (change.whose != UserDataChange::Whose::Reader)
+        return;
+    SyncRequestHandler& sync = syncHandler();
+    // Notes written by their editing forms say the server id they had; any other note write asks
+    // plainly.
+    const auto notes = [&](UserDataChange::Kind kind, SyncRecordType type) {
+        if (!change.has(kind))
+            return;
+        bool edited = false;
+        for (const UserDataChange::NoteEdit& edit : change.noteEdits) {
+            if (edit.kind == kind) {
+                sync.requestSync(type, true, edit.previousServerId < 0 ? 0 : edit.previousServerId);
+                edited = true;
+            }
+        }
+        if (!edited)
+            sync.requestSync(type, true, -1);
+    };
+    if (change.has(UserDataChange::kHighlights))
+        sync.requestSync(SyncRecordType::BibleHighlights, true, -1);
+    notes(UserDataChange::kBibleNotes, SyncRecordType::BibleNotes);
+    notes(UserDataChange::kBookNotes, SyncRecordType::BookNotes);
+    if (change.has(UserDataChange::kBookmarks)) {
+        // Bookmarks of a place are of its kind; those of whole categories are of both.
+        const bool places = !change.verseKeys.empty() || !change.bookPlaces.empty();
+        if (!places || !change.verseKeys.empty())
+            sync.requestSync(SyncRecordType::BibleBookmarks, true, -1);
+        if (!places || !change.bookPlaces.empty())
+            sync.requestSync(SyncRecordType::BookBookmarks, true, -1);
+    }
+    if (change.has(UserDataChange::kColorNames))
+        sync.requestSync(SyncRecordType::HighlightColorNames, true, -1);
+    if (change.has(UserDataChange::kDevotionalStartDates))
+        sync.requestSync(SyncRecordType::DevotionalStartDate, true, -1);
+    if (change.has(UserDataChange::kDevotionalProgress))
+        sync.requestSync(SyncRecordType::DevotionalProgress, true, -1);
 }
 
 }  // namespace qs::userdata
@@ -131,30 +152,4 @@ void requestSyncDevotionalStartDate(std::uint8_t now)
 void requestSyncHighlightColorNames(std::uint8_t now)
 {
     upward([=] { syncHandler().requestSync(SyncRecordType::HighlightColorNames, now, -1); });
-}
-
-void invalidateNoteSearchCache(
-    std::int32_t kind, std::int32_t section, std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition)
-{
-    upward([=] { qs::userdata::cacheHandler().invalidateNoteSearchCache(kind, section, pubid, bookid, edition); });
-}
-void invalidateUserDataSearchCacheForBook(std::int32_t kind, const cBibleRef& reference, std::int32_t flag)
-{
-    upward([=] { qs::userdata::cacheHandler().invalidateUserDataSearchCacheForBook(kind, reference, flag); });
-}
-void clearColorSearchCache()
-{
-    upward([] { qs::userdata::cacheHandler().clearColorSearchCache(); });
-}
-void invalidateCategorySearchCache(const cBibleRef* reference, std::int32_t section, std::uint16_t pubid,
-    std::uint16_t bookid, std::uint8_t edition, const cLIntArray& categories)
-{
-    // What the pointer and the reference name is copied: the call may run after the caller's frame ended.
-    std::optional<cBibleRef> place;
-    if (reference != nullptr)
-        place = *reference;
-    upward([=, categories = categories] {
-        qs::userdata::cacheHandler().invalidateCategorySearchCache(
-            place ? &*place : nullptr, section, pubid, bookid, edition, categories);
-    });
 }

@@ -1,5 +1,6 @@
 #include "userdata/UserDataRetry.h"
 
+#include "userdata/UserDataJournal.h"
 #include "userdata/cSQLiteDbBase.h"
 
 UserDataRetry::UserDataRetry(std::function<bool()> openDocuments, std::function<void()> answered, QObject* parent)
@@ -52,6 +53,9 @@ bool UserDataRetry::look()
     // this queues a wake, which starts the looks again.
     m_seenFailures = cSQLiteDbBase::lockFailures();
     m_timer.stop();
+    // What was drawn meanwhile lacks what the lock kept unread: the pages and the study pane read again.
+    UserDataJournal::append(UserDataChange::everything(UserDataChange::Whose::AnotherProgram,
+        UserDataChange::kHighlights | UserDataChange::kBibleNotes | UserDataChange::kBookNotes));
     if (m_answered)
         m_answered();
     return true;

@@ -3,8 +3,8 @@
 // lock since the pages last read, cSQLiteDbBase::lockFailures, or a document of the notes and
 // highlights is still closed: it could not be opened at the start) it looks every second: it opens
 // what is closed and tries one small read (a request to the store thread), and once that goes through
-// it tells its owner (`answered`), which posts that the highlights and the notes have changed, so
-// every page and the study pane show them as the database holds them.
+// it appends a change of the highlights and the notes to the change journal (UserDataJournal.h), so
+// every page and the study pane show them as the database holds them, and tells its owner (`answered`).
 // With nothing owed its timer stands still (the window thread sleeps at rest); a statement failing
 // for want of the lock starts it again. A look costs at most the window thread's short wait for a
 // request.

@@ -1,12 +1,12 @@
 #include "userdata/UserDataWatch.h"
 
+#include "userdata/UserDataJournal.h"
 #include "userdata/cSQLiteDbBase.h"
 
 #include <QFileInfo>
 
-UserDataWatch::UserDataWatch(const QString& databasePath, std::function<void()> changed, QObject* parent)
+UserDataWatch::UserDataWatch(const QString& databasePath, QObject* parent)
     : QObject(parent),
-      m_changed(std::move(changed)),
       m_path(databasePath),
       m_inFlight(std::make_shared<InFlight>()),
       m_answers(std::make_unique<QObject>())
@@ -112,10 +112,11 @@ void UserDataWatch::answered(bool read, Seen now, std::uint64_t asked)
         // The data version moves with every commit of another connection, and a new opening (the
         // file replaced under the reader) starts another count: either way what is stored changed.
         const bool changed = m_based && (now.opening != m_seen.opening || now.dataVersion != m_seen.dataVersion);
+        const bool anotherFile = m_based && now.opening != m_seen.opening;
         m_based = true;
         m_seen = now;
         if (changed)
-            postChanged();
+            postChanged(anotherFile);
     } else {
         ++m_failedLooks;
     }
@@ -129,9 +130,12 @@ void UserDataWatch::answered(bool read, Seen now, std::uint64_t asked)
     m_retry.start(m_failedLooks <= kRetries ? kRetryMs : kSlowRetryMs);
 }
 
-void UserDataWatch::postChanged()
+void UserDataWatch::postChanged(bool anotherFile)
 {
     ++m_posted;
-    if (m_changed)
-        m_changed();
+    // Another program's commit, or another file at the path: any row of any kind may differ. The
+    // journal tells the search caches, the pages and the sub-panes.
+    const std::uint32_t kinds =
+        anotherFile ? UserDataChange::kEverything : UserDataChange::kEverything & ~UserDataChange::kFileIdentity;
+    UserDataJournal::append(UserDataChange::everything(UserDataChange::Whose::AnotherProgram, kinds));
 }

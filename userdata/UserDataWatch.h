@@ -1,16 +1,14 @@
 // UserDataWatch: what another program commits to the user-data database (a second device's tool, a
-// script, sqlite3 beside the reader) is shown as the reader's own changes are: it tells its owner
-// (`changed`), which posts that the highlights, notes, bookmarks, categories and colour names have
-// changed, so that every open page renders again the blocks whose marks changed (in place: the page
-// keeps its place) and every sub-pane lists what is stored, and drops the kept results of the limits
-// on user data.
+// script, sqlite3 beside the reader) is shown as the reader's own changes are: it appends another
+// program's change of every kind to the user-data change journal (userdata/UserDataJournal.h), so
+// that every open page renders again the blocks whose marks changed (in place: the page keeps its
+// place), every sub-pane lists what is stored and the kept results of the limits on user data go.
 //
 // It looks at the database's change mark (one small read: SQLite's data version, which moves only
 // with another connection's commits, never with the reader's own) when the file or its journal
 // changes (a file system watch, so the window thread sleeps while nothing writes), shortly after the
 // change settles, and each time the reader becomes the active application (its owner calls lookSoon;
-// the watch may be missing,
-// as on some network folders). The look is a job of the user-data store thread and waits there for
+// the watch may be missing, as on some network folders). The look is a job of the user-data store thread and waits there for
 // another program's lock (a moment), so the window thread never waits for it; what it finds is posted
 // on the window thread. A look is owed from each ask (a change on disk, the activation, a
 // caller) until a look begun after that ask has read the mark: an ask while a look runs is answered
@@ -46,8 +44,7 @@ public:
 
     // `databasePath` is the user-data database file (its folder is watched too, for the file replaced
     // and for its journals).
-    // `changed` runs on this thread each time another program's commits are seen.
-    UserDataWatch(const QString& databasePath, std::function<void()> changed, QObject* parent = nullptr);
+    explicit UserDataWatch(const QString& databasePath, QObject* parent = nullptr);
     // Waits for a look posted (a few milliseconds at most: it waits for another program's lock only as
     // briefly as the window thread).
     ~UserDataWatch() override;
@@ -68,9 +65,9 @@ private:
     void look();
     void startLook();
     void answered(bool read, Seen now, std::uint64_t asked);
-    void postChanged();
+    // Tells the change journal; `anotherFile`: the file at the path is another one now.
+    void postChanged(bool anotherFile);
 
-    std::function<void()> m_changed;
     QString m_path;
     QFileSystemWatcher m_files;
     QTimer m_soon;

@@ -6,6 +6,7 @@
 #include "engine/references/cBibleRefTables.h"
 #include "userdata/NoteText.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cBookNoteStg.h"
 
 namespace {
@@ -320,8 +321,13 @@ WriteAnswer cBibleNoteStg::storeBibleNote(cBibleNote& record, bool keepServerId,
 
     if (record.booknum == 0 && record.chapter == 0 && record.verse == 0)
         (void)readBibleNote(record, false);  // the verse of a row written by recid, for the cache below
-    invalidateUserDataSearchCacheForBook(kUserDataCacheNote, cBibleRef(record.verseKey()), 1);
-    requestSyncBibleNotesEditing(1, previousServerId);
+    if (answer.isWritten()) {
+        UserDataChange change;
+        change.kinds = UserDataChange::kBibleNotes;
+        change.verseKeys.push_back(record.verseKey());
+        change.noteEdits.push_back({UserDataChange::kBibleNotes, previousServerId});
+        UserDataJournal::append(std::move(change));
+    }
     return answer;
 }
 

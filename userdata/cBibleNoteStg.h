@@ -3,7 +3,8 @@
 // The same rules as the book-note store (cBookNoteStg.h): at most one row per verse, deletions are
 // tombstones the sync uploads (marked where the note stood), a note that shows nothing (NoteText.h)
 // is stored as a deletion and one left by an older version is made one when the store opens, every
-// write stamps, invalidates the note search caches of the verse and asks the sync engine to run.
+// write stamps, and one that commits appends its verse to the change journal (the note search caches
+// and the sync follow it).
 // Never opens on demand; any thread may use it.
 //
 // The canonical walk (bibleNoteAtCanonicalOffset) orders books through the table BookNumberOrder

@@ -2,6 +2,7 @@
 
 #include "userdata/NoteText.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 
@@ -330,8 +331,13 @@ WriteAnswer cBookNoteStg::storeBookNote(cBookNote& record, bool keepServerId, bo
 
     if (record.pubid == 0 || record.bookid == 0)
         (void)readBookNoteByRecid(record, false);  // the book of a row written by recid, for the cache below
-    invalidateNoteSearchCache(kUserDataCacheNote, record.section, record.pubid, record.bookid, record.edition);
-    requestSyncBookNotesEditing(1, previousServerId);
+    if (answer.isWritten()) {
+        UserDataChange change;
+        change.kinds = UserDataChange::kBookNotes;
+        change.bookPlaces.push_back({record.pubid, record.bookid, record.edition, record.section});
+        change.noteEdits.push_back({UserDataChange::kBookNotes, previousServerId});
+        UserDataJournal::append(std::move(change));
+    }
     return answer;
 }
 

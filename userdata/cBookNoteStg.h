@@ -5,8 +5,9 @@
 // removes any row already there. Deleting marks the row a tombstone where it stands (deleted 1,
 // serverid 0, no text), which the next sync uploads; only the sync removes rows for good
 // (deleteBookNoteRow). A note that shows nothing (NoteText.h) is stored as a deletion, and one left
-// by an older version is made one when the store opens. Every write stamps
-// the record, invalidates the note search cache of its book and asks the sync engine to run.
+// by an older version is made one when the store opens. Every write stamps the record, and one that
+// commits appends its book and section to the change journal (the note search caches and the sync
+// follow it).
 //
 // The store never opens on demand: every operation other than openOrCreate expects the store to be
 // open. Any thread may use it; statements are serialised by the shared connection, and each write

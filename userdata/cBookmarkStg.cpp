@@ -4,9 +4,9 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/foundation/cLIntArray.h"
 #include "engine/references/cBibleRef.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 
@@ -100,24 +100,26 @@ const char* deletedFilterSuffix(const cBookmarkSearch& search)
     return "";
 }
 
-cLIntArray categoryList(std::initializer_list<std::int32_t> ids)
+// A bookmark stored: the journal says where, and in which category.
+void bookmarkChanged(const cBookmark& record)
 {
-    cLIntArray list;
-    list.setCapacity(static_cast<std::int32_t>(ids.size()));
-    for (std::int32_t id : ids)
-        list.add(id);
-    return list;
+    UserDataChange change;
+    change.kinds = UserDataChange::kBookmarks;
+    change.categories.push_back(record.catid);
+    if (record.kind == cBookmark::kBibleVerse)
+        change.verseKeys.push_back(record.packedKey());
+    else
+        change.bookPlaces.push_back({record.pubid, record.bookid, record.edition, record.section});
+    UserDataJournal::append(std::move(change));
 }
 
-void invalidateCategoryCacheFor(const cBookmark& record)
+// Bookmarks of whole categories (Bible and book alike) changed.
+void categoriesBookmarksChanged(std::initializer_list<std::int32_t> categories)
 {
-    const cLIntArray categories = categoryList({record.catid});
-    if (record.kind == cBookmark::kBibleVerse) {
-        const cBibleRef reference(record.packedKey());
-        invalidateCategorySearchCache(&reference, 0, 0, 0, 0, categories);
-    } else {
-        invalidateCategorySearchCache(nullptr, record.section, record.pubid, record.bookid, record.edition, categories);
-    }
+    UserDataChange change;
+    change.kinds = UserDataChange::kBookmarks;
+    change.categories = categories;
+    UserDataJournal::append(std::move(change));
 }
 
 }  // namespace
@@ -599,8 +601,8 @@ WriteAnswer cBookmarkStg::storeBookmark(cBookmark& record, bool report, bool kee
     const WriteAnswer answer = writeInTransaction([&] { return writeRow(record, report, keepTimestamp); }, report);
     if (!answer.isWritten())
         record.recid = recidBefore;  // a rolled-back insert leaves no row behind
-    invalidateCategoryCacheFor(record);
-    requestSyncOf(record.kind, 1);
+    else
+        bookmarkChanged(record);
     return answer;
 }
 
@@ -636,10 +638,8 @@ WriteAnswer cBookmarkStg::copyCategoryBookmarks(
             return bible.isWritten() ? execWrite(bookCopy.chars(), values, report) : bible;
         },
         report);
-    const cLIntArray categories = categoryList({fromCatid, toCatid});
-    invalidateCategorySearchCache(nullptr, -1, 0, 0, 0, categories);
-    requestSyncBibleBookmarks(1);
-    requestSyncBookBookmarks(1);
+    if (answer.isWritten())
+        categoriesBookmarksChanged({fromCatid, toCatid});
     return answer;
 }
 
@@ -662,10 +662,8 @@ WriteAnswer cBookmarkStg::deleteBookmarksInCategory(std::int32_t catid, bool rep
             return bible.isWritten() ? execWrite(bookSql.chars(), values, report) : bible;
         },
         report);
-    const cLIntArray categories = categoryList({catid});
-    invalidateCategorySearchCache(nullptr, -1, 0, 0, 0, categories);
-    requestSyncBibleBookmarks(1);
-    requestSyncBookBookmarks(1);
+    if (answer.isWritten())
+        categoriesBookmarksChanged({catid});
     return answer;
 }
 

@@ -4,9 +4,9 @@
 // Rules every writer keeps: a local change stamps the row with the current UTC time and leaves
 // serverid 0 (unless the caller keeps them, as the sync engine does for rows it received); a location
 // holds at most one live bookmark per category (adding one replaces the older row); deleting is soft
-// (deleted 1) until the sync removes the row. After every write the category search cache of the
-// changed location is brought up to date and the table's sync is requested with now = 1, also after a
-// failed statement; the first hit of a search requests it with now = 0.
+// (deleted 1) until the sync removes the row. Every write that commits appends the changed location
+// (or the categories of a whole-category write) to the change journal, which the category search
+// cache and the sync follow; the first hit of a search requests a sync with now = 0.
 //
 // A store object belongs to one thread at a time; any number of them may be used on different
 // threads at once (they share the process-wide connection). Operations other than the manager's

@@ -1,5 +1,7 @@
 #include "userdata/cCategoryStg.h"
 
+#include "userdata/UserDataJournal.h"
+
 namespace {
 
 const cSQLiteDbBase::TableSchema kCategoriesTable = {"Categories", 5,
@@ -177,6 +179,18 @@ WriteAnswer cCategoryStg::addCategoryRow(cCategory& record, bool report, bool ke
     return WriteAnswer::ofRead(added, WriteAnswer::failed(SQLITE_ERROR));
 }
 
+namespace {
+
+// A write of the categories answered: when it was written, the journal says so.
+WriteAnswer told(WriteAnswer answer)
+{
+    if (answer.isWritten())
+        UserDataJournal::append(UserDataChange::of(UserDataChange::kCategories));
+    return answer;
+}
+
+}  // namespace
+
 WriteAnswer cCategoryStg::createCategory(cCategory& record, bool report, bool keepTimestamp)
 {
     if (record.recid != 0 || record.deleted != 0)
@@ -186,7 +200,7 @@ WriteAnswer cCategoryStg::createCategory(cCategory& record, bool report, bool ke
         writeInTransaction([&] { return addCategoryRow(record, report, keepTimestamp); }, report);
     if (!answer.isWritten())
         record = before;
-    return answer;
+    return told(answer);
 }
 
 WriteAnswer cCategoryStg::storeCategory(cCategory& record, bool report, bool keepTimestamp)
@@ -194,7 +208,7 @@ WriteAnswer cCategoryStg::storeCategory(cCategory& record, bool report, bool kee
     if (!keepTimestamp)
         record.stampNow();
     const cLString8 ts = record.timestampText();
-    return storeRecord(
+    return told(storeRecord(
         record, "UPDATE Categories SET timestamp = ?, deleted = ? WHERE recid = ?", {ts, record.deleted, record.recid},
         [&] {
             cCategory old;
@@ -204,7 +218,7 @@ WriteAnswer cCategoryStg::storeCategory(cCategory& record, bool report, bool kee
             return execWrite("DELETE FROM Categories WHERE recid = ?", {old.recid});
         },
         "INSERT INTO Categories ( timestamp, catid, category, deleted ) VALUES ( ? , ? , ?, ?)",
-        {ts, record.catid, cLString8(record.name), record.deleted}, report, report);
+        {ts, record.catid, cLString8(record.name), record.deleted}, report, report));
 }
 
 WriteAnswer cCategoryStg::retireCategory(cCategory& record, bool report, bool keepTimestamp)
@@ -226,9 +240,9 @@ WriteAnswer cCategoryStg::retireCategory(cCategory& record, bool report, bool ke
 WriteAnswer cCategoryStg::deleteAllCategories(bool report, bool keepTimestamp)
 {
     if (keepTimestamp)
-        return execWrite("UPDATE Categories SET deleted = 1 WHERE deleted = 0 ", {}, report);
-    return execWrite("UPDATE Categories SET deleted = 1 , timestamp = ? WHERE deleted = 0 ",
-        {cDBRecord::timestampTextOf(nullptr)}, report);
+        return told(execWrite("UPDATE Categories SET deleted = 1 WHERE deleted = 0 ", {}, report));
+    return told(execWrite("UPDATE Categories SET deleted = 1 , timestamp = ? WHERE deleted = 0 ",
+        {cDBRecord::timestampTextOf(nullptr)}, report));
 }
 
 WriteAnswer cCategoryStg::renameCategory(cCategory* record, bool report)
@@ -237,8 +251,8 @@ WriteAnswer cCategoryStg::renameCategory(cCategory* record, bool report)
         return WriteAnswer::failed(0);
     // A rename is a local change like any other, so it takes a new timestamp.
     record->stampNow();
-    return execWrite("UPDATE Categories SET category = ?, timestamp = ? WHERE recid = ?",
-        {cLString8(record->name), record->timestampText(), record->recid}, report);
+    return told(execWrite("UPDATE Categories SET category = ?, timestamp = ? WHERE recid = ?",
+        {cLString8(record->name), record->timestampText(), record->recid}, report));
 }
 
 bool cCategoryStg::deleteCategoryRow(std::int64_t recid)

@@ -3,8 +3,9 @@
 //
 // Names are compared without regard to letter case wherever a category is looked up by name. A
 // deleted category stays as a row (deleted 1); adding a category of the same name revives it with its
-// old catid. Category writes request no sync and touch no search cache: the bookmark rows carry
-// their category's name to the server.
+// old catid. A category write that commits appends a change of the categories to the change journal
+// (the sub-panes list them again); it asks for no sync and drops no search result: the bookmark rows
+// carry their category's name to the server.
 //
 // A store object belongs to one thread at a time; several may be used on different threads at once.
 // Every operation except openDatabase needs the store open.

@@ -6,8 +6,19 @@
 #include "engine/foundation/PlatformHelpers.h"
 #include "engine/foundation/cMsgBox.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cBookNoteStg.h"
 #include "userdata/cDevotionalDataStgLegacy.h"
+
+namespace {
+
+// A devotional's start dates or reading marks stored: the journal says so.
+void told(std::uint32_t kind)
+{
+    UserDataJournal::append(UserDataChange::of(kind));
+}
+
+}  // namespace
 
 namespace {
 
@@ -180,7 +191,7 @@ bool cDevotionalDataStg::clearAllProgress()
               "AND bookid = ?",
             {stampText(nullptr), m_pubid, m_bookid}))
         return false;
-    requestSyncDevotionalProgress(1);
+    told(UserDataChange::kDevotionalProgress);
     return true;
 }
 
@@ -279,7 +290,8 @@ bool cDevotionalDataStg::writeStartDateAndCount(std::uint16_t pubid, std::uint16
             {pubid, bookid, start, numReadings, stamp, recid}, nullptr, report);
     });
     if (ok)
-        requestSyncDevotionalStartDate(1);
+        if (ok)
+            told(UserDataChange::kDevotionalStartDates);
     return ok;
 }
 
@@ -301,7 +313,8 @@ bool cDevotionalDataStg::writeStartDate(std::uint16_t pubid, std::uint16_t booki
             {start, stamp, pubid, bookid}, nullptr, report);
     });
     if (ok)
-        requestSyncDevotionalStartDate(1);
+        if (ok)
+            told(UserDataChange::kDevotionalStartDates);
     return ok;
 }
 
@@ -325,7 +338,8 @@ bool cDevotionalDataStg::writeReadingDone(
             {stamp, pubid, bookid, n}, nullptr, report);
     }
     if (ok)
-        requestSyncDevotionalProgress(1);
+        if (ok)
+            told(UserDataChange::kDevotionalProgress);
     return ok;
 }
 
@@ -484,7 +498,8 @@ bool cDevotionalDataStg::writeStartDateRecord(cDevotionalStartDate& record, bool
             "VALUES ( ?, ?, ?, ?, ?, ?, ? )",
             {stamp, record.pubid, record.bookid, start, record.numReadings, record.serverid, record.deleted}, report);
     }
-    requestSyncDevotionalStartDate(1);
+    if (ok)
+        told(UserDataChange::kDevotionalStartDates);
     return ok;
 }
 
@@ -513,7 +528,8 @@ bool cDevotionalDataStg::writeProgressRecord(cDevotionalProgress& record, bool r
             "( ?, ?, ?, ?, ?, ? )",
             {stamp, record.pubid, record.bookid, record.readingNum, record.serverid, record.deleted}, report);
     }
-    requestSyncDevotionalProgress(1);
+    if (ok)
+        told(UserDataChange::kDevotionalProgress);
     return ok;
 }
 

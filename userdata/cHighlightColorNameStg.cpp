@@ -1,6 +1,7 @@
 #include "userdata/cHighlightColorNameStg.h"
 
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ bool cHighlightColorNameStg::writeColorName(cHighlightColorNameRecord& record, b
     const bool ok = runInTransaction([&] { return writeRow(record, report, keepTimestamp); }, report);
     if (!ok)
         record.recid = recidBefore;
-    requestSyncHighlightColorNames(1);
+    else
+        UserDataJournal::append(UserDataChange::of(UserDataChange::kColorNames));
     return ok;
 }
 

@@ -4,8 +4,8 @@
 // Every operation opens the store's share (at the default path) and creates the table when it is
 // missing; the share is kept until the store is destroyed. A new name replaces any older row of its
 // colour (live or tombstone). Local changes stamp the row with the current UTC time and leave serverid
-// 0; every write (also a failed one) requests a colour-name sync with now = 1, and readers that find
-// a row request it with now = 0.
+// 0; every write that commits appends a change of the colour names to the change journal (the sync
+// and the sub-panes follow it), and readers that find a row request a colour-name sync with now = 0.
 //
 // A store object belongs to one thread at a time; several may be used on different threads at once.
 #pragma once

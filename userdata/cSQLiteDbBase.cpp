@@ -1,4 +1,5 @@
 #include "userdata/cSQLiteDbBase.h"
+
 #include "engine/foundation/cMsgBox.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "userdata/NoteText.h"
 #include "userdata/SQLiteConnectionState.h"
 #include "userdata/SQLiteFailure.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cDBRecord.h"
 
 namespace qs_sqlite {
@@ -496,6 +498,8 @@ WriteAnswer cSQLiteDbBase::writeInTransaction(const std::function<WriteAnswer()>
 WriteAnswer cSQLiteDbBase::writeHere(const std::function<WriteAnswer()>& work, bool report)
 {
     Connection& c = connection();
+    // The changes the stores append inside it wait for its commit (and go with a rollback).
+    UserDataJournal::Transaction journalLevel;
     // A request that may wait long and starts the outermost transaction waits for another program's
     // lock between tries of its BEGIN, as exec does: the window's requests run meanwhile.
     const bool beginBetween = waitsBetweenTries();
@@ -519,9 +523,13 @@ WriteAnswer cSQLiteDbBase::writeHere(const std::function<WriteAnswer()>& work, b
         break;
     }
     const WriteAnswer answer = runTransactionOnce(work, report, begun);
+    if (answer.isWritten()) {
+        journalLevel.committed();
+        return answer;
+    }
     // A transaction that met a file moved under the connection failed: the file at the path is
     // opened once it has ended.
-    if (!answer.isWritten() && c.moved && storeState().transactionDepth == 0)
+    if (c.moved && storeState().transactionDepth == 0)
         reopenHere();
     return answer;
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/foundation/cPlatformMutex.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 
@@ -118,9 +119,11 @@ void cSyncCustomerDb::setCustomerId(std::int32_t id)
     if (!create())
         return;
     forgetId();
-    runInTransaction([&] {
+    const bool written = runInTransaction([&] {
         return exec("DELETE FROM SyncCustomerID ") &&
             exec("INSERT INTO SyncCustomerID ( customerid ) VALUES (?) ", {id});
     });
     forgetId();  // the next look reads what the table holds, whichever write came last
+    if (written)
+        UserDataJournal::append(UserDataChange::of(UserDataChange::kSyncBookkeeping));
 }

@@ -6,6 +6,7 @@
 
 #include "engine/references/cBibleRef.h"
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 
@@ -49,11 +50,13 @@ void readerFoundRow()
     requestSyncBibleHighlights(0);
 }
 
+// A verse's highlight stored: the journal says so (to the search caches, the sync and the pages).
 void afterWrite(std::uint32_t bcv)
 {
-    const cBibleRef reference(bcv);
-    invalidateUserDataSearchCacheForBook(kUserDataCacheColor, reference, 1);
-    requestSyncBibleHighlights(1);
+    UserDataChange change;
+    change.kinds = UserDataChange::kHighlights;
+    change.verseKeys.push_back(bcv);
+    UserDataJournal::append(std::move(change));
 }
 
 }  // namespace
@@ -293,7 +296,9 @@ WriteAnswer cVerseHighlightStg::storeHighlight(cVerseHighlightRecord& record, bo
     if (answer.isWritten() && record.bcv == 0)
         readHighlightByRecid(record.recid, record);
     const std::uint32_t bcv = record.bcv;
-    afterHighlightUnlock([bcv] { afterWrite(bcv); });
+    // Told now: the journal keeps it until the outermost transaction of this thread commits.
+    if (answer.isWritten())
+        afterWrite(bcv);
     return answer;
 }
 
@@ -342,10 +347,12 @@ WriteAnswer cVerseHighlightStg::deleteHighlightsWithColor(
     const cLString8 sql =
         sqlOf({"UPDATE VerseHighlights SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ", colourClause});
     const WriteAnswer answer = writeInTransaction([&] { return execWrite(sql.chars(), values, report); }, report);
-    afterHighlightUnlock([] {
-        clearColorSearchCache();
-        requestSyncBibleHighlights(1);
-    });
+    if (answer.isWritten()) {
+        UserDataChange change;
+        change.kinds = UserDataChange::kHighlights;
+        change.rowsKnown = false;  // every verse of the colour
+        UserDataJournal::append(std::move(change));
+    }
     return answer;
 }
 

@@ -3,13 +3,14 @@
 //
 // Writers keep at most one row per verse: a new row replaces any older row of its verse (live or
 // tombstone). A local change stamps the row with the current UTC time and leaves serverid 0; the sync
-// engine keeps its own values. After every write (also a failed one) the colour search cache of the
-// verse is brought up to date and a highlight sync is requested with now = 1; readers that find a row
-// request it with now = 0.
+// engine keeps its own values. Every write that commits appends its verse (or, for a colour's
+// removal, every verse) to the change journal, which the search caches and the sync follow; readers
+// that find a row request a highlight sync with now = 0.
 //
 // A highlight operation (lockHighlights .. unlockHighlights, HighlightLock) is a scope of the calling
-// thread, not a lock between threads: the search-cache and sync calls of the reads and writes made in
-// it wait until its outermost end. Writes are kept apart by their transactions (the connection's
+// thread, not a lock between threads: the sync requests of the reads made in it wait until its
+// outermost end (what a write changed goes to the change journal at once, which keeps it until the
+// write's transaction commits). Writes are kept apart by their transactions (the connection's
 // statement lock); nothing is held while a statement waits for another program's lock, so no other
 // thread (the window's) waits behind one that does. Scopes may nest, and may be opened inside a
 // transaction.

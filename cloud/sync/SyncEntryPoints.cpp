@@ -3,6 +3,7 @@
 #include "cloud/protocol/SyncCommand.h"
 #include "cloud/sync/SyncManager.h"
 #include "platform/MainThread.h"
+#include "userdata/UserDataJournal.h"
 
 namespace qs::cloud {
 
@@ -43,11 +44,49 @@ void SyncRequestForwarder::requestSync(qs::userdata::SyncRecordType type, bool n
         runOnMainThread(call);
 }
 
+void journalSyncStored(qint64 noun)
+{
+    std::uint32_t kinds = 0;
+    switch (noun) {
+    case SyncCommand::BibleBookmarks:
+    case SyncCommand::BookBookmarks:
+        kinds = UserDataChange::kBookmarks | UserDataChange::kCategories;  // received bookmarks may name new ones
+        break;
+    case SyncCommand::BibleHighlights:
+        kinds = UserDataChange::kHighlights;
+        break;
+    case SyncCommand::BibleNotes:
+        kinds = UserDataChange::kBibleNotes;
+        break;
+    case SyncCommand::BookNotes:
+        kinds = UserDataChange::kBookNotes;
+        break;
+    case SyncCommand::DevotionalProgress:
+        kinds = UserDataChange::kDevotionalProgress;
+        break;
+    case SyncCommand::DevotionalStartDate:
+        kinds = UserDataChange::kDevotionalStartDates;
+        break;
+    case SyncCommand::HighlightColorNames:
+        kinds = UserDataChange::kColorNames;
+        break;
+    default:
+        return;
+    }
+    UserDataJournal::append(UserDataChange::everything(UserDataChange::Whose::SyncReceived, kinds));
+}
+
 void installSyncEngine(SyncManager& engine, SyncManagerDelegate* delegate)
 {
     engine.setDelegate(delegate);
     qs::userdata::SyncRequestHandler::install(
         delegate ? std::make_shared<SyncRequestForwarder>(engine) : std::shared_ptr<SyncRequestForwarder>());
+    // The sync's one subscription to the journal, for as long as an engine is installed.
+    static UserDataJournal::Subscription following;
+    if (delegate == nullptr)
+        following.leave();
+    else if (!following.active())
+        following = UserDataJournal::subscribe(qs::userdata::requestSyncsFor);
 }
 
 }  // namespace qs::cloud

@@ -4,8 +4,10 @@
 //
 // The application installs it once at start-up, with the engine it was handed and its delegate:
 //     qs::cloud::installSyncEngine(engine, &syncDelegate);   // SyncManagerDelegate*
-// which sets the engine's delegate and installs the handler with SyncRequestHandler::install.
-// installSyncEngine(engine, nullptr) takes the handler (and the delegate) out again. The engine must
+// which sets the engine's delegate, installs the handler with SyncRequestHandler::install and
+// subscribes the sync to the user-data change journal (the reader's own changes ask for their sync,
+// qs::userdata::requestSyncsFor). installSyncEngine(engine, nullptr) takes the handler, the
+// subscription (and the delegate) out again. The engine must
 // outlive the handler and every request already on its way.
 //
 // Threads: requests from any thread; installSyncEngine on the main thread.
@@ -30,5 +32,10 @@ private:
 };
 
 void installSyncEngine(SyncManager& engine, SyncManagerDelegate* delegate);
+
+// Records of the record type `noun` that a sync stored (received, or all removed) are told to the
+// user-data change journal: one change of the sync's, its rows not known. Nothing for a noun that is
+// no user data.
+void journalSyncStored(qint64 noun);
 
 }  // namespace qs::cloud

@@ -3,6 +3,7 @@
 #include "cloud/protocol/ServiceHost.h"
 #include "cloud/protocol/SyncLineBuffer.h"
 #include "cloud/protocol/SyncRecordTypes.h"
+#include "cloud/sync/SyncEntryPoints.h"
 #include "cloud/sync/SyncMessages.h"
 #include "cloud/sync/SyncTriggers.h"
 #include "engine/foundation/cMsgBox.h"
@@ -185,11 +186,6 @@ void SyncExchange::submitReceivedBatch()
 
 void SyncExchange::batchApplied(const BatchOutcome& outcome)
 {
-    // What kept search results of the rows now stored, dropped once they are stored.
-    for (const auto& s : outcome.bookNoteSections) {
-        ::invalidateNoteSearchCache(kUserDataCacheNote, static_cast<std::int32_t>(s[0]),
-            static_cast<std::uint16_t>(s[1]), static_cast<std::uint16_t>(s[2]), static_cast<std::uint8_t>(s[3]));
-    }
     if (outcome.modified)
         m_someRecordsWereModified = true;
     if (m_finishingStore) {
@@ -387,10 +383,9 @@ void SyncExchange::finishType(bool recordHistory)
         recordHistory = false;
     }
     if (recordHistory) {
-        if (m_someRecordsWereModified) {
-            if (noun == C::BibleHighlights)
-                ::clearColorSearchCache();
-        }
+        // What was stored is told once the type is done (the search caches, the sync, what shows it).
+        if (m_someRecordsWereModified)
+            journalSyncStored(noun);
         if (m_delegate && isDataNoun(noun))
             m_delegate->syncRecordTypeComplete(nounWord(noun), m_someRecordsWereModified);
         const SyncRecordType* type = cloud::syncRecordType(noun);
@@ -413,6 +408,8 @@ void SyncExchange::finishType(bool recordHistory)
         completeType(noun, true, now);
         return;
     }
+    if (m_someRecordsWereModified)
+        journalSyncStored(noun);
     if (m_someRecordsWereModified && m_delegate && isDataNoun(noun))
         m_delegate->syncRecordTypeComplete(nounWord(noun), true);
     completeType(noun, false, 0);

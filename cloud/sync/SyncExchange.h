@@ -110,8 +110,6 @@ public:
         bool abandoned = false;
         QString error;
         bool modified = false;
-        // The book-note sections whose search results are out of date (section, pubid, bookid, edition).
-        std::vector<std::array<qint64, 4>> bookNoteSections;
     };
     // Applies `records` of `noun` in one transaction with the watermark passing them, on the thread
     // that calls it; a write of the window thread's that waits for the statement lock cuts the

@@ -273,13 +273,8 @@ bool applyRecord(SyncLocalData& local, qint64 noun, const SyncExchange::Received
         error = storeErrorOf(noun);
         return false;
     }
-    if (modified) {
+    if (modified)
         outcome.modified = true;
-        if (noun == C::BookNotes) {
-            outcome.bookNoteSections.push_back({columns->value(3).toLongLong(), columns->value(0).toLongLong(),
-                columns->value(1).toLongLong(), columns->value(2).toLongLong()});
-        }
-    }
     return true;
 }
 
@@ -312,14 +307,12 @@ void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vect
     // What of the batch is stored already (a part committed early, see below) stays reported when the
     // rest is undone.
     bool committedModified = false;
-    std::size_t committedSections = 0;
     const auto undoTheRest = [&] {
         local.abandonReceivedBatch();
         outcome.stored = false;
         outcome.abandoned = true;
         outcome.error.clear();
         outcome.modified = committedModified;
-        outcome.bookNoteSections.resize(committedSections);
     };
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ReceivedRecord& record = records[i];
@@ -355,7 +348,6 @@ void SyncExchange::applyBatch(SyncLocalData& local, qint64 noun, const std::vect
                 return;
             }
             committedModified = outcome.modified;
-            committedSections = outcome.bookNoteSections.size();
             cSQLiteDbBase::letWindowRequestsRun();
             batchOpen = local.beginReceivedBatch();
         }

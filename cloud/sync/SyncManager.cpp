@@ -1,6 +1,7 @@
 #include "cloud/sync/SyncManager.h"
 
 #include "cloud/protocol/SyncRecordTypes.h"
+#include "cloud/sync/SyncEntryPoints.h"
 #include "cloud/sync/SyncMessages.h"
 #include "userdata/UserDataHooks.h"
 
@@ -114,8 +115,8 @@ bool SyncManager::removeAllUserData()
     }
     const bool ok = localData().removeAllUserData();
     m_triggers.forgetDueTimes();
-    if (hadRows.contains(C::BibleHighlights))
-        ::clearColorSearchCache();
+    for (qint64 noun : hadRows)
+        journalSyncStored(noun);
     if (SyncManagerDelegate* d = delegate()) {
         for (qint64 noun : hadRows)
             d->syncRecordTypeComplete(nounWord(noun), true);

@@ -62,9 +62,8 @@ void addSearchHooks(StartupHooks& hooks)
 {
     hooks.bookSearchHits = std::make_shared<SectionWriterHooks>();
     hooks.documentSearchHits = std::make_shared<DocumentHooks>();
-    // The store handler lives as long as the process; the hook slot shares it without owning it.
-    hooks.searchCache =
-        std::shared_ptr<qs::userdata::SearchCacheHandler>(&userdatasearch::storeHandler(), [](auto*) {});
+    // The kept results of limits on user data follow the change journal.
+    userdatasearch::followJournal();
 }
 
 void installSearchHooks()
@@ -78,7 +77,6 @@ void uninstallSearchHooks()
 {
     cBkSearchHitHooks::install(nullptr);
     cDocSearchHitHooks::install(nullptr);
-    qs::userdata::SearchCacheHandler::install(nullptr);
 }
 
 AggregatorRenderResults::AggregatorRenderResults(std::shared_ptr<SearchSession> session) : m_session(std::move(session))

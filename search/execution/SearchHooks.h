@@ -1,8 +1,8 @@
 // How the search subsystem answers the calls that come up from below it: the book engine's section
 // writer (is a section a hit of a kept result or of a result aggregator, which words to mark), the
-// documents' result lines (the result of a book in a multi-book hit set) and the user-data stores
-// (the user-data search cache). The application installs them once at start-up, before any
-// rendering or search thread starts.
+// documents' result lines (the result of a book in a multi-book hit set); and the user-data search
+// cache follows the user-data change journal. The application installs them once at start-up,
+// before any rendering or search thread starts.
 //
 // Display options carry search results as a std::shared_ptr<RenderSearchResults>:
 // AggregatorRenderResults for the study pane's find (hits and words of the aggregator's items),
@@ -18,11 +18,13 @@ class SearchResultsAggregator;
 class SearchSession;
 class cSearchExpressionResult;
 
-// Installs the section writer's, the documents' and the user-data stores' hooks.
+// Installs the section writer's and the documents' hooks, and has the user-data search cache follow
+// the change journal.
 void installSearchHooks();
-// The same three entries of the application's StartupHooks, which it installs with the others.
+// The same two entries of the application's StartupHooks, which it installs with the others (the
+// cache follows the journal from this call on).
 void addSearchHooks(StartupHooks& hooks);
-// Restores the defaults (no hits anywhere, the user-data call recorder); for tests.
+// Restores the defaults (no hits anywhere); for tests. The cache keeps following the journal.
 void uninstallSearchHooks();
 
 class AggregatorRenderResults : public RenderSearchResults {

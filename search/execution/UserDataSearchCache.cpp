@@ -11,6 +11,7 @@
 #include "render/cHTMLColor.h"
 #include "search/core/TextFolding.h"
 #include "search/execution/cSearchExpressionResult.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cCategory.h"
 #include "userdata/cCategoryStg.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -484,35 +485,68 @@ void setBookDirectory(BookDirectory d)
 
 namespace {
 
-class StoreHandler : public qs::userdata::SearchCacheHandler {
-public:
-    void invalidateNoteSearchCache(
-        int32_t kind, int32_t section, uint16_t pubid, uint16_t bookid, uint8_t edition) override
-    {
-        updateUserDataSearchCacheForSection(kind, static_cast<uint32_t>(section), pubid, bookid, edition);
+// What one change of the user data makes stale.
+void followChange(const UserDataChange& change)
+{
+    using C = UserDataChange;
+    const bool everyRow = !change.rowsKnown;
+    if (change.has(C::kHighlights)) {
+        if (everyRow) {
+            clearColorSearchCache();
+        } else {
+            for (std::uint32_t key : change.verseKeys)
+                invalidateUserDataSearchCacheForBook(kColour, cBibleRef(key));
+        }
     }
-    void invalidateUserDataSearchCacheForBook(int32_t kind, const cBibleRef& reference, int32_t) override
-    {
-        userdatasearch::invalidateUserDataSearchCacheForBook(kind, reference);
+    // The colours' names of another program or a sync: the colour results may name them.
+    if (change.has(C::kColorNames) && change.whose != C::Whose::Reader)
+        clearColorSearchCache();
+    if (change.has(C::kBibleNotes)) {
+        if (everyRow) {
+            clearNoteSearchCache();
+        } else {
+            for (std::uint32_t key : change.verseKeys)
+                invalidateUserDataSearchCacheForBook(kNote, cBibleRef(key));
+        }
     }
-    void clearColorSearchCache() override { userdatasearch::clearColorSearchCache(); }
-    void invalidateCategorySearchCache(const cBibleRef* reference, int32_t section, uint16_t pubid, uint16_t bookid,
-        uint8_t edition, const cLIntArray& categories) override
-    {
-        std::vector<uint32_t> ids;
-        for (int32_t i = 0; i < categories.count(); ++i)
-            ids.push_back(categories.getAt(i) == 0xFFFF ? kAllValues : static_cast<uint32_t>(categories.getAt(i)));
-        userdatasearch::invalidateCategorySearchCache(
-            reference, static_cast<uint32_t>(section), pubid, bookid, edition, ids);
+    if (change.has(C::kBookNotes)) {
+        if (everyRow) {
+            clearNoteSearchCache();
+        } else {
+            for (const C::BookPlace& place : change.bookPlaces)
+                updateUserDataSearchCacheForSection(
+                    kNote, static_cast<uint32_t>(place.section), place.pubid, place.bookid, place.edition);
+        }
     }
-};
+    if (change.has(C::kBookmarks) || (change.has(C::kCategories) && change.whose != C::Whose::Reader)) {
+        if (everyRow || !change.has(C::kBookmarks)) {
+            clearCategorySearchCache();
+        } else {
+            // The categories named, -1 (every category) as the cache's "all values".
+            std::vector<uint32_t> ids;
+            for (std::int32_t id : change.categories)
+                ids.push_back(id == 0xFFFF || id < 0 ? kAllValues : static_cast<uint32_t>(id));
+            for (std::uint32_t key : change.verseKeys) {
+                const cBibleRef reference(key);
+                invalidateCategorySearchCache(&reference, 0, 0, 0, 0, ids);
+            }
+            for (const C::BookPlace& place : change.bookPlaces)
+                invalidateCategorySearchCache(
+                    nullptr, static_cast<uint32_t>(place.section), place.pubid, place.bookid, place.edition, ids);
+            if (change.verseKeys.empty() && change.bookPlaces.empty())
+                invalidateCategorySearchCache(nullptr, 0xFFFFFFFFu, 0, 0, 0, ids);
+        }
+    }
+}
 
 }  // namespace
 
-qs::userdata::SearchCacheHandler& storeHandler()
+void followJournal()
 {
-    static StoreHandler handler;
-    return handler;
+    // One subscription for the life of the process.
+    static UserDataJournal::Subscription* const following =
+        new UserDataJournal::Subscription(UserDataJournal::subscribe(followChange));
+    (void)following;
 }
 
 }  // namespace userdatasearch

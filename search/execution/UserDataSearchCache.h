@@ -84,9 +84,9 @@ struct BookDirectory {
 };
 void setBookDirectory(BookDirectory directory);
 
-// The store hooks of the user-data layer, served by this cache. Register with
-// qs::userdata::SearchCacheHandler::install (installSearchHooks does).
-qs::userdata::SearchCacheHandler& storeHandler();
+// Follows the user-data change journal from now on (once for the process; installSearchHooks calls
+// it): every change drops the kept results it makes stale, by its rows where the change names them.
+void followJournal();
 
 // The cache folder: the private data folder followed by "userdatasearch/".
 std::string cacheRoot();

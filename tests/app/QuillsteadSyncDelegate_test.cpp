@@ -7,7 +7,9 @@
 #include "platform/SettingsKeys.h"
 
 #include "cloud/account/CustomerPassword.h"
+#include "cloud/protocol/SyncCommand.h"
 #include "cloud/sync/FillingDisk.h"
+#include "cloud/sync/SyncEntryPoints.h"
 #include "cloud/sync/SyncLocalData.h"
 #include "cloud/sync/SyncManager.h"
 #include "library/EngineStrings.h"
@@ -16,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "search/execution/UserDataSearchCache.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "support/RecordingAlerts.h"
 #include "userdata/cPersistentData.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -134,6 +137,8 @@ protected:
 
     static inline std::shared_ptr<RecordingAlerts> s_alerts;
     NotificationCenter& m_center = NotificationCenter::defaultCenter();
+    // What the sync stores reaches the views as the reader's one journal subscriber posts it.
+    UserDataChangeNotices m_notices {m_center};
     UserDefaults& m_defaults = UserDefaults::standardUserDefaults();
     bool m_syncPaneShown = false;
     QuillsteadSyncDelegate m_delegate {
@@ -244,17 +249,27 @@ TEST_F(SyncDelegate, AToolbarWithoutTheButtonGainsASpaceAndTheItemAtTheEndAndLos
     EXPECT_EQ(postedNames(), (QStringList {"qsSyncCommStartedNotification", "qsSyncCommFinishedNotification"}));
 }
 
-TEST_F(SyncDelegate, EachRecordTypeNamesItsTableAndPostsWhatChanged)
+// As the engine ends each record type: what it stored goes to the change journal, then the delegate
+// hears that the type is complete.
+void completeType(QuillsteadSyncDelegate& delegate, const char* noun, qint64 number, bool changed)
 {
+    if (changed)
+        qs::cloud::journalSyncStored(number);
+    delegate.syncRecordTypeComplete(QString::fromLatin1(noun), changed);
+}
+
+TEST_F(SyncDelegate, EachRecordTypeNamesItsTableAndWhatChangedIsPostedOnce)
+{
+    using Noun = qs::cloud::SyncCommand;
     // An error is logged under the history name of the type being synced, and under none between types.
     m_delegate.syncRecordTypeWillStart(QStringLiteral("BIBLENOTES"));
     m_delegate.recordSyncError(QStringLiteral("While the notes went."));
-    // Unchanged notes still post, with "changed" NO; unchanged bookmarks post nothing.
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BIBLENOTES"), false);
+    // Unchanged types post nothing: nothing was stored.
+    completeType(m_delegate, "BIBLENOTES", Noun::BibleNotes, false);
     m_delegate.recordSyncError(QStringLiteral("Between the types."));
     m_delegate.syncRecordTypeWillStart(QStringLiteral("BIBLEBOOKMARKS"));
     m_delegate.recordSyncError(QStringLiteral("While the bookmarks went."));
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BIBLEBOOKMARKS"), false);
+    completeType(m_delegate, "BIBLEBOOKMARKS", Noun::BibleBookmarks, false);
     const QString notesLog = errorLog("BibleNotes");
     EXPECT_TRUE(notesLog.contains(QStringLiteral("While the notes went."))) << notesLog.toStdString();
     EXPECT_FALSE(notesLog.contains(QStringLiteral("Between the types.")));
@@ -262,19 +277,18 @@ TEST_F(SyncDelegate, EachRecordTypeNamesItsTableAndPostsWhatChanged)
     const QString bookmarksLog = errorLog("BibleBookmarks");
     EXPECT_TRUE(bookmarksLog.contains(QStringLiteral("While the bookmarks went."))) << bookmarksLog.toStdString();
     EXPECT_FALSE(bookmarksLog.contains(QStringLiteral("Between the types.")));
-    ASSERT_EQ(postedNames(),
-        (QStringList {"qsBibleNoteSynchronizationWillStartNotification", "qsNotesHaveChangedNotification"}));
-    EXPECT_EQ(m_posted[1].userInfo.value(QStringLiteral("changed")), QVariant(false));
+    ASSERT_EQ(postedNames(), (QStringList {"qsBibleNoteSynchronizationWillStartNotification"}));
     EXPECT_EQ(m_senders[0], &m_delegate);
 
+    // Each changed type is posted once, as it completes (the journal's one subscriber posts it).
     m_posted.clear();
     m_delegate.syncRecordTypeWillStart(QStringLiteral("BOOKNOTES"));
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BOOKNOTES"), true);
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BOOKBOOKMARKS"), true);
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BIBLEHIGHLIGHTS"), true);
-    m_delegate.syncRecordTypeComplete(QStringLiteral("DEVOTIONALPROGRESS"), true);
-    m_delegate.syncRecordTypeComplete(QStringLiteral("DEVOTIONALSTARTDATE"), true);
-    m_delegate.syncRecordTypeComplete(QStringLiteral("HIGHLIGHTCOLORNAMES"), true);
+    completeType(m_delegate, "BOOKNOTES", Noun::BookNotes, true);
+    completeType(m_delegate, "BOOKBOOKMARKS", Noun::BookBookmarks, true);
+    completeType(m_delegate, "BIBLEHIGHLIGHTS", Noun::BibleHighlights, true);
+    completeType(m_delegate, "DEVOTIONALPROGRESS", Noun::DevotionalProgress, true);
+    completeType(m_delegate, "DEVOTIONALSTARTDATE", Noun::DevotionalStartDate, true);
+    completeType(m_delegate, "HIGHLIGHTCOLORNAMES", Noun::HighlightColorNames, true);
     for (const char* noun : {"BIBLEHIGHLIGHTS", "DEVOTIONALPROGRESS", "DEVOTIONALSTARTDATE", "HIGHLIGHTCOLORNAMES"})
         m_delegate.syncRecordTypeComplete(QString::fromLatin1(noun), false);
     EXPECT_EQ(postedNames(),
@@ -282,7 +296,6 @@ TEST_F(SyncDelegate, EachRecordTypeNamesItsTableAndPostsWhatChanged)
             "qsCategoriesHaveChangedNotification", "qsBookmarksHaveChangedNotification",
             "qsHighlightsHaveChangedNotification", "DevotionalProgressHasChangedNotification",
             "qsDevotionalStartDateHasChangedNotification", "qsHighlightColorNamesHaveChangedNotification"}));
-    EXPECT_EQ(m_posted[1].userInfo.value(QStringLiteral("changed")), QVariant(true));
 
     // Progress carries its figure and message; the log-in result becomes "credentialsValid".
     m_posted.clear();
@@ -495,16 +508,19 @@ TEST_F(SyncDelegate, ReceivedRecordsDropTheKeptSearchResultsOfTheirKind)
     const QString category = keep("category");
     const QString color = keep("color");
 
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BIBLENOTES"), false);
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BIBLEBOOKMARKS"), false);
+    // The cache follows the change journal, as installSearchHooks has it do in the reader.
+    userdatasearch::followJournal();
+    using Noun = qs::cloud::SyncCommand;
+    completeType(m_delegate, "BIBLENOTES", Noun::BibleNotes, false);
+    completeType(m_delegate, "BIBLEBOOKMARKS", Noun::BibleBookmarks, false);
     EXPECT_TRUE(QFile::exists(note) && QFile::exists(category)) << "nothing received, nothing dropped";
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BOOKNOTES"), true);
+    completeType(m_delegate, "BOOKNOTES", Noun::BookNotes, true);
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_TRUE(QFile::exists(category));
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BOOKBOOKMARKS"), true);
+    completeType(m_delegate, "BOOKBOOKMARKS", Noun::BookBookmarks, true);
     EXPECT_FALSE(QFile::exists(category));
     EXPECT_TRUE(QFile::exists(color));
-    m_delegate.syncRecordTypeComplete(QStringLiteral("BIBLEHIGHLIGHTS"), true);
+    completeType(m_delegate, "BIBLEHIGHLIGHTS", Noun::BibleHighlights, true);
     EXPECT_FALSE(QFile::exists(color));
 }
 

@@ -17,6 +17,7 @@
 #include "panes/layout/PaneNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "render/cBlockRenderUserData.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "userdata/cNoteDoc.h"
 #include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
@@ -51,13 +52,9 @@ TEST(UserDataRetry, AStartAndAPageUnderALockShowTheUserDataOnceTheLockGoes)
     // The start meets another program's lock: neither document opens.
     ASSERT_EQ(run("BEGIN EXCLUSIVE"), SQLITE_OK);
     int answered = 0;
-    UserDataRetry retry([] { return cBookUserData::install(); },
-        [&] {
-            // What the reader's owner of the retry posts (QuillsteadAppController).
-            center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification);
-            center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification);
-            ++answered;
-        });
+    // The journal's changes reach the views as notifications, as in the reader.
+    const UserDataChangeNotices notices(center);
+    UserDataRetry retry([] { return cBookUserData::install(); }, [&] { ++answered; });
     EXPECT_FALSE(noteDocInstance()->IsOpen());
     EXPECT_TRUE(retry.owed());
     EXPECT_TRUE(retry.looking());

@@ -22,6 +22,7 @@
 #include "panes/layout/PaneNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "studypane/StudyPaneNotifications.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "support/TestSupport.h"
 #include "userdata/cSQLiteDbBase.h"
 
@@ -51,6 +52,8 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
 
     NotificationCenter center;
+    // The reader's one subscriber of the change journal that turns changes into notifications.
+    UserDataChangeNotices notices(center);
     QMap<QString, int> told;
     for (const QString& name :
         {PaneNotifications::qsHighlightsHaveChangedNotification, PaneNotifications::qsNotesHaveChangedNotification,
@@ -65,16 +68,9 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
         return told.size() == 5;
     };
 
-    // What the reader's owner of the watch posts when it is told (QuillsteadAppController).
-    const auto post = [&center] {
-        for (const QString& name :
-            {PaneNotifications::qsHighlightsHaveChangedNotification, PaneNotifications::qsNotesHaveChangedNotification,
-                StudyPaneNotifications::qsBookmarksHaveChangedNotification,
-                StudyPaneNotifications::qsCategoriesHaveChangedNotification,
-                StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification})
-            center.postNotificationName(name);
-    };
-    UserDataWatch watch(QString::fromStdString(file), post);
+    // The journal's changes reach the views as notifications, as in the reader.
+    const UserDataChangeNotices notices(center);
+    UserDataWatch watch(QString::fromStdString(file));
     ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; })) << "the first look did not come back";
 
     // The reader's own commits write the file (the watch looks) but tell nothing.
@@ -151,7 +147,7 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
     // lets the worker's look begin, then another program or the reader commits, or neither, and asks
     // again: the second ask comes while the first look may still run, and it is that one's business
     // to see a commit the first look read before.
-    UserDataWatch blind(QString(), post);
+    UserDataWatch blind((QString()));
     ASSERT_TRUE(waitFor([&] { return blind.looksAnswered() >= 1; }));
     QRandomGenerator random(7);
     int othersCommits = 0;

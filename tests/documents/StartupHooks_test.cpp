@@ -44,8 +44,6 @@ TEST_F(StartupHooksTest, DefaultsAnswerUntilInstalled)
     // The user-data stores' calls upward go nowhere (and are kept nowhere) until installed.
     EXPECT_NE(static_cast<qs::userdata::SyncRequestHandler*>(&qs::userdata::CallRecorder::shared()),
         &qs::userdata::SyncRequestHandler::current());
-    EXPECT_NE(static_cast<qs::userdata::SearchCacheHandler*>(&qs::userdata::CallRecorder::shared()),
-        &qs::userdata::SearchCacheHandler::current());
 }
 
 TEST_F(StartupHooksTest, InstallsWhatIsSetAndLeavesTheRest)

@@ -23,6 +23,7 @@
 #include "platform/UserDefaults.h"
 #include "studypane/StudyPaneBookPaneHooks.h"
 #include "studypane/StudyPaneBookmarksViewController.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "support/TestSupport.h"
 #include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
@@ -98,6 +99,8 @@ TEST(HighlightInPanes, ASecondPaneOnTheSameChapterShowsTheHighlightAtOnce)
     ASSERT_TRUE(kjv);
 
     NotificationCenter center;
+    // The reader's one subscriber of the change journal, posting where the panes listen.
+    UserDataChangeNotices notices(center);
     LayoutManager manager {center};
     Layout* layout = manager.addLayoutWithDescriptor(QStringLiteral("H1"), LayoutRect {0, 0, 1000, 700}, QString());
     layout->splitRegion(0, true, true, 0.5, QString());

@@ -21,7 +21,7 @@
 
 #include "StudyPaneSampleLibrary.h"
 #include "StudyPaneTestSupport.h"
-#include "app/UserDataWatch.h"
+#include "userdata/UserDataWatch.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
@@ -394,7 +394,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         const QString copy = file + QStringLiteral(".copy");
         for (const QString& path : {aside, made, copy})
             QFile::remove(path);
-        auto watchOwner = std::make_unique<UserDataWatch>(m_screen->center, QString());
+        auto watchOwner = std::make_unique<UserDataWatch>(QString());
         UserDataWatch& watch = *watchOwner;
         ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; }));
         const auto lookAgain = [&watch] {

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "studypane/StudyPaneSubpane.h"
 #include "studypane/StudyPaneViewController.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -123,6 +124,8 @@ public:
 // A layout manager with one layout: a book region and a study region on its right.
 struct Screen {
     NotificationCenter center;
+    // What the user data's change journal holds, posted on this screen's centre as in the reader.
+    UserDataChangeNotices notices {center};
     std::shared_ptr<UserDefaults> defaults;
     LayoutManager manager {center};
     HostDouble host;

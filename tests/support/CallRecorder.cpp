@@ -1,6 +1,6 @@
 #include "support/CallRecorder.h"
 
-#include "engine/foundation/cLIntArray.h"
+#include <utility>
 
 namespace qs::userdata {
 namespace {
@@ -23,7 +23,50 @@ void CallRecorder::installShared()
     CallRecorder* recorder = &shared();
     // Not owned: the shared recorder lives for the process.
     SyncRequestHandler::install(std::shared_ptr<SyncRequestHandler>(recorder, [](SyncRequestHandler*) {}));
-    SearchCacheHandler::install(std::shared_ptr<SearchCacheHandler>(recorder, [](SearchCacheHandler*) {}));
+    static UserDataJournal::Subscription* const following =
+        new UserDataJournal::Subscription(UserDataJournal::subscribe([recorder](const UserDataChange& change) {
+            recorder->add(lineOf(change));
+            requestSyncsFor(change);
+        }));
+    (void)following;
+}
+
+std::string CallRecorder::lineOf(const UserDataChange& change)
+{
+    static const std::pair<std::uint32_t, const char*> kNames[] = {{UserDataChange::kHighlights, "highlights"},
+        {UserDataChange::kBibleNotes, "bible-notes"}, {UserDataChange::kBookNotes, "book-notes"},
+        {UserDataChange::kBookmarks, "bookmarks"}, {UserDataChange::kCategories, "categories"},
+        {UserDataChange::kColorNames, "colour-names"}, {UserDataChange::kDevotionalStartDates, "start-dates"},
+        {UserDataChange::kDevotionalProgress, "progress"}, {UserDataChange::kSyncBookkeeping, "sync-bookkeeping"},
+        {UserDataChange::kFileIdentity, "file"}};
+    std::string line = "change ";
+    bool first = true;
+    for (const auto& [kind, name] : kNames) {
+        if (!change.has(kind))
+            continue;
+        line += first ? "" : "+";
+        line += name;
+        first = false;
+    }
+    if (change.whose == UserDataChange::Whose::AnotherProgram)
+        line += " by=another";
+    else if (change.whose == UserDataChange::Whose::SyncReceived)
+        line += " by=sync";
+    const auto list = [&line](const char* label, const auto& values, auto text) {
+        if (values.empty())
+            return;
+        line += std::string(" ") + label + "=";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            line += (i ? "," : "") + text(values[i]);
+    };
+    list("verses", change.verseKeys, [](std::uint32_t key) { return std::to_string(key); });
+    list("places", change.bookPlaces, [](const UserDataChange::BookPlace& p) {
+        return std::to_string(p.section) + "@" + bookText(p.pubid, p.bookid, p.edition);
+    });
+    list("categories", change.categories, [](std::int32_t id) { return std::to_string(id); });
+    if (!change.rowsKnown)
+        line += " rows=any";
+    return line;
 }
 
 void CallRecorder::add(std::string line)
@@ -37,36 +80,6 @@ void CallRecorder::requestSync(SyncRecordType type, bool now, std::int64_t editi
     std::string line = std::string("sync ") + syncRecordTypeName(type) + " now=" + (now ? "1" : "0");
     if (editingId >= 0)
         line += " editing=" + std::to_string(editingId);
-    add(std::move(line));
-}
-
-void CallRecorder::invalidateNoteSearchCache(
-    std::int32_t kind, std::int32_t section, std::uint16_t pubid, std::uint16_t bookid, std::uint8_t edition)
-{
-    add("cache note kind=" + std::to_string(kind) + " section=" + std::to_string(section) +
-        " book=" + bookText(pubid, bookid, edition));
-}
-
-void CallRecorder::invalidateUserDataSearchCacheForBook(std::int32_t kind, const cBibleRef&, std::int32_t flag)
-{
-    add("cache bible kind=" + std::to_string(kind) + " flag=" + std::to_string(flag));
-}
-
-void CallRecorder::clearColorSearchCache()
-{
-    add("cache clear color");
-}
-
-void CallRecorder::invalidateCategorySearchCache(const cBibleRef* reference, std::int32_t section, std::uint16_t pubid,
-    std::uint16_t bookid, std::uint8_t edition, const cLIntArray& categories)
-{
-    std::string line = std::string("cache category ref=") + (reference ? "yes" : "no") +
-        " section=" + std::to_string(section) + " book=" + bookText(pubid, bookid, edition) + " categories=";
-    for (std::int32_t i = 0; i < categories.count(); ++i) {
-        if (i)
-            line += ",";
-        line += std::to_string(categories.at(i));
-    }
     add(std::move(line));
 }
 

@@ -1,5 +1,5 @@
-// The user-data stores' upward calls as tests see them: a handler of both hooks that records each call
-// as a line of text. Thread-safe.
+// The user-data stores' upward calls as tests see them: the sync's hook and a subscriber of the change
+// journal that record each call and each change as a line of text. Thread-safe.
 #pragma once
 
 #include <mutex>
@@ -7,25 +7,27 @@
 #include <vector>
 
 #include "userdata/UserDataHooks.h"
+#include "userdata/UserDataJournal.h"
 
 namespace qs::userdata {
 
-// The handler of tests: it keeps one line per call, such as "sync BIBLENOTES now=1 editing=42" or
-// "cache note kind=4 section=7 book=1:23:1", for as long as it is installed and not emptied.
-class CallRecorder : public SyncRequestHandler, public SearchCacheHandler {
+// The handler of tests: it keeps one line per call or change, such as "sync BIBLENOTES now=1
+// editing=42" or "change book-notes places=7@1:23:1", for as long as it is installed and not emptied.
+// Installed, it also stands for the sync's subscription to the journal: each change it records is
+// followed by the sync requests it makes (requestSyncsFor), as the sync engine's subscription makes
+// them.
+class CallRecorder : public SyncRequestHandler {
 public:
     static CallRecorder& shared();
-    // Installs the shared recorder as both handlers (install(nullptr) goes back to the defaults).
+    // Installs the shared recorder as the sync's handler and subscribes it to the journal (once; the
+    // subscription lives for the process). SyncRequestHandler::install(nullptr) goes back to the
+    // default handler; the journal's changes are still recorded.
     static void installShared();
+    // One change as a line: "change <kinds joined by +>[ by=another|sync][ verses=<keys>]
+    // [ places=<section>@<pub>:<book>:<edition>,...][ categories=<ids>][ rows=any]".
+    static std::string lineOf(const UserDataChange& change);
 
     void requestSync(SyncRecordType type, bool now, std::int64_t editingId) override;
-    void invalidateNoteSearchCache(std::int32_t kind, std::int32_t section, std::uint16_t pubid, std::uint16_t bookid,
-        std::uint8_t edition) override;
-    void invalidateUserDataSearchCacheForBook(
-        std::int32_t kind, const cBibleRef& reference, std::int32_t flag) override;
-    void clearColorSearchCache() override;
-    void invalidateCategorySearchCache(const cBibleRef* reference, std::int32_t section, std::uint16_t pubid,
-        std::uint16_t bookid, std::uint8_t edition, const cLIntArray& categories) override;
 
     std::vector<std::string> calls() const;
     // The calls so far, emptying the record.

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "engine/foundation/cLIntArray.h"
 #include "tests/userdata/UserDataTestSupport.h"
+#include "userdata/UserDataJournal.h"
 
 namespace {
 
@@ -31,17 +31,25 @@ TEST(UserDataHooks, RecorderKeepsEverySyncRequest)
     EXPECT_TRUE(CallRecorder::shared().calls().empty());
 }
 
-TEST(UserDataHooks, RecorderKeepsCacheCalls)
+TEST(UserDataHooks, TheReadersChangesAskForTheirSyncsAndNoOneElsesDo)
 {
     CallRecorder::shared().clear();
-    invalidateNoteSearchCache(kUserDataCacheNote, 7, 1, 23, 1);
-    clearColorSearchCache();
-    cLIntArray categories;
-    categories.add(3);
-    categories.add(-1);
-    invalidateCategorySearchCache(nullptr, -1, 0, 0, 0, categories);
-    const std::vector<std::string> expected = {"cache note kind=4 section=7 book=1:23:1", "cache clear color",
-        "cache category ref=no section=-1 book=0:0:0 categories=3,-1"};
+    using C = UserDataChange;
+    C notes = C::of(C::kBibleNotes | C::kBookNotes | C::kHighlights);
+    notes.noteEdits = {{C::kBibleNotes, 12}, {C::kBibleNotes, -1}};
+    qs::userdata::requestSyncsFor(notes);
+    C bookmarks = C::of(C::kBookmarks);
+    bookmarks.bookPlaces.push_back({1, 2, 3, 4});
+    qs::userdata::requestSyncsFor(bookmarks);
+    qs::userdata::requestSyncsFor(C::of(C::kBookmarks | C::kCategories));  // whole categories: both kinds
+    qs::userdata::requestSyncsFor(C::of(C::kColorNames | C::kDevotionalProgress | C::kDevotionalStartDates));
+    qs::userdata::requestSyncsFor(C::of(C::kCategories | C::kSyncBookkeeping));  // nothing to sync
+    qs::userdata::requestSyncsFor(C::everything(C::Whose::AnotherProgram));
+    qs::userdata::requestSyncsFor(C::everything(C::Whose::SyncReceived));
+    const std::vector<std::string> expected = {"sync BIBLEHIGHLIGHTS now=1", "sync BIBLENOTES now=1 editing=12",
+        "sync BIBLENOTES now=1 editing=0", "sync BOOKNOTES now=1", "sync BOOKBOOKMARKS now=1",
+        "sync BIBLEBOOKMARKS now=1", "sync BOOKBOOKMARKS now=1", "sync HIGHLIGHTCOLORNAMES now=1",
+        "sync DEVOTIONALSTARTDATE now=1", "sync DEVOTIONALPROGRESS now=1"};
     EXPECT_EQ(CallRecorder::shared().takeCalls(), expected);
 }
 
@@ -74,20 +82,17 @@ TEST(UserDataHooks, RegisteredHandlerReceivesCallsAndNullRestoresDefaultsThatKee
 
     // The program's defaults: every call is dropped, none is kept anywhere.
     qs::userdata::SyncRequestHandler::install(nullptr);
-    qs::userdata::SearchCacheHandler::install(nullptr);
     EXPECT_NE(static_cast<void*>(&qs::userdata::SyncRequestHandler::current()),
         static_cast<void*>(static_cast<qs::userdata::SyncRequestHandler*>(&CallRecorder::shared())));
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i)
         requestSyncBookNotes(0);
-        clearColorSearchCache();
-    }
     EXPECT_TRUE(CallRecorder::shared().calls().empty());
 
     CallRecorder::installShared();
     requestSyncBookNotes(0);
-    clearColorSearchCache();
-    EXPECT_EQ(
-        CallRecorder::shared().takeCalls(), (std::vector<std::string> {"sync BOOKNOTES now=0", "cache clear color"}));
+    UserDataJournal::append(UserDataChange::of(UserDataChange::kColorNames));
+    EXPECT_EQ(CallRecorder::shared().takeCalls(),
+        (std::vector<std::string> {"sync BOOKNOTES now=0", "change colour-names", "sync HIGHLIGHTCOLORNAMES now=1"}));
 }
 
 TEST(UserDataHooks, RecorderIsThreadSafe)

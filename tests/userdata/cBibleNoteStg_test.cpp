@@ -30,8 +30,8 @@ TEST_F(BibleNoteStgTest, WritesReplaceTombstoneAndRequestSync)
     ASSERT_TRUE(m_store.addBibleNote(n, false, true, false));
     EXPECT_EQ(n.recid, 1);
     EXPECT_EQ(n.serverid, 0);
-    EXPECT_EQ(
-        CallRecorder::shared().takeCalls(), (Calls {"cache bible kind=4 flag=1", "sync BIBLENOTES now=1 editing=12"}));
+    EXPECT_EQ(CallRecorder::shared().takeCalls(),
+        (Calls {"change bible-notes verses=2818832", "sync BIBLENOTES now=1 editing=12"}));
     EXPECT_EQ(query("SELECT * FROM BibleNotes"),
         (cSQLRows {{"1", n.timestampText(), "43", "3", "16", "For God so loved", "0", "0"}}));
 

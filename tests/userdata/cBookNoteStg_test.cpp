@@ -66,7 +66,7 @@ TEST_F(BookNoteStgTest, AddStampsWritesAndRequestsSync)
     EXPECT_EQ(n.deleted, 0);
     EXPECT_GE(text(n.timestampText()), text(before.timestampText()));
     EXPECT_EQ(CallRecorder::shared().takeCalls(),
-        (Calls {"cache note kind=4 section=7 book=1:23:1", "sync BOOKNOTES now=1 editing=99"}));
+        (Calls {"change book-notes places=7@1:23:1", "sync BOOKNOTES now=1 editing=99"}));
 
     const cSQLRows rows = query("SELECT * FROM BookNotes");
     ASSERT_EQ(rows.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(BookNoteStgTest, UpdateAndDeleteLeaveTheSyncFieldsForUpload)
     EXPECT_EQ(n.serverid, 0);
     EXPECT_EQ(query("SELECT note, serverid, deleted FROM BookNotes"), (cSQLRows {{"edited", "0", "0"}}));
     EXPECT_EQ(CallRecorder::shared().takeCalls(),
-        (Calls {"cache note kind=4 section=11 book=2:5:3", "sync BOOKNOTES now=1 editing=4000"}));
+        (Calls {"change book-notes places=11@2:5:3", "sync BOOKNOTES now=1 editing=4000"}));
 
     // An empty text turns the note into a tombstone.
     n.note.makeEmpty();
@@ -169,9 +169,8 @@ TEST_F(BookNoteStgTest, FailedWriteKeepsTheNoteItWouldHaveReplaced)
     EXPECT_FALSE(m_store.addBookNote(replacement, false, false, false));
     EXPECT_EQ(replacement.recid, 0);
     EXPECT_EQ(query("SELECT recid, note FROM BookNotes"), (cSQLRows {{"1", "keep me"}}));
-    // The cache and the sync are asked even after a failure.
-    EXPECT_EQ(CallRecorder::shared().takeCalls(),
-        (Calls {"cache note kind=4 section=1 book=1:1:1", "sync BOOKNOTES now=1 editing=0"}));
+    // Nothing was stored: the journal is told nothing, so no cache is dropped and no sync asked.
+    EXPECT_EQ(CallRecorder::shared().takeCalls(), Calls {});
 }
 
 TEST_F(BookNoteStgTest, WalksListsAndCounts)

@@ -80,15 +80,14 @@ TEST_F(BookmarkTest, AddWritesAnUnsyncedStampedRowAndAsksForSync)
     EXPECT_NE(b.timestamp.year, 0);
     EXPECT_EQ(query("SELECT recid, timestamp, book, chapter, verse, catid, serverid, deleted FROM BibleBookmarks"),
         (Table {{"1", text(b.timestampText()), "1", "2", "3", "4", "0", "0"}}));
-    EXPECT_EQ(
-        takeCalls(), (Calls {"cache category ref=yes section=0 book=0:0:0 categories=4", "sync BIBLEBOOKMARKS now=1"}));
+    EXPECT_EQ(takeCalls(), (Calls {"change bookmarks verses=66051 categories=4", "sync BIBLEBOOKMARKS now=1"}));
 
     cBookmark s = section(24326, 15184, 12, 2);
     ASSERT_TRUE(store.addBookmark(s, false, false, false));
     EXPECT_EQ(query("SELECT pubid, bookid, edition, section, catid, serverid, deleted FROM BookBookmarks"),
         (Table {{"24326", "15184", "3", "12", "2", "0", "0"}}));
-    EXPECT_EQ(takeCalls(),
-        (Calls {"cache category ref=no section=12 book=24326:15184:3 categories=2", "sync BOOKBOOKMARKS now=1"}));
+    EXPECT_EQ(
+        takeCalls(), (Calls {"change bookmarks places=12@24326:15184:3 categories=2", "sync BOOKBOOKMARKS now=1"}));
 
     // The sync engine keeps the server's id and time.
     cBookmark fromServer = verse(5, 6, 7, 0);
@@ -181,8 +180,7 @@ TEST_F(BookmarkTest, SoftDeleteAndUpdateKeepTheRow)
     EXPECT_EQ(row[0][1], "0");
     EXPECT_EQ(row[0][2], "1");
     EXPECT_NE(row[0][3], "2001:01:01:00:00:00:000:01");
-    EXPECT_EQ(
-        takeCalls(), (Calls {"cache category ref=yes section=0 book=0:0:0 categories=5", "sync BIBLEBOOKMARKS now=1"}));
+    EXPECT_EQ(takeCalls(), (Calls {"change bookmarks verses=131844 categories=5", "sync BIBLEBOOKMARKS now=1"}));
 
     cBookmark read;
     ASSERT_TRUE(store.readBookmarkRow(b.recid, read, cBookmark::kBibleVerse));
@@ -346,8 +344,7 @@ TEST_F(BookmarkTest, CategoryBulkOperations)
     // Copying skips locations the target category already holds.
     ASSERT_TRUE(store.copyCategoryBookmarks(3, 4, true, false).isWritten());
     EXPECT_EQ(takeCalls(),
-        (Calls {"cache category ref=no section=-1 book=0:0:0 categories=3,4", "sync BIBLEBOOKMARKS now=1",
-            "sync BOOKBOOKMARKS now=1"}));
+        (Calls {"change bookmarks categories=3,4", "sync BIBLEBOOKMARKS now=1", "sync BOOKBOOKMARKS now=1"}));
     EXPECT_EQ(
         query("SELECT book, chapter, verse, serverid, deleted FROM BibleBookmarks WHERE catid = 4 ORDER BY verse"),
         (Table {{"1", "1", "1", "104", "0"}, {"1", "1", "2", "0", "0"}, {"1", "1", "3", "0", "0"}}));
@@ -361,8 +358,7 @@ TEST_F(BookmarkTest, CategoryBulkOperations)
     when.day = 5;
     ASSERT_TRUE(store.deleteBookmarksInCategory(3, true, &when).isWritten());
     EXPECT_EQ(takeCalls(),
-        (Calls {"cache category ref=no section=-1 book=0:0:0 categories=3", "sync BIBLEBOOKMARKS now=1",
-            "sync BOOKBOOKMARKS now=1"}));
+        (Calls {"change bookmarks categories=3", "sync BIBLEBOOKMARKS now=1", "sync BOOKBOOKMARKS now=1"}));
     EXPECT_EQ(query("SELECT DISTINCT deleted, serverid, timestamp FROM BibleBookmarks WHERE catid = 3"),
         (Table {{"1", "0", "2024:01:05:00:00:00:000:00"}}));
     EXPECT_EQ(query("SELECT deleted, serverid FROM BookBookmarks WHERE catid = 3"), (Table {{"1", "0"}}));

@@ -18,8 +18,9 @@ protected:
     {
         m_store.close();
         m_raw.close();
-        // Category writes ask for no sync and touch no search cache.
-        EXPECT_TRUE(qs::userdata::CallRecorder::shared().takeCalls().empty());
+        // Category writes are told to the journal as changes of the categories alone and ask for no sync.
+        for (const std::string& call : qs::userdata::CallRecorder::shared().takeCalls())
+            EXPECT_EQ(call, "change categories");
         UserDataTest::TearDown();
     }
 

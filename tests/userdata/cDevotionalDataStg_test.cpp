@@ -70,8 +70,9 @@ TEST_F(DevotionalDataStgTest, ReadingDoneTogglesReplaceRows)
     ASSERT_TRUE(store.setReadingDone(5, true, nullptr, true));
     EXPECT_EQ(query("SELECT recid, pubid, bookid, readingnum, serverid, deleted FROM DevDataProgress"),
         (cSQLRows {{"2", "12", "34", "5", "0", "0"}}));
-    EXPECT_EQ(
-        CallRecorder::shared().takeCalls(), (Calls {"sync DEVOTIONALPROGRESS now=1", "sync DEVOTIONALPROGRESS now=1"}));
+    EXPECT_EQ(CallRecorder::shared().takeCalls(),
+        (Calls {
+            "change progress", "sync DEVOTIONALPROGRESS now=1", "change progress", "sync DEVOTIONALPROGRESS now=1"}));
 
     const cDateTimeValue when = date(2024, 2, 29);
     ASSERT_TRUE(store.setReadingDone(5, false, &when, true));
@@ -180,7 +181,7 @@ TEST_F(DevotionalDataStgTest, RecordsForTheSync)
     ASSERT_TRUE(store.addStartDateRecord(again, false, true, false));
     EXPECT_EQ(again.recid, 2);
     EXPECT_EQ(query("SELECT recid, serverid FROM DevDataInfo"), (cSQLRows {{"2", "0"}}));
-    EXPECT_EQ(CallRecorder::shared().takeCalls(), (Calls {"sync DEVOTIONALSTARTDATE now=1"}));
+    EXPECT_EQ(CallRecorder::shared().takeCalls(), (Calls {"change start-dates", "sync DEVOTIONALSTARTDATE now=1"}));
     ASSERT_TRUE(store.markStartDateRecordDeleted(again, false, true, false));
     EXPECT_EQ(store.findStartDateRecord(3, 4, false), nullptr);
     auto tomb = store.findStartDateRecord(3, 4, true);

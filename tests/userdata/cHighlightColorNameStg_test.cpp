@@ -49,7 +49,7 @@ TEST_F(ColorNameTest, NamesAreAddedFoundRenamedAndDeleted)
     cHighlightColorNameRecord gold = named(0x8005, unicode);
     gold.serverid = 12;
     ASSERT_TRUE(store.addColorName(gold, false, true, false));
-    EXPECT_EQ(takeCalls(), (Calls {"sync HIGHLIGHTCOLORNAMES now=1"}));
+    EXPECT_EQ(takeCalls(), (Calls {"change colour-names", "sync HIGHLIGHTCOLORNAMES now=1"}));
     EXPECT_EQ(query("SELECT recid, serverid, deleted, colornum, name, timestamp FROM HighlightColorNames"),
         (Table {{"1", "0", "0", std::to_string(0x8005), unicode, text(gold.timestampText())}}));
 

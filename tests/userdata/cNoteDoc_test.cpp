@@ -100,7 +100,7 @@ TEST_F(NoteDocTest, BookAndFormNotesSaveReadAndDeleteAsTombstones)
     EXPECT_EQ(query("SELECT recid, note, deleted, serverid FROM BookNotes WHERE formname = 'Journal'"),
         (cSQLRows {{"2", "", "1", "0"}}));
     EXPECT_EQ(CallRecorder::shared().takeCalls(),
-        (std::vector<std::string> {"cache note kind=4 section=40 book=7:8:1", "sync BOOKNOTES now=1 editing=31"}));
+        (std::vector<std::string> {"change book-notes places=40@7:8:1", "sync BOOKNOTES now=1 editing=31"}));
     // Deleting what is deleted already writes nothing.
     ASSERT_TRUE(m_doc.deleteFormNote(7, 8, 1, 40, cLString16("Journal"), cLString16("Gratitude")));
     EXPECT_TRUE(CallRecorder::shared().takeCalls().empty());

@@ -1,6 +1,7 @@
 #include "userdata/cVerseHighlightDoc.h"
 
 #include "support/CallRecorder.h"
+#include "userdata/UserDataJournal.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,7 +27,7 @@ namespace {
 
 using namespace qs::userdata::testsupport;
 
-const Calls kWriteCalls = {"cache bible kind=1 flag=1", "sync BIBLEHIGHLIGHTS now=1"};
+const Calls kWriteCalls = {"change highlights verses=2818832", "sync BIBLEHIGHLIGHTS now=1"};
 
 class HighlightTest : public UserDataTest {
 protected:
@@ -195,7 +196,7 @@ TEST_F(HighlightTest, ColourFiltersAndBulkDeletes)
     when.month = 3;
     when.day = 1;
     ASSERT_TRUE(m_doc->deleteHighlightsWithColor(2, true, &when).isWritten());
-    EXPECT_EQ(takeCalls(), (Calls {"cache clear color", "sync BIBLEHIGHLIGHTS now=1"}));
+    EXPECT_EQ(takeCalls(), (Calls {"change highlights rows=any", "sync BIBLEHIGHLIGHTS now=1"}));
     EXPECT_EQ(query("SELECT bcv & 255, serverid, timestamp FROM VerseHighlights WHERE deleted = 1 ORDER BY bcv"),
         (Table {{"2", "0", "2024:03:01:00:00:00:000:00"}, {"5", "0", "2024:03:01:00:00:00:000:00"}}));
     ASSERT_TRUE(m_doc->deleteHighlightsWithColor(-1, true).isWritten());
@@ -613,34 +614,26 @@ TEST_F(HighlightTest, TwoReaderThreadsReadTheChapterCachesAtOnce)
     notes.Close();
 }
 
-// A search cache that looks highlights up again while it is told of a change, as the colour cache
-// does: the writer must have ended its highlight operation by then.
-class LookingCache : public CallRecorder {
-public:
-    void invalidateUserDataSearchCacheForBook(std::int32_t, const cBibleRef& reference, std::int32_t) override
-    {
-        auto other = std::async(std::launch::async, [&] {
-            std::uint16_t fore, back;
-            return cVerseHighlightDoc::verseHighlightDocInstance()->getHighlight(reference, fore, back) ? back : -1;
-        });
-        if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            deadlocked = true;
-            std::abort();  // the lock was still held
-        }
-        seen.push_back(other.get());
-    }
-    std::atomic<bool> deadlocked {false};
-    std::vector<int> seen;
-};
-
-TEST_F(HighlightTest, ChangeCallsRunAfterTheLockIsFree)
+// A subscriber of the change journal that looks highlights up again while it is told of a change, on
+// another thread, as the colour search cache does: the writer must have ended its transaction and its
+// highlight operation by then.
+TEST_F(HighlightTest, ChangesAreToldAfterTheLockIsFree)
 {
-    auto cache = std::make_shared<LookingCache>();
-    qs::userdata::SearchCacheHandler::install(cache);
-    const bool ok = m_doc->setHighlight(ref(9, 9, 9), 1, 42);
-    CallRecorder::installShared();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(cache->seen, (std::vector<int> {42}));
+    std::vector<int> seen;
+    const UserDataJournal::Subscription looking = UserDataJournal::subscribe([&seen](const UserDataChange& change) {
+        for (std::uint32_t key : change.verseKeys) {
+            auto other = std::async(std::launch::async, [key] {
+                std::uint16_t fore, back;
+                return cVerseHighlightDoc::verseHighlightDocInstance()->getHighlight(cBibleRef(key), fore, back) ? back
+                                                                                                                 : -1;
+            });
+            if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+                std::abort();  // the lock was still held
+            seen.push_back(other.get());
+        }
+    });
+    EXPECT_TRUE(m_doc->setHighlight(ref(9, 9, 9), 1, 42));
+    EXPECT_EQ(seen, (std::vector<int> {42}));
 }
 
 TEST_F(HighlightTest, ThreadsWriteAndReadAtOnce)
