@@ -68,8 +68,6 @@ TEST(UserDataWatch, AnotherProgramsCommitsAreToldOnceAndTheReadersOwnNever)
         return told.size() == 5;
     };
 
-    // The journal's changes reach the views as notifications, as in the reader.
-    const UserDataChangeNotices notices(center);
     UserDataWatch watch(QString::fromStdString(file));
     ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; })) << "the first look did not come back";
 
