@@ -21,7 +21,7 @@
 
 #include "StudyPaneSampleLibrary.h"
 #include "StudyPaneTestSupport.h"
-#include "app/UserDataWatch.h"
+#include "userdata/UserDataWatch.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
