@@ -394,7 +394,14 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
         const QString copy = file + QStringLiteral(".copy");
         for (const QString& path : {aside, made, copy})
             QFile::remove(path);
-        auto watchOwner = std::make_unique<UserDataWatch>(m_screen->center, QString());
+        // Told of another program's commits, it posts what the reader's owner of the watch posts.
+        NotificationCenter& center = m_screen->center;
+        auto watchOwner = std::make_unique<UserDataWatch>(QString(), [&center] {
+            for (const QString& name : {PaneNotifications::qsHighlightsHaveChangedNotification,
+                     PaneNotifications::qsNotesHaveChangedNotification,
+                     StudyPaneNotifications::qsBookmarksHaveChangedNotification})
+                center.postNotificationName(name);
+        });
         UserDataWatch& watch = *watchOwner;
         ASSERT_TRUE(waitFor([&] { return watch.looksAnswered() >= 1; }));
         const auto lookAgain = [&watch] {
