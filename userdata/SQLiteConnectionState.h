@@ -73,6 +73,12 @@ constexpr int kOutsideWaitStepMs = 20;
 int waitForLock(void*, int attempt);
 // A statement failed for want of the lock: the change serial moves and lockFailures counts it.
 void countLockFailure();
+// The statement `sql` ran to its end: if it took a lock of the file, no other program holds one that
+// keeps it out, and the window's requests wait for the lock again as they may (store thread only).
+void lockGotThrough(const char* sql);
+// Another program held the lock at the last try and no statement has got through since (store
+// thread only).
+bool lockKnownHeld();
 // The running request waits for another program's lock between tries of its statements (it may
 // wait long, and runs outside any transaction); each try then waits only a moment inside SQLite.
 bool waitsBetweenTries();

@@ -373,10 +373,12 @@ int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cS
             }
             rows->push_back(std::move(row));
         }
-        if (step != SQLITE_DONE)
+        if (step != SQLITE_DONE) {
             rc = step;
-        else
+        } else {
             ++completed;
+            lockGotThrough(sqlite3_sql(statement));
+        }
         sqlite3_finalize(statement);
     }
     if (rc == SQLITE_OK && lastRowidOut)
