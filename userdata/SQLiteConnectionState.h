@@ -30,6 +30,10 @@ struct Connection {
     int openCount = 0;
     // Counts the connection's openings, for the change mark.
     std::uint64_t openings = 0;
+    // The openings and this connection's changed rows as of the store thread's last statement, for a
+    // thread whose request could not run.
+    std::atomic<std::uint64_t> openingsKnown {0};
+    std::atomic<std::int64_t> ownChangesKnown {0};
     // "PRAGMA data_version", kept prepared while the connection is open, and what it answered last
     // (store thread).
     sqlite3_stmt* dataVersion = nullptr;
