@@ -30,6 +30,10 @@ struct Connection {
     int openCount = 0;
     // Counts the connection's openings, for the change mark.
     std::uint64_t openings = 0;
+    // The openings and this connection's changed rows as of the store thread's last statement, for a
+    // thread whose request could not run.
+    std::atomic<std::uint64_t> openingsKnown {0};
+    std::atomic<std::int64_t> ownChangesKnown {0};
     // "PRAGMA data_version", kept prepared while the connection is open, and what it answered last
     // (store thread).
     sqlite3_stmt* dataVersion = nullptr;
@@ -73,6 +77,12 @@ constexpr int kOutsideWaitStepMs = 20;
 int waitForLock(void*, int attempt);
 // A statement failed for want of the lock: the change serial moves and lockFailures counts it.
 void countLockFailure();
+// The statement `sql` ran to its end: if it took a lock of the file, no other program holds one that
+// keeps it out, and the window's requests wait for the lock again as they may (store thread only).
+void lockGotThrough(const char* sql);
+// Another program held the lock at the last try and no statement has got through since (store
+// thread only).
+bool lockKnownHeld();
 // The running request waits for another program's lock between tries of its statements (it may
 // wait long, and runs outside any transaction); each try then waits only a moment inside SQLite.
 bool waitsBetweenTries();

@@ -157,6 +157,8 @@ bool cSQLiteDbBase::reopenHere()
     sqlite3_close_v2(c.handle);
     c.handle = fresh;
     ++c.openings;
+    c.openingsKnown = c.openings;
+    c.ownChangesKnown = 0;
     c.damaged = false;
     c.dataVersionRead = false;
     startDamageCheck(path, c.openings);

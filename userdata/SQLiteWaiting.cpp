@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,11 @@ namespace {
 
 // The waits of one statement's locking attempt, added up (store thread only).
 int g_waitedMs = 0;
+// Another program held the lock at the store thread's last try, and no statement has got through
+// since (store thread only): the window's requests then try once and do not wait, since the store
+// thread knows it would wait in vain. Every statement still tries first, so the first one after the
+// lock has gone gets through and ends this.
+bool g_lockKnownHeld = false;
 // Statements that failed for want of the lock.
 std::atomic<std::uint64_t> g_lockFailures {0};
 // Told of each such failure (cSQLiteDbBase::setLockFailureListener).
@@ -80,15 +86,21 @@ int waitForLock(void*, int attempt)
         // and the statement tries again at once.
         if (damageCheckGivesWay())
             return 1;
+        // The window never waits for a lock the store thread already knows to be held.
+        if (g_lockKnownHeld && requestFromWindow())
+            return 0;
     }
     // A request that waits between its tries gives way to the window's requests at once, and waits
     // only a moment each try.
     const bool betweenTries = waitsBetweenTries();
-    if (betweenTries && windowRequestWaits())
+    if (betweenTries && windowRequestWaits()) {
+        g_lockKnownHeld = true;
         return 0;
+    }
     const int limit = betweenTries ? kWindowWaitMs : waitLimitMs();
     if (g_waitedMs >= limit) {
         setWaitingForAnotherProgram(false);
+        g_lockKnownHeld = true;
         return 0;
     }
     const bool shortWait = limit <= kWindowWaitMs;
@@ -100,6 +112,26 @@ int waitForLock(void*, int attempt)
     if (requestFromWindow())
         noteWindowLockWait(step, g_waitedMs);
     return 1;
+}
+
+void lockGotThrough(const char* sql)
+{
+    // Ending or undoing a transaction, or a savepoint, or a BEGIN that defers its lock, takes no lock
+    // of the file: its success says nothing of another program's.
+    while (*sql == ' ' || *sql == '\n' || *sql == '\t')
+        ++sql;
+    const auto starts = [sql](const char* word) {
+        return sqlite3_strnicmp(sql, word, static_cast<int>(std::strlen(word))) == 0;
+    };
+    if (starts("ROLLBACK") || starts("RELEASE") || starts("SAVEPOINT") || starts("END") ||
+        (starts("BEGIN") && !starts("BEGIN IMMEDIATE") && !starts("BEGIN EXCLUSIVE")))
+        return;
+    g_lockKnownHeld = false;
+}
+
+bool lockKnownHeld()
+{
+    return g_lockKnownHeld;
 }
 
 void countLockFailure()

@@ -31,7 +31,8 @@ struct Request {
     bool window = false;
     bool synchronous = true;
     Waits waits = Waits::Long;
-    State state = State::Pending;  // under Store::m
+    State state = State::Pending;                     // under Store::m
+    std::chrono::steady_clock::time_point startedAt;  // under Store::m, once Started
     FailureRecord record;
     std::vector<Said> said;
     std::vector<std::function<void()>> after;
@@ -43,6 +44,7 @@ struct Store {
     std::condition_variable work;      // the store thread waits for requests
     std::condition_variable answered;  // the threads that asked wait for their answers
     std::deque<std::shared_ptr<Request>> queue;
+    std::atomic<std::size_t> queued {0};  // the queue's length, read without the lock
     // Only this thread's requests run while a transaction is held for it (none: the default id).
     std::thread::id heldFor;
     std::thread::id id;
@@ -107,7 +109,9 @@ std::shared_ptr<Request> takeNextLocked(Store& s, bool windowOnly)
         return nullptr;
     std::shared_ptr<Request> r = *chosen;
     s.queue.erase(chosen);
+    s.queued = s.queue.size();
     r->state = State::Started;
+    r->startedAt = std::chrono::steady_clock::now();
     if (r->window)
         --g_windowRequestsWaiting;
     return r;
@@ -135,6 +139,11 @@ void runRequest(Request& r)
     g_current = outer;
 }
 
+// After a request the store thread stays awake this long for the next one before it sleeps: the
+// window's requests come in bursts (a page's reads, one per chapter and kind of mark), and a thread
+// woken from sleep on a busy machine may wait milliseconds for a processor before each.
+constexpr auto kStayAwake = std::chrono::microseconds(1500);
+
 void storeLoop(Store* s)
 {
     std::unique_lock<std::mutex> lock(s->m);
@@ -149,6 +158,12 @@ void storeLoop(Store* s)
         lock.lock();
         r->state = State::Done;
         s->answered.notify_all();
+        if (s->queue.empty()) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kStayAwake;
+            while (s->queued.load() == 0 && std::chrono::steady_clock::now() < until) { }
+            lock.lock();
+        }
     }
 }
 
@@ -201,40 +216,50 @@ bool runOnStore(const std::function<void()>& work, Patience patience)
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(s.m);
     s.queue.push_back(r);
+    s.queued = s.queue.size();
     if (r->window)
         ++g_windowRequestsWaiting;
     s.work.notify_one();
+    const auto sinceStart = [start](std::chrono::steady_clock::time_point at) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count());
+    };
+    const bool bounded = r->window && patience != Patience::Always;
     bool counted = false;
     while (r->state != State::Done) {
-        if (!r->window || patience == Patience::Always) {
+        if (!bounded) {
             s.answered.wait(lock);
             continue;
+        }
+        if (r->state == State::Pending) {
+            // Behind a wait for another program's lock the request answers at once, as a statement
+            // that met the lock does; behind a transaction held for another thread of the reader's,
+            // after a moment.
+            const auto waited = std::chrono::steady_clock::now() - start;
+            const bool heldForOther = s.heldFor != std::thread::id() && s.heldFor != r->from;
+            if (g_stuck.load() || (waited >= std::chrono::milliseconds(kWindowWaitMs) && heldForOther) ||
+                waited >= (patience == Patience::Write ? kWindowWriteWait : kWindowReadWait)) {
+                // Withdrawn: it never runs, and answers as a statement that met another program's lock.
+                s.queue.erase(std::find(s.queue.begin(), s.queue.end(), r));
+                s.queued = s.queue.size();
+                --g_windowRequestsWaiting;
+                r->state = State::Withdrawn;
+                lock.unlock();
+                recordWindowWait(sinceStart(std::chrono::steady_clock::now()));
+                cSQLiteDbBase::noteWithdrawnRequest();
+                return false;
+            }
+        } else if (!counted) {
+            // The wait for the start, not the request's own work (its waits for another program's lock
+            // inside are counted as they happen).
+            counted = true;
+            recordWindowWait(sinceStart(r->startedAt));
         }
         // Waits against the system clock (pthread_cond_timedwait, which the thread checker sees)
         // and measures with the steady one.
         s.answered.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(1));
-        const auto waited = std::chrono::steady_clock::now() - start;
-        if (r->state != State::Pending) {
-            if (!counted) {
-                counted = true;
-                recordWindowWait(
-                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
-            }
-            continue;
-        }
-        const bool blocked = g_stuck.load() || (s.heldFor != std::thread::id() && s.heldFor != r->from);
-        if ((waited >= std::chrono::milliseconds(kWindowWaitMs) && blocked) ||
-            waited >= (patience == Patience::Write ? kWindowWriteWait : kWindowReadWait)) {
-            // Withdrawn: it never runs, and answers as a statement that met another program's lock.
-            s.queue.erase(std::find(s.queue.begin(), s.queue.end(), r));
-            --g_windowRequestsWaiting;
-            r->state = State::Withdrawn;
-            lock.unlock();
-            recordWindowWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
-            cSQLiteDbBase::noteWithdrawnRequest();
-            return false;
-        }
     }
+    if (bounded && !counted)
+        recordWindowWait(sinceStart(r->startedAt));
     lock.unlock();
     t_answered = r->record;
     for (const Said& said : r->said)
@@ -256,6 +281,7 @@ void postToStore(std::function<void()> work, Waits waits)
     r->waits = waits;
     std::lock_guard<std::mutex> guard(s.m);
     s.queue.push_back(std::move(r));
+    s.queued = s.queue.size();
     s.work.notify_one();
 }
 

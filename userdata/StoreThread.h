@@ -42,9 +42,10 @@ bool isWindowThread();
 void setWindowThread(std::thread::id id);
 
 // Runs `work` on the store thread and waits for its end (at once when called on the store thread).
-// A request of the window thread that the store thread has not started within a moment, because it
-// waits for another program's lock for an earlier request or runs a transaction held for another
-// thread, is withdrawn and never runs: false then, the calling thread's last failure SQLITE_BUSY. A
+// A request of the window thread that the store thread has not started, because it waits for another
+// program's lock for an earlier request (then at once) or runs a transaction held for another thread
+// (then after a moment), is withdrawn and never runs: false then, the calling thread's last failure
+// SQLITE_BUSY. A
 // read waits at most a few tens of milliseconds in all, a write up to two seconds; what must not be
 // lost (a share closed, a held transaction ended) is never withdrawn.
 enum class Patience { Read, Write, Always };

@@ -115,10 +115,10 @@ void cNoteDoc::GetTitleW(cLString16& out, bool /*abbreviated*/)
 
 // --- Bible notes -----------------------------------------------------------------------------------
 
-ReadResult<std::uint32_t> cNoteDoc::noteVerseInReference(const cBibleRef& reference)
+ReadResult<std::uint32_t> cNoteDoc::noteVerseInReference(const cBibleRef& reference, bool forPage)
 {
     cVerseChapterCache::Lookup lookup;
-    if (!m_noteVerses.begin(lookup))
+    if (!m_noteVerses.begin(lookup, forPage))
         return noteVerseFromTable(reference);
     const auto load = [this](std::uint32_t chapterKey, cVerseChapterCache::Chapter& chapter) {
         return m_bibleNoteStore.readChapterNotes(chapterKey, chapter);
@@ -129,6 +129,9 @@ ReadResult<std::uint32_t> cNoteDoc::noteVerseInReference(const cBibleRef& refere
     const bool hit = cVerseChapterCache::visitKeyRanges(reference, [&](std::uint32_t first, std::uint32_t last) {
         return m_noteVerses.firstInRange(lookup, first, rangeEnd(first, last), load, found, value, failed) || failed;
     });
+    // Another program holds the database and the chapter is not kept: not read.
+    if (failed && lookup.fromMemory)
+        return ReadResult<std::uint32_t>::couldNotRead(SQLITE_BUSY);
     if (failed)
         return noteVerseFromTable(reference);
     return hit ? ReadResult<std::uint32_t>::found(found) : ReadResult<std::uint32_t>::none();
@@ -150,7 +153,7 @@ ReadResult<std::uint32_t> cNoteDoc::noteVerseFromTable(const cBibleRef& referenc
 
 bool cNoteDoc::hasBibleNoteInReference(const cBibleRef& reference)
 {
-    return IsOpen() && noteVerseInReference(reference).isFound();
+    return IsOpen() && noteVerseInReference(reference, true).isFound();
 }
 
 ReadAnswer cNoteDoc::readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record)

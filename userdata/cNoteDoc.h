@@ -50,10 +50,11 @@ public:
     // note, trying the verse itself and then its equivalents in the other versifications; none when
     // no verse does, could not read when a statement failed before one was found. No open test.
     // Answered from the notes of the chapters read lately (cVerseChapterCache, kept under the
-    // connection's statement lock), one statement per chapter.
-    ReadResult<std::uint32_t> noteVerseInReference(const cBibleRef& reference);
-    // Whether noteVerseInReference finds one: false also when it could not be read (for a page,
-    // which is drawn again once the database answers).
+    // cache's own lock), one statement per chapter. `forPage`: while another program holds the
+    // database, the chapters kept answer as last read (for drawing only, never for an edit).
+    ReadResult<std::uint32_t> noteVerseInReference(const cBibleRef& reference, bool forPage = false);
+    // Whether noteVerseInReference for a page finds one: false also when it could not be read (the
+    // page is drawn again once the database answers).
     bool hasBibleNoteInReference(const cBibleRef& reference);
     // The live note of that verse.
     ReadAnswer readBibleNoteInReference(const cBibleRef& reference, cBibleNote& record);

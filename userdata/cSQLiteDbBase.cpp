@@ -166,6 +166,8 @@ bool cSQLiteDbBase::openHere(const cLString16& path, int* rcOut)
     NoteText::registerSqlFunction(handle);
     c.handle = handle;
     ++c.openings;
+    c.openingsKnown = c.openings;
+    c.ownChangesKnown = 0;
     c.damaged = false;
     c.dataVersionRead = false;
     {
@@ -223,16 +225,26 @@ void cSQLiteDbBase::withHandle(const std::function<void(sqlite3*)>& work)
     onStoreAlways([&] { work(connection().handle); });
 }
 
-bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile)
+bool cSQLiteDbBase::changeMark(cSQLiteChangeMark& mark, bool lookAtFile, bool* unanswered)
 {
     checkMayWait("PRAGMA data_version");
     bool marked = false;
-    if (!onStore([&] { marked = changeMarkHere(mark, lookAtFile); }))
-        return false;
-    return marked;
+    bool busy = true;
+    if (onStore([&] { marked = changeMarkHere(mark, lookAtFile, &busy); }) && (marked || !busy)) {
+        if (unanswered != nullptr)
+            *unanswered = false;
+        return marked;
+    }
+    if (unanswered != nullptr) {
+        *unanswered = true;
+        const Connection& c = connection();
+        mark.opening = c.openingsKnown.load();
+        mark.ownChanges = c.ownChangesKnown.load();
+    }
+    return false;
 }
 
-bool cSQLiteDbBase::changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile)
+bool cSQLiteDbBase::changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile, bool* busyOut)
 {
     // As exec: a request that may wait long, outside any transaction, waits for another program's
     // lock between tries, and the window's requests run meanwhile.
@@ -242,8 +254,14 @@ bool cSQLiteDbBase::changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile)
         bool busy = false;
         if (markOnce(mark, lookAtFile, busy))
             return true;
-        if (!busy || !between || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs))
+        if (!busy || !between || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kOtherWaitMs)) {
+            if (busyOut != nullptr)
+                *busyOut = busy;
+            // What was to be read with the mark is owed until the database answers.
+            if (busy)
+                countLockFailure();
             return false;
+        }
         pauseBetweenTries();
     }
 }
@@ -375,10 +393,13 @@ int runStatements(sqlite3* handle, const char* sql, const cSQLValues& values, cS
             }
             rows->push_back(std::move(row));
         }
-        if (step != SQLITE_DONE)
+        connection().ownChangesKnown = sqlite3_total_changes64(handle);
+        if (step != SQLITE_DONE) {
             rc = step;
-        else
+        } else {
             ++completed;
+            lockGotThrough(sqlite3_sql(statement));
+        }
         sqlite3_finalize(statement);
     }
     if (rc == SQLITE_OK && lastRowidOut)

@@ -168,7 +168,10 @@ public:
     // final until it commits, and a rollback leaves no mark): nothing may be kept then. Without
     // `lookAtFile` the file is not read: other connections' commits count as far as the last read of
     // this connection saw them (this connection's own changes always count).
-    static bool changeMark(cSQLiteChangeMark& mark, bool lookAtFile = true);
+    // With `unanswered`: true when the file could not be read for another program's lock (the request
+    // met it, or was withdrawn behind a wait for it); the mark's opening and own changes are then this
+    // connection's as the store thread last knew them, and its data versions are left alone.
+    static bool changeMark(cSQLiteChangeMark& mark, bool lookAtFile = true, bool* unanswered = nullptr);
     // A number that moves whenever the change mark does (the file is looked at), and at every call
     // while no mark can be taken inside a transaction: something that keeps what it showed of the
     // tables under one number shows them again when the number has moved. Stays put while no
@@ -368,7 +371,8 @@ private:
         std::int64_t* lastRowidOut, bool write);
     bool execHere(
         const char* sql, const cSQLValues& values, cSQLRows* rows, bool report, int* rcOut, std::int64_t* lastRowidOut);
-    static bool changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile);
+    // `busy`: the last try failed for another program's lock.
+    static bool changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile, bool* busy = nullptr);
     static void changeSerialHere();
     WriteAnswer writeHere(const std::function<WriteAnswer()>& work, bool report);
     bool checkTableHere(const TableSchema& table, bool report, int* rcIn);

@@ -8,9 +8,13 @@
 
 namespace {
 
-// This thread's batch: how deep, and whether a lookup in it has read the file's data version.
+// This thread's batch: how deep, whether a lookup in it has read the file's data version, and
+// whether one found the database held by another program (the batch's other lookups for a page then
+// answer from memory without asking again).
 thread_local int tBatchDepth = 0;
 thread_local bool tBatchLookedAtFile = false;
+thread_local bool tBatchUnanswered = false;
+thread_local cSQLiteChangeMark tBatchKnown;
 
 }  // namespace
 
@@ -34,8 +38,10 @@ bool cVerseChapterCache::visitKeyRanges(
 
 void cVerseChapterCache::beginBatch()
 {
-    if (tBatchDepth++ == 0)
+    if (tBatchDepth++ == 0) {
         tBatchLookedAtFile = false;
+        tBatchUnanswered = false;
+    }
 }
 
 void cVerseChapterCache::endBatch()
@@ -44,11 +50,22 @@ void cVerseChapterCache::endBatch()
         --tBatchDepth;
 }
 
-bool cVerseChapterCache::begin(Lookup& lookup)
+bool cVerseChapterCache::begin(Lookup& lookup, bool forPage)
 {
+    lookup.fromMemory = false;
+    if (forPage && tBatchDepth > 0 && tBatchUnanswered)
+        return answerFromMemory(lookup, tBatchKnown);
     const bool lookAtFile = tBatchDepth == 0 || !tBatchLookedAtFile;
     // The mark is taken without the cache's lock: it is a statement, which may wait.
-    const bool marked = cSQLiteDbBase::changeMark(lookup.mark, lookAtFile);
+    bool unanswered = false;
+    const bool marked = cSQLiteDbBase::changeMark(lookup.mark, lookAtFile, &unanswered);
+    if (!marked && unanswered) {
+        if (tBatchDepth > 0) {
+            tBatchUnanswered = true;
+            tBatchKnown = lookup.mark;
+        }
+        return forPage && answerFromMemory(lookup, lookup.mark);
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     const cUserDataLockHeld held("the verse chapter cache");
     if (!marked) {
@@ -62,6 +79,18 @@ bool cVerseChapterCache::begin(Lookup& lookup)
         m_mark = lookup.mark;
         m_marked = true;
     }
+    return true;
+}
+
+bool cVerseChapterCache::answerFromMemory(Lookup& lookup, const cSQLiteChangeMark known)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    // What was kept stands for the tables only while this connection has written nothing and opened
+    // no other file since it was read; another program's commits meanwhile are seen once it answers.
+    if (!m_marked || m_entries.empty() || known.opening != m_mark.opening || known.ownChanges != m_mark.ownChanges)
+        return false;
+    lookup.mark = m_mark;
+    lookup.fromMemory = true;
     return true;
 }
 
@@ -113,6 +142,10 @@ bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chap
                 }
             }
         }
+    }
+    if (lookup.fromMemory) {
+        failed = true;
+        return false;
     }
     // The chapter is read without the cache's lock.
     auto read = std::make_unique<Chapter>();

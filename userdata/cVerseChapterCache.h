@@ -14,6 +14,13 @@
 // inside a transaction is answered by the owner without the cache. At most kChapters chapters are
 // kept; the one used longest ago goes first.
 //
+// When another program's lock keeps the database from answering, a lookup for a page (begin with
+// `forPage`) is answered from the chapters kept, as the store thread last read them, as long as this
+// connection has changed no row and opened no other file since: the page shows its marks at once,
+// and is drawn again once the database answers (the lock failure moves the change serial). A chapter
+// not kept is not read then: the owner answers it could not be read. Other lookups (a note opened
+// for editing) never take memory for the database: they read the tables, and fail.
+//
 // Lookups made together on one thread (the verses of one rendered block) may form a batch
 // (beginBatch/endBatch): the first lookup of the batch reads the file's data version, the others only
 // compare this connection's own changes and openings, so a commit by another connection or process
@@ -66,10 +73,14 @@ public:
     // One lookup: the change mark taken at its start.
     struct Lookup {
         cSQLiteChangeMark mark;
+        // The database could not answer: only the chapters kept answer, and none is read.
+        bool fromMemory = false;
     };
-    // Starts a lookup: false when the database gives no change mark (closed, or inside a
-    // transaction), and the owner answers from the tables. The kept chapters are dropped then too.
-    bool begin(Lookup& lookup);
+    // Starts a lookup: false when the database gives no change mark (closed, inside a transaction,
+    // or held by another program while the lookup is no page's or nothing kept can stand for the
+    // tables), and the owner answers from the tables. The kept chapters are dropped when a change
+    // mark shows them outdated, never for want of an answer.
+    bool begin(Lookup& lookup, bool forPage = false);
     // The first key from `first` to `last` (both taken as book << 16 | chapter << 8 | verse; the
     // book's bits above 8 are ignored) that has a value in the cache's chapters, read with `load`
     // where missing. False when none does, or with `failed` set when a read failed or the range spans
@@ -95,6 +106,9 @@ private:
     bool firstInChapter(const Lookup& lookup, std::uint32_t chapterKey, std::uint32_t from, std::uint32_t to,
         const Loader& load, std::uint32_t& verse, std::uint32_t& value, bool& failed);
     void clearHeld();
+    // Answers the lookup from the chapters kept, when they can stand for the tables (`known`: the
+    // connection's opening and own changes as the store thread last knew them).
+    bool answerFromMemory(Lookup& lookup, cSQLiteChangeMark known);
 
     mutable std::mutex m_lock;  // guards what follows
     std::vector<Entry> m_entries;

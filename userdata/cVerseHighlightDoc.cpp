@@ -138,8 +138,12 @@ bool cVerseHighlightDoc::getHighlight(const cBibleRef& reference, std::uint16_t&
     bool failed = true;
     bool found = false;
     cVerseChapterCache::Lookup lookup;
-    if (m_verses.begin(lookup))
+    if (m_verses.begin(lookup, true))
         found = highlightFromChapters(lookup, reference, colours, failed);
+    // Another program holds the database and the chapter is not kept: nothing to draw now, and the
+    // page is drawn again once the database answers.
+    if (failed && lookup.fromMemory)
+        return false;
     if (failed) {
         // Inside a transaction, or a chapter could not be read: the rows themselves answer.
         cVerseHighlightRecord record;

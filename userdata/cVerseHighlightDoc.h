@@ -45,7 +45,8 @@ public:
     // versification (0 and 0 when none). False when there is no live highlight, the document is
     // closed, or the rows could not be read (a page drawn then is drawn again once the database
     // answers: the change serial moves). Answered from the highlights of the chapters read lately (cVerseChapterCache, kept under
-    // the cache's own lock), one statement per chapter.
+    // the cache's own lock), one statement per chapter; while another program holds the database,
+    // from those chapters as last read, for the page.
     bool getHighlight(const cBibleRef& reference, std::uint16_t& fore, std::uint16_t& back, bool lockHeld = false);
     // The live row of the reference's first verse, else of the first equivalent verse that has one;
     // none while the document is closed, could not read when a statement failed before a row was found.

@@ -21,7 +21,6 @@
 
 #include "StudyPaneSampleLibrary.h"
 #include "StudyPaneTestSupport.h"
-#include "userdata/UserDataWatch.h"
 #include "library/GoToRequest.h"
 #include "library/LibraryNotifications.h"
 #include "library/SourceManager.h"
@@ -39,6 +38,7 @@
 #include "studypane/notes/NoteStore.h"
 #include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
+#include "userdata/UserDataWatch.h"
 #include "userdata/cBibleNote.h"
 #include "userdata/cNoteDoc.h"
 #include "userdata/cSQLiteDbBase.h"

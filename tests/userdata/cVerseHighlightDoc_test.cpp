@@ -523,6 +523,67 @@ TEST_F(HighlightTest, RowsOfARolledBackTransactionAreNeverAnswered)
     notes.Close();
 }
 
+// Another program holds the database (sqlite3's BEGIN EXCLUSIVE): a page drawn on the window thread
+// shows the marks of the chapters kept as they were last read, and the window waits one moment at
+// most in all, however many verses it asks for; a chapter not kept answers nothing and is owed; a note
+// opened for editing is never answered from what was kept; and after a write of the reader's own,
+// nothing kept from before it stands for the tables.
+TEST_F(HighlightTest, UnderAnotherProgramsLockAPageShowsTheChaptersKeptWithoutWaiting)
+{
+    cNoteDoc notes;
+    ASSERT_TRUE(notes.openStores(cLString16()));
+    cBibleNote note;
+    note.booknum = 43;
+    note.chapter = 3;
+    note.verse = 16;
+    note.note.assign(cLString16("For God so loved"));
+    ASSERT_TRUE(notes.saveBibleNote(note, false));
+    ASSERT_TRUE(m_doc->setHighlight(ref(1, 1, 1), 3, 4));
+    ASSERT_TRUE(m_doc->setHighlight(ref(43, 3, 16), 0, 5));
+    std::uint16_t fore = 0, back = 0;
+    // The pages read before the lock.
+    ASSERT_TRUE(m_doc->getHighlight(ref(1, 1, 1), fore, back));
+    ASSERT_TRUE(m_doc->getHighlight(ref(43, 3, 16), fore, back));
+    ASSERT_TRUE(notes.hasBibleNoteInReference(ref(43, 3, 16)));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(cLString8(m_raw.databasePath()).chars(), &other), SQLITE_OK);
+    const auto hold = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK); };
+    const auto letGo = [&] { ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); };
+    cSQLiteDbBase::setWindowThread();
+    hold();
+    cSQLiteDbBase::resetLongestWindowWait();
+    const std::uint64_t failures = cSQLiteDbBase::lockFailures();
+    for (int page = 0; page < 20; ++page) {
+        ASSERT_TRUE(m_doc->getHighlight(ref(1, 1, 1), fore, back)) << page;
+        EXPECT_EQ(back, 4);
+        EXPECT_FALSE(m_doc->getHighlight(ref(1, 1, 2), fore, back)) << page;
+        ASSERT_TRUE(m_doc->getHighlight(ref(43, 3, 16), fore, back)) << page;
+        EXPECT_EQ(back, 5);
+        EXPECT_TRUE(notes.hasBibleNoteInReference(ref(43, 3, 16))) << page;
+        EXPECT_FALSE(notes.hasBibleNoteInReference(ref(43, 3, 17))) << page;
+        EXPECT_FALSE(m_doc->getHighlight(ref(2, 1, 1), fore, back)) << page;  // never read: nothing kept
+    }
+    EXPECT_LE(cSQLiteDbBase::totalWindowWaitMs(), 16) << "the window waited more than a frame in all";
+    EXPECT_GT(cSQLiteDbBase::lockFailures(), failures) << "what could not be read is not owed";
+    cBibleNote opened;
+    EXPECT_TRUE(notes.readBibleNoteInReference(ref(43, 3, 16), opened).couldNotRead());
+    EXPECT_TRUE(notes.noteVerseInReference(ref(43, 3, 17)).couldNotRead());
+
+    // A write of the reader's own between two locks: what was kept before it answers nothing.
+    letGo();
+    ASSERT_TRUE(m_doc->setHighlight(ref(1, 1, 1), 0, 9));
+    hold();
+    const bool found = m_doc->getHighlight(ref(1, 1, 1), fore, back);
+    EXPECT_FALSE(found && back == 4) << "a colour from before the reader's own write";
+    letGo();
+    ASSERT_TRUE(m_doc->getHighlight(ref(1, 1, 1), fore, back));
+    EXPECT_EQ(back, 9);
+    cSQLiteDbBase::setWindowThread(std::thread::id());
+    sqlite3_close(other);
+    notes.Close();
+}
+
 // The connection opened again on another file (another profile's database) is read afresh: what was
 // kept of the first file's chapters is not answered for the second's.
 TEST_F(HighlightTest, ChaptersKeptFromOneFileAreNotAnsweredForAnother)
