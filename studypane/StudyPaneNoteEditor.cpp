@@ -207,9 +207,11 @@ std::shared_ptr<NoteDocument> StudyPaneNoteEditor::documentOf(const NoteLocation
 {
     const NoteDocument::Stored stored =
         shown.isEmpty() ? NoteDocument::Stored::none() : NoteDocument::Stored::found(shown.toStdU16String());
-    return NoteStore(m_env.notes)
-        .openNotes()
-        .open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
+    NoteDocuments* open = NoteStore(m_env.notes).openNotes();
+    // Without a note document nothing is stored: the page's document is its own.
+    if (open == nullptr)
+        return std::make_shared<NoteDocument>(stored, NoteStore::fileOpening());
+    return open->open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
 }
 
 StudyPaneNoteEditor::Page* StudyPaneNoteEditor::page(quint64 serial)
@@ -292,9 +294,8 @@ void StudyPaneNoteEditor::retireLivePages()
 
 void StudyPaneNoteEditor::renameJournalPages(const QString& from, const QString& to)
 {
-    NoteStore(m_env.notes)
-        .openNotes()
-        .rename(NoteLocation::journal(from).documentKey().toStdU16String(),
+    if (NoteDocuments* open = NoteStore(m_env.notes).openNotes())
+        open->rename(NoteLocation::journal(from).documentKey().toStdU16String(),
             NoteLocation::journal(to).documentKey().toStdU16String());
     for (auto& [serial, p] : m_pages)
         if (p.location.hasJournalNote() && p.location.journalTitle == std::optional<QString>(from))
