@@ -39,7 +39,8 @@
 // holds now: they then stay in the editor and are offered (Save Again stores them over it), at once
 // when the reader is in this editor, else as the reader leaves it. Keys that were on their way as
 // the reader left an editor, pushed late for a note deleted since, are offered the same way at once.
-// Words let go are never stored.
+// Words let go are never stored. What the editor owes and knows of a deletion elsewhere, with the rules
+// that move it, is its NoteViewState (userdata/NoteViewState.h).
 // A note that could not be read (another program holds the database) is never shown as empty nor
 // opened in an editor: the status line says so and the note is read again every little while, and
 // shown (in the editor, when that was asked for) once it can be. A read that fails never counts as
