@@ -88,11 +88,16 @@ bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsO
     StudyPaneNoteEditor::Page* page =
         m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
     if (page != nullptr && page->document != nullptr && page->document->basedOnAnotherFile(NoteStore::fileOpening())) {
+        // The words the editor holds are taken into its note's document first: rebased on this file,
+        // they are the whole of a new note here, and still the changes of the text they were made from
+        // when a file holding that note is put back.
+        if (page->latestChange > page->savedChange)
+            page->document->edit(page->view,
+                NoteHtml::savedText(page->latest, page->source, NoteHtml::SaveKind::Final).toStdU16String());
         m_editor->lookAtStored(*page);
         m_state.setStored(false);
         m_currentServerID = 0;
         m_base.clear();
-        page->shows(QString());
         return false;
     }
     m_currentServerID = 0;
