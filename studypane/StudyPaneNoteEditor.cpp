@@ -13,7 +13,6 @@
 #include "platform/SaveFailureAlerts.h"
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
-#include "userdata/NoteMerge.h"
 #include "userdata/SQLiteFailure.h"
 #include "userdata/cNoteDoc.h"
 
@@ -29,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QWebEnginePage>
 
@@ -207,9 +207,11 @@ std::shared_ptr<NoteDocument> StudyPaneNoteEditor::documentOf(const NoteLocation
 {
     const NoteDocument::Stored stored =
         shown.isEmpty() ? NoteDocument::Stored::none() : NoteDocument::Stored::found(shown.toStdU16String());
-    return NoteStore(m_env.notes)
-        .openNotes()
-        .open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
+    NoteDocuments* open = NoteStore(m_env.notes).openNotes();
+    // Without a note document nothing is stored: the page's document is its own.
+    if (open == nullptr)
+        return std::make_shared<NoteDocument>(stored, NoteStore::fileOpening());
+    return open->open(location.documentKey().toStdU16String(), stored, NoteStore::fileOpening());
 }
 
 StudyPaneNoteEditor::Page* StudyPaneNoteEditor::page(quint64 serial)
@@ -292,9 +294,8 @@ void StudyPaneNoteEditor::retireLivePages()
 
 void StudyPaneNoteEditor::renameJournalPages(const QString& from, const QString& to)
 {
-    NoteStore(m_env.notes)
-        .openNotes()
-        .rename(NoteLocation::journal(from).documentKey().toStdU16String(),
+    if (NoteDocuments* open = NoteStore(m_env.notes).openNotes())
+        open->rename(NoteLocation::journal(from).documentKey().toStdU16String(),
             NoteLocation::journal(to).documentKey().toStdU16String());
     for (auto& [serial, p] : m_pages)
         if (p.location.hasJournalNote() && p.location.journalTitle == std::optional<QString>(from))
@@ -414,77 +415,58 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
 {
     NoteStore::Save how;
     how.changedAt = changedAt;
-    bool saved = false;
-    WriteAnswer answer = WriteAnswer::written();
     QString reason;
     if (written != nullptr)
         *written = false;
-    QString text = typed;
-    if (basedOn != nullptr && page != nullptr && page->document != nullptr) {
-        // The page's text is an edit of the note's document, which every view of the note shares: the
-        // document is saved, over what the note holds now.
-        NoteDocument& document = *page->document;
-        LocationStore place(m_env.notes, l, how, reason);
-        if (again) {
-            // Typed into a note deleted elsewhere: the page's text is stored whole, a note of its own.
-            if (!document.letGo(place)) {
-                storeFailedUnread(l);
-                return false;
-            }
-            page->shows(QString());
-        }
-        document.edit(page->view, typed.toStdU16String());
-        NoteDocument::Outcome outcome = again ? document.storeAgain(place) : document.save(place);
-        // Deleted elsewhere after these words were typed: they store it again (the caller decided
-        // they may).
-        if (outcome == NoteDocument::Outcome::OfferDeleted)
-            outcome = document.storeAgain(place);
-        switch (outcome) {
-        case NoteDocument::Outcome::Unreadable:
+    // The text is an edit of the note's document, which every view of the note shares: the document
+    // is saved, over what the note holds now. A writer without an editor page (words offered after
+    // their page was left) edits it through a view of its own, holding what its text was made from.
+    const bool ownView = page == nullptr || page->document == nullptr;
+    const std::shared_ptr<NoteDocument> document =
+        ownView ? documentOf(l, basedOn != nullptr ? *basedOn : QString()) : page->document;
+    const NoteDocument::ViewID view = !ownView ? page->view
+        : basedOn != nullptr                   ? document->attach(basedOn->toStdU16String())
+                                               : document->attach();
+    const auto detach = qScopeGuard([&] {
+        if (ownView)
+            document->detach(view);
+    });
+    LocationStore place(m_env.notes, l, how, reason);
+    if (again) {
+        // Typed into a note deleted elsewhere: the text is stored whole, a note of its own.
+        if (!document->letGo(place)) {
             storeFailedUnread(l);
             return false;
-        case NoteDocument::Outcome::Deleted:
-            // Deleted since, and nothing typed into it: it stays deleted.
-            if (storedOut != nullptr)
-                storedOut->clear();
-            return true;
-        case NoteDocument::Outcome::Refused:
-            answer = document.lastAnswer();
-            break;
-        default:
-            saved = true;
-            break;
         }
-        text = QString::fromStdU16String(document.text());
-        if (storedOut != nullptr)
-            *storedOut = text;
-    } else {
-        if (basedOn != nullptr) {
-            // Written since by another view or program: the writer's changes go into what stands now.
-            const StoredNote now = NoteStore(m_env.notes).read(l);
-            if (now.unreadable) {
-                storeFailedUnread(l);
-                return false;
-            }
-            if (!now.found && !basedOn->isEmpty() && typed == *basedOn) {
-                // Deleted since, and nothing typed into it: it stays deleted.
-                if (storedOut != nullptr)
-                    storedOut->clear();
-                return true;
-            }
-            if (now.found || basedOn->isEmpty())
-                text = QString::fromStdU16String(NoteMerge::merge(basedOn->toStdU16String(), typed.toStdU16String(),
-                    now.found ? now.text.toStdU16String() : std::u16string()));
-        }
-        if (storedOut != nullptr)
-            *storedOut = text;
-        // The user hears of this failure from the note sub-pane, with the database's reason: one message.
-        cDatabaseErrorCapture capture;
-        answer = NoteStore(m_env.notes).save(l, text, how);
-        saved = answer.isWritten();
-        if (capture.captured())
-            reason = EngineStrings::fromUtf16(capture.text());
+        document->shows(view, std::u16string());
     }
+    document->edit(view, typed.toStdU16String());
+    // A text made from no stored text (a journal note under a new title) is stored as it is.
+    NoteDocument::Outcome outcome = again || basedOn == nullptr ? document->storeAgain(place) : document->save(place);
+    // Deleted elsewhere after these words were typed: they store it again (the caller decided they may).
+    if (outcome == NoteDocument::Outcome::OfferDeleted)
+        outcome = document->storeAgain(place);
+    bool saved = false;
+    WriteAnswer answer = WriteAnswer::written();
+    switch (outcome) {
+    case NoteDocument::Outcome::Unreadable:
+        storeFailedUnread(l);
+        return false;
+    case NoteDocument::Outcome::Deleted:
+        // Deleted since, and nothing typed into it: it stays deleted.
+        if (storedOut != nullptr)
+            storedOut->clear();
+        return true;
+    case NoteDocument::Outcome::Refused:
+        answer = document->lastAnswer();
+        break;
+    default:
+        saved = true;
+        break;
+    }
+    const QString text = QString::fromStdU16String(document->text());
+    if (storedOut != nullptr)
+        *storedOut = text;
     const bool created = how.newNote;
     if (!saved) {
         qCWarning(lcNoteEditor) << "the note could not be stored" << reason;

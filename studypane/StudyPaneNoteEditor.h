@@ -130,16 +130,17 @@ public:
     // former title) is removed once the text is stored. An empty text deletes the note, and the change
     // is posted with "deletedNote". The text the note holds already is not written again, and no
     // change is posted for it; `written` tells which it was.
-    // `basedOn`: the stored text the writer's text was made from. When the note holds another text
-    // now (another view or program stored it since), the writer's changes are made in that text
-    // (NoteMerge) and that is stored; `storedOut` gets what was stored (or stands there). A note no
-    // longer there is stored again from the text (the caller decides whether it may be). A note that
-    // cannot be read is written over by nothing: a failure like a refused store.
-    // `page`: the editor page the text comes from. Its text is then an edit of the note's document
-    // (its base is what the page was made from) and the document is saved: the one save of a note
-    // shown in several views, rebased on what the file holds when the database file was moved,
-    // replaced or put back. `again`: the note was deleted elsewhere and the reader typed into it: the
-    // document is stored as a note of its own.
+    // The text is an edit of the note's document (NoteDocument), which every view of the note shares,
+    // and the document is saved: the one save of a note, over what the note holds now (another view's
+    // or program's words are joined with it, NoteMerge), rebased on what the file holds when the
+    // database file was moved, replaced or put back; `storedOut` gets what was stored (or stands
+    // there). A note that cannot be read is written over by nothing: a failure like a refused store.
+    // `page`: the editor page the text comes from (its view of the document); without one, the text
+    // edits the document through a view of its own. `basedOn`: the stored text the text was made
+    // from, when there is no page; none: the text is stored as it is (a journal note under a new
+    // title). A note no longer there is stored again from the text (the caller decides whether it may
+    // be). `again`: the note was deleted elsewhere and the reader typed into it: the text is stored
+    // whole, a note of its own.
     bool store(const NoteLocation& location, const QString& text, QString* journalTitleOut = nullptr,
         const NoteLocation& replaced = NoteLocation(), const QDateTime& changedAt = QDateTime(),
         bool* written = nullptr, const QString* basedOn = nullptr, QString* storedOut = nullptr, Page* page = nullptr,

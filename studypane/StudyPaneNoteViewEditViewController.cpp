@@ -490,7 +490,7 @@ void StudyPaneNoteViewEditViewController::populateRichEditWebView(bool reload)
         // since the copy that was stored.
         replaceEditorContent(v, NoteHtml::richEditorContent(m_webViewString));
     }
-    m_webViewHasBeenEdited = false;
+    m_state.editorFilled();
 }
 
 void StudyPaneNoteViewEditViewController::populateTextEditWebView(bool reload)
@@ -504,13 +504,13 @@ void StudyPaneNoteViewEditViewController::populateTextEditWebView(bool reload)
         // since the reader's copy: keys still on their way to a page being replaced would be lost,
         // and typing wins over a copy from elsewhere until it is saved.
         replaceEditorContent(v, m_webViewString);
-        m_webViewHasBeenEdited = false;
+        m_state.editorFilled();
         return;
     }
     const quint64 serial = ++m_nextSerial;
     m_editor->addPage(serial, location(), NoteHtml::Source::TextEdit, m_selectedTab == TextEditTab, m_base);
     v->loadPage(serial, NoteHtml::textEditorPage(m_webViewString), m_script);
-    m_webViewHasBeenEdited = false;
+    m_state.editorFilled();
 }
 
 void StudyPaneNoteViewEditViewController::replaceEditorContent(NoteWebView* v, const QString& content)
@@ -577,8 +577,7 @@ void StudyPaneNoteViewEditViewController::restoreTab(Tab tab)
     m_recovery->restoring(v, endedPage);
     if (!saved) {
         // Refused by the database: the text is still owed, and the new page holds it.
-        m_webViewHasBeenEdited = true;
-        m_webViewNeedsFinalSave = true;
+        m_state.saveFailed();
     }
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(v, &QWebEngineView::loadFinished, this, [this, once, tab](bool) {
@@ -594,15 +593,12 @@ void StudyPaneNoteViewEditViewController::restoreTab(Tab tab)
 
 void StudyPaneNoteViewEditViewController::webViewDidChange()
 {
-    if (m_deletion == Deletion::StoredAgainElsewhere) {
+    if (!m_state.typed()) {
         // The reader types on in words not stored over the note that came back: asked about now.
         askAboutStoredAgainNowOrLater();
         updateStatusPane();
         return;
     }
-    m_typedSinceDeletion = true;
-    m_webViewHasBeenEdited = true;
-    m_webViewNeedsFinalSave = true;
     if (!m_autosaveTimer.isActive())
         m_autosaveTimer.start();
     updateStatusPane();
@@ -618,18 +614,14 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
         m_editor->livePage(m_selectedTab == ViewTab ? nullptr : m_webViews[m_selectedTab].data());
     // Words typed before a deletion elsewhere are not stored over the note stored again since unless
     // the reader chooses it.
-    if (m_deletion == Deletion::StoredAgainElsewhere) {
-        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
-        updateStatusPane();
-        return true;
-    }
     // A note deleted elsewhere is written back only by what the reader types into it from then on.
-    if ((m_webViewHasBeenEdited || m_webViewNeedsFinalSave) && noticeDeletionElsewhere() && !m_typedSinceDeletion) {
-        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+    if (m_state.deletion() == NoteViewState::Deletion::StoredAgainElsewhere ||
+        ((m_state.edited() || m_state.finalSaveOwed()) && noticeDeletionElsewhere() && !m_state.typedSinceDeletion())) {
+        m_state.nothingOwed();
         updateStatusPane();
         return true;
     }
-    const bool owedFinal = !intermediate && m_webViewNeedsFinalSave;
+    const bool owedFinal = !intermediate && m_state.finalSaveOwed();
     NoteLocation replaced;
     bool titleRetyped = false;
     if (l.hasJournalNote()) {
@@ -640,7 +632,7 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
         QString title;
         titleRetyped = typed != current;
         if (typed == current) {
-            if (!m_webViewHasBeenEdited && !owedFinal)
+            if (!m_state.edited() && !owedFinal)
                 return true;
             title = typed;
         } else if (typed.compare(current, Qt::CaseInsensitive) == 0) {
@@ -654,8 +646,7 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
             if (title.isEmpty()) {
                 // Which titles are taken could not be read: the text stays owed, under its title.
                 m_editor->storeFailedUnread(l);
-                m_webViewHasBeenEdited = true;
-                m_webViewNeedsFinalSave = true;
+                m_state.saveFailed();
                 m_autosaveTimer.start();
                 updateStatusPane();
                 return false;
@@ -668,11 +659,10 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
         setLocation(l);
         // Late pushes of the editor go to the note's new title.
         m_editor->renameJournalPages(current, title);
-    } else if (!m_webViewHasBeenEdited && !owedFinal) {
+    } else if (!m_state.edited() && !owedFinal) {
         return true;
     }
-    m_webViewHasBeenEdited = false;
-    m_webViewNeedsFinalSave = intermediate;
+    m_state.saving(intermediate);
     const quint64 savedBefore = page != nullptr ? page->savedChange : 0;
     // The note's time is that of the user's last change to its text, not of the save.
     QDateTime changedAt;
@@ -690,7 +680,7 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     // What the text was made from: a save never stores over a text stored since (by another view or
     // program) without the words in it. Typing into a note deleted elsewhere stores it again whole;
     // a renamed journal note is stored under its new title as it is.
-    const bool again = m_deletion == Deletion::Elsewhere;
+    const bool again = m_state.deletion() == NoteViewState::Deletion::Elsewhere;
     const QString base = again ? QString() : (page != nullptr ? page->base() : m_base);
     const bool checked = !titleRetyped && !replaced.hasSomethingToDisplay();
     // A rename whose save failed still owes the removal of the former title.
@@ -709,7 +699,7 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
             noticeDeletionElsewhere();
             return true;
         }
-        m_stored = !NoteText::showsNothing(storedNow.toStdU16String());
+        m_state.setStored(!NoteText::showsNothing(storedNow.toStdU16String()));
         // The editor's pushes from here on change the text it sent (its note's document holds it as
         // this page's; a save under a new title is taken into it).
         m_base = stored;
@@ -724,8 +714,8 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
             if (loadedView() && m_selectedTab != ViewTab)
                 populateTab(m_selectedTab, false);
         }
-        if (m_deletion == Deletion::Elsewhere && written) {
-            m_deletion = Deletion::BroughtBack;
+        if (again && written) {
+            m_state.storedAgainHere();
             updateStatusPane();
         }
         if (!written) {
@@ -737,8 +727,7 @@ bool StudyPaneNoteViewEditViewController::saveEditedText(bool intermediate)
     m_owedJournalRemoval = replaced;
     // Nothing was written: the text is still owed, whole, and the editor keeps it; the autosave tries
     // again (another program may hold the database for a while).
-    m_webViewHasBeenEdited = true;
-    m_webViewNeedsFinalSave = true;
+    m_state.saveFailed();
     m_currentServerID = serverID;
     if (page != nullptr)
         page->savedChange = savedBefore;
@@ -755,8 +744,9 @@ void StudyPaneNoteViewEditViewController::displayPreferencesChanged()
         // Words the note's deletion elsewhere left unstored stay in the editor drawn anew.
         const StudyPaneNoteEditor::Page* page =
             m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
-        if ((m_deletion == Deletion::Elsewhere || m_deletion == Deletion::StoredAgainElsewhere) && page != nullptr &&
-            page->latestChange > page->savedChange) {
+        if ((m_state.deletion() == NoteViewState::Deletion::Elsewhere ||
+                m_state.deletion() == NoteViewState::Deletion::StoredAgainElsewhere) &&
+            page != nullptr && page->latestChange > page->savedChange) {
             m_webViewString = page->latest;
             m_base = page->base();
         }
@@ -771,12 +761,8 @@ void StudyPaneNoteViewEditViewController::clearState()
     setLocation(NoteLocation());
     m_webViewString.clear();
     m_base.clear();
-    m_webViewHasBeenEdited = false;
-    m_webViewNeedsFinalSave = false;
+    m_state.clear();
     m_currentServerID = 0;
-    m_stored = false;
-    m_deletion = Deletion::None;
-    m_storedAgain.clear();
     m_unreadable = false;
     m_damaged = false;
     m_editWhenRead = m_editIfEmptyWhenRead = m_refreshOwed = false;
@@ -792,15 +778,15 @@ void StudyPaneNoteViewEditViewController::updateStatusPane()
     StudyPaneNoteHeader::Status status;
     status.hasNote = hasSomethingToDisplay();
     status.isEmpty = m_webViewString.isEmpty();
-    status.isEdited = m_webViewHasBeenEdited;
+    status.isEdited = m_state.edited();
     status.saveFailed = m_editor->saveFailed();
     status.failureReason = m_editor->saveFailureReason();
     status.autosavePending = m_autosaveTimer.isActive();
     status.syncsAutomatically = m_env.syncAutomatically && m_env.syncAutomatically();
     status.hasServerCopy = m_currentServerID != 0;
-    status.deletedElsewhere = m_deletion == Deletion::Elsewhere;
-    status.broughtBack = m_deletion == Deletion::BroughtBack;
-    status.storedAgainElsewhere = m_deletion == Deletion::StoredAgainElsewhere;
+    status.deletedElsewhere = m_state.deletion() == NoteViewState::Deletion::Elsewhere;
+    status.broughtBack = m_state.deletion() == NoteViewState::Deletion::BroughtBack;
+    status.storedAgainElsewhere = m_state.deletion() == NoteViewState::Deletion::StoredAgainElsewhere;
     status.unreadable = m_unreadable;
     status.damaged = m_damaged;
     if (m_damaged)
@@ -902,7 +888,9 @@ void StudyPaneNoteViewEditViewController::finish(bool quitting)
         kept.text = NoteHtml::savedText(m_webViewString,
             m_selectedTab == TextEditTab ? NoteHtml::Source::TextEdit : NoteHtml::Source::RichEdit,
             NoteHtml::SaveKind::Final);
-        kept.base = m_deletion == Deletion::Elsewhere ? QString() : (page != nullptr ? page->storedBase() : m_base);
+        kept.base = m_state.deletion() == NoteViewState::Deletion::Elsewhere
+            ? QString()
+            : (page != nullptr ? page->storedBase() : m_base);
         kept.changedAt = page != nullptr && page->latestChange > 0 ? page->latestAt : QDateTime();
         const bool keptForNextStart = StudyPaneKeptNotes::keep(kept);
         if (m_editor->offerUnsavedText(m_webViewString, title,
@@ -936,78 +924,63 @@ QString StudyPaneNoteViewEditViewController::wordsNeverStored() const
 
 bool StudyPaneNoteViewEditViewController::offerWordsTypedBeforeDeletion(bool quitting)
 {
-    const bool storedAgain = m_deletion == Deletion::StoredAgainElsewhere;
-    if (!storedAgain && (m_deletion != Deletion::Elsewhere || m_typedSinceDeletion))
+    if (!m_state.offersWords())
         return false;
+    const bool storedAgain = m_state.deletion() == NoteViewState::Deletion::StoredAgainElsewhere;
     const QString text = wordsNeverStored();
     if (text.isEmpty()) {
         if (storedAgain) {
             // Nothing left to offer: the editor shows the note as it is stored now.
-            m_deletion = Deletion::None;
-            m_webViewString = m_base = std::exchange(m_storedAgain, QString());
+            m_webViewString = m_base = QString::fromStdU16String(m_state.offerEnded());
             m_editor->retireLivePages();
             updateStatusPane();
         }
         return false;
     }
     const QScopedValueRollback asking(m_asking, true);
-    if (!storedAgain) {
-        // Not kept for the next start either: that would store them, and bring the note back, unasked.
-        m_editor->offerUnsavedText(
-            text, shownTitle(), QString(),
-            [this] {
-                // The reader chose to store the note again: the words count as typed into it.
-                m_typedSinceDeletion = m_webViewHasBeenEdited = true;
-                if (saveEditedText(false))
-                    return true;
-                // Not stored: the note stays deleted, and no save is owed for it.
-                m_typedSinceDeletion = m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
-                m_autosaveTimer.stop();
-                return false;
-            },
-            quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
-                     : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);
-        // Not saved again: what the pane shows from now on is the note as it was before its deletion.
-        if (m_deletion == Deletion::Elsewhere)
-            m_webViewString = m_base;
-        return true;
-    }
+    // Not kept for the next start either: that would store them, and bring the note back, unasked.
+    // Over a note stored again elsewhere, they are stored as a change to it, so a text stored
+    // meanwhile still keeps its own words.
     const bool savedAgain = m_editor->offerUnsavedText(
         text, shownTitle(), QString(),
-        [this] {
-            // The reader chose to store the words over the note stored again: they are written as a
-            // change to that note, so a text stored meanwhile still keeps its own words.
-            StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data());
-            if (page == nullptr || m_deletion != Deletion::StoredAgainElsewhere)
+        [this, storedAgain] {
+            StudyPaneNoteEditor::Page* page =
+                storedAgain ? m_editor->livePage(m_webViews[m_selectedTab].data()) : nullptr;
+            const QString before = page != nullptr ? page->base() : QString();
+            const QString over = QString::fromStdU16String(m_state.storedAgain());
+            if (storedAgain &&
+                (page == nullptr || m_state.deletion() != NoteViewState::Deletion::StoredAgainElsewhere ||
+                    !m_editor->takeStored(*page, over)))
                 return false;
-            const QString before = page->base();
-            if (!m_editor->takeStored(*page, m_storedAgain))
-                return false;
-            m_deletion = Deletion::None;
-            m_base = m_storedAgain;
-            m_typedSinceDeletion = m_webViewHasBeenEdited = true;
+            if (storedAgain)
+                m_base = over;
+            const NoteViewState::Deletion was = m_state.chooseToStoreAgain();
             if (saveEditedText(false)) {
-                m_deletion = Deletion::BroughtBack;
-                m_storedAgain.clear();
+                if (storedAgain)
+                    m_state.storedAgainHere();
                 updateStatusPane();
                 return true;
             }
-            // Not stored: the words stay unsaved, and the stored note as it is.
-            m_deletion = Deletion::StoredAgainElsewhere;
-            page->shows(before);
-            m_base = before;
-            m_typedSinceDeletion = m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+            // Not stored: the words stay unsaved, and the note as it is (or stays deleted).
+            m_state.storeAgainFailed(was);
+            if (page != nullptr) {
+                page->shows(before);
+                m_base = before;
+            }
             m_autosaveTimer.stop();
             return false;
         },
-        quitting ? StudyPaneNoteEditor::Unsaved::StoredAgainElsewhere
-                 : StudyPaneNoteEditor::Unsaved::StoredAgainElsewhereLeaving);
-    if (!savedAgain && m_deletion == Deletion::StoredAgainElsewhere) {
+        storedAgain ? (quitting ? StudyPaneNoteEditor::Unsaved::StoredAgainElsewhere
+                                : StudyPaneNoteEditor::Unsaved::StoredAgainElsewhereLeaving)
+                    : (quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
+                                : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving));
+    if (!storedAgain && m_state.deletion() == NoteViewState::Deletion::Elsewhere) {
+        // Not saved again: what the pane shows from now on is the note as it was before its deletion.
+        m_webViewString = m_base;
+    } else if (storedAgain && !savedAgain && m_state.deletion() == NoteViewState::Deletion::StoredAgainElsewhere) {
         // Kept aside or let go: the pane shows the stored note, and the editor's pages, holding the
         // words, take no more pushes.
-        m_deletion = Deletion::None;
-        m_webViewString = m_base = std::exchange(m_storedAgain, QString());
-        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
+        m_webViewString = m_base = QString::fromStdU16String(m_state.offerEnded());
         m_editor->forgetPagesOf(location());
         updateStatusPane();
     }
@@ -1032,15 +1005,17 @@ bool StudyPaneNoteViewEditViewController::readerIsInEditor() const
 
 void StudyPaneNoteViewEditViewController::askAboutStoredAgainNowOrLater()
 {
-    if (m_deletion != Deletion::StoredAgainElsewhere)
+    if (m_state.deletion() != NoteViewState::Deletion::StoredAgainElsewhere)
         return;
     // After the change being posted has reached every pane, and outside a page's call.
     QTimer::singleShot(0, this, [this] {
-        if (m_deletion != Deletion::StoredAgainElsewhere || m_asking || m_exiting || !readerIsInEditor())
+        if (m_state.deletion() != NoteViewState::Deletion::StoredAgainElsewhere || m_asking || m_exiting ||
+            !readerIsInEditor())
             return;
         const bool keys = keysHere();
         offerWordsTypedBeforeDeletion(false);
-        if (m_deletion == Deletion::None && m_editor->livePage(m_webViews[m_selectedTab].data()) == nullptr) {
+        if (m_state.deletion() == NoteViewState::Deletion::None &&
+            m_editor->livePage(m_webViews[m_selectedTab].data()) == nullptr) {
             // The words were kept aside or let go: the editor shows the note as stored, anew.
             populateTab(m_selectedTab, true);
             showTab(m_selectedTab, keys);
@@ -1081,8 +1056,8 @@ void StudyPaneNoteViewEditViewController::offerLateWords(bool quitting)
             words.text, titleOf(words.location, libraryBookOf(words.location)), QString(),
             [this, words] {
                 const QString none;
-                return m_editor->store(
-                    words.location, words.text, nullptr, NoteLocation(), QDateTime(), nullptr, &none);
+                return m_editor->store(words.location, words.text, nullptr, NoteLocation(), QDateTime(), nullptr, &none,
+                    nullptr, nullptr, true);
             },
             quitting ? StudyPaneNoteEditor::Unsaved::DeletedElsewhere
                      : StudyPaneNoteEditor::Unsaved::DeletedElsewhereLeaving);

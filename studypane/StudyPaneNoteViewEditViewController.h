@@ -39,7 +39,8 @@
 // holds now: they then stay in the editor and are offered (Save Again stores them over it), at once
 // when the reader is in this editor, else as the reader leaves it. Keys that were on their way as
 // the reader left an editor, pushed late for a note deleted since, are offered the same way at once.
-// Words let go are never stored.
+// Words let go are never stored. What the editor owes and knows of a deletion elsewhere, with the rules
+// that move it, is its NoteViewState (userdata/NoteViewState.h).
 // A note that could not be read (another program holds the database) is never shown as empty nor
 // opened in an editor: the status line says so and the note is read again every little while, and
 // shown (in the editor, when that was asked for) once it can be. A read that fails never counts as
@@ -60,6 +61,7 @@
 #include "studypane/StudyPaneSubpane.h"
 #include "studypane/notes/NoteHtml.h"
 #include "studypane/notes/NoteStore.h"
+#include "userdata/NoteViewState.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -104,8 +106,8 @@ public:
     NoteLocation location() const;
     bool hasSomethingToDisplay() const { return location().hasSomethingToDisplay(); }
     const QString& webViewString() const { return m_webViewString; }
-    bool webViewHasBeenEdited() const { return m_webViewHasBeenEdited; }
-    bool webViewNeedsFinalSave() const { return m_webViewNeedsFinalSave; }
+    bool webViewHasBeenEdited() const { return m_state.edited(); }
+    bool webViewNeedsFinalSave() const { return m_state.finalSaveOwed(); }
     // Shows the note a "qsUserNoteLinkSelected" user-info map asks for; with "keysStay" the sub-pane
     // shows it without taking the keys.
     void userNoteLinkSelected(const Notification& n);
@@ -223,22 +225,14 @@ private:
     QString m_base;  // the stored text (saved form) the shown text was read from or last stored as
     QString m_cssString;
     QString m_script;
-    bool m_webViewHasBeenEdited = false;
-    bool m_webViewNeedsFinalSave = false;
+    NoteViewState m_state;  // what the editor owes, what it knows of a deletion elsewhere
     qint64 m_currentServerID = 0;
     NoteLocation m_owedJournalRemoval;  // a renamed journal note's former title, removed after a save
     QTimer m_autosaveTimer;
     quint64 m_nextSerial = 0;
     bool m_exiting = false;
-    bool m_stored = false;  // the shown note had a live row when this pane last read or stored it
-    // StoredAgainElsewhere: deleted elsewhere, then stored again elsewhere (m_storedAgain) while this
-    // editor holds words typed before the deletion, not yet offered.
-    enum class Deletion { None, Elsewhere, BroughtBack, StoredAgainElsewhere };
-    Deletion m_deletion = Deletion::None;
-    bool m_typedSinceDeletion = false;  // the reader typed into the note since its deletion was noticed
-    QString m_storedAgain;              // the stored text of a note stored again elsewhere
-    bool m_asking = false;              // a question about the words typed before a deletion is up
-    bool m_askingLate = false;          // a question about late words is up
+    bool m_asking = false;      // a question about the words typed before a deletion is up
+    bool m_askingLate = false;  // a question about late words is up
     struct LateWords {
         quint64 serial = 0;  // the page that pushed them
         NoteLocation location;

@@ -35,7 +35,7 @@ bool StudyPaneNoteViewEditViewController::loadNote(const NoteLocation& requested
         m_currentServerID = note.serverID;
     }
     m_base = m_webViewString;
-    m_stored = note.found;
+    m_state.setStored(note.found);
     m_unreadable = note.unreadable;
     m_damaged = note.unreadable && note.damaged;
     setLocation(l);
@@ -76,8 +76,8 @@ void StudyPaneNoteViewEditViewController::readAgain()
 
 bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsOlder)
 {
-    if (m_deletion == Deletion::Elsewhere || !m_stored || !hasSomethingToDisplay())
-        return m_deletion == Deletion::Elsewhere;
+    if (!m_state.mayNoticeDeletion() || !hasSomethingToDisplay())
+        return m_state.deletion() == NoteViewState::Deletion::Elsewhere;
     // Only a read that went through says the note is gone: a database that cannot be read says nothing.
     const StoredNote now = NoteStore(m_env.notes).read(location());
     if (now.found || now.unreadable || NoteStore(m_env.notes).openDocument() == nullptr)
@@ -88,23 +88,21 @@ bool StudyPaneNoteViewEditViewController::noticeDeletionElsewhere(bool typingIsO
     StudyPaneNoteEditor::Page* page =
         m_selectedTab == ViewTab ? nullptr : m_editor->livePage(m_webViews[m_selectedTab].data());
     if (page != nullptr && page->document != nullptr && page->document->basedOnAnotherFile(NoteStore::fileOpening())) {
+        // The words the editor holds are taken into its note's document first: rebased on this file,
+        // they are the whole of a new note here, and still the changes of the text they were made from
+        // when a file holding that note is put back.
+        if (page->latestChange > page->savedChange)
+            page->document->edit(page->view,
+                NoteHtml::savedText(page->latest, page->source, NoteHtml::SaveKind::Final).toStdU16String());
         m_editor->lookAtStored(*page);
-        m_stored = false;
+        m_state.setStored(false);
         m_currentServerID = 0;
         m_base.clear();
-        page->shows(QString());
         return false;
     }
-    m_deletion = Deletion::Elsewhere;
-    // Words typed since the last save are the reader's newest: they store the note again, unless the
-    // deletion was posted after them (another layout's Delete, a sync). A save owed for text stored
-    // already is dropped.
-    m_typedSinceDeletion = !typingIsOlder && m_webViewHasBeenEdited;
     m_currentServerID = 0;
-    if (!m_typedSinceDeletion) {
-        m_webViewNeedsFinalSave = false;
+    if (!m_state.deletedElsewhere(typingIsOlder, NoteStore::fileOpening()))
         m_autosaveTimer.stop();
-    }
     updateStatusPane();
     return true;
 }
@@ -119,13 +117,15 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
         return;
     // Typing since the last save is not thrown away for a copy from elsewhere: the next save writes it.
     // A note deleted elsewhere stays shown as deleted until it is stored again.
-    if (m_webViewHasBeenEdited || (m_deletion == Deletion::Elsewhere && !NoteStore(m_env.notes).exists(location()))) {
+    if (m_state.edited() ||
+        (m_state.deletion() == NoteViewState::Deletion::Elsewhere && !NoteStore(m_env.notes).exists(location()))) {
         // A deletion posted now was made after the words typed so far: they do not bring the note back.
         // A note this pane had not seen stored (it was opened empty) and another stored since counts
         // as stored here from now on.
-        if (m_webViewHasBeenEdited && n.object != this) {
-            if (!m_stored && m_deletion == Deletion::None && NoteStore(m_env.notes).read(location()).found)
-                m_stored = true;
+        if (m_state.edited() && n.object != this) {
+            if (!m_state.stored() && m_state.deletion() == NoteViewState::Deletion::None &&
+                NoteStore(m_env.notes).read(location()).found)
+                m_state.setStored(true);
             noticeDeletionElsewhere(true);
         }
         updateStatusPane();
@@ -144,8 +144,8 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
     loadNote(location());
     // There again by another's doing (a sync brought it back): no longer deleted elsewhere. This
     // pane's own save of the reader's typing says "Saved again" instead.
-    if (m_stored && m_deletion == Deletion::Elsewhere && n.object != this)
-        m_deletion = Deletion::None;
+    if (m_state.stored() && m_state.deletion() == NoteViewState::Deletion::Elsewhere && n.object != this)
+        m_state.thereAgain();
     // This editor's own save deleted the note it emptied: the pane says there is no note, also when
     // the editor was left holding nothing at all (the same text as none).
     const bool ownDeletion = n.object == this && n.userInfo.value(QStringLiteral("deletedNote")).toBool();
@@ -157,7 +157,7 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
     }
     // The copy from elsewhere is what is stored: no save is owed for the text it replaced.
     if (n.object != this)
-        m_webViewNeedsFinalSave = false;
+        m_state.nothingOwed();
     if (!m_webViewString.isEmpty()) {
         // What the user is typing stays as typed until they leave the editor: this editor's own save
         // stored the final form of it (paragraphs one a line, trailing breaks trimmed, a lone "<"
@@ -192,53 +192,39 @@ void StudyPaneNoteViewEditViewController::notesHaveChanged(const Notification& n
 
 bool StudyPaneNoteViewEditViewController::followNoteDeletedElsewhere(const Notification& n)
 {
-    const bool storedAgain = m_deletion == Deletion::StoredAgainElsewhere;
-    if ((m_deletion != Deletion::Elsewhere && !storedAgain) || (n.object == this && !storedAgain) || m_unreadable)
+    if (m_unreadable)
         return false;
     const StoredNote now = NoteStore(m_env.notes).read(location());
-    if (now.unreadable)
-        return storedAgain;  // as it was: the note is read again with the next change
-    if (!now.found) {
-        if (storedAgain) {
-            // Deleted again: the words typed before are those of a deleted note again.
-            m_deletion = Deletion::Elsewhere;
-            m_storedAgain.clear();
-            m_stored = false;
-            m_currentServerID = 0;
-            updateStatusPane();
-            return true;
-        }
+    const NoteDocument::Stored stored = now.unreadable ? NoteDocument::Stored::unreadable()
+        : now.found                                    ? NoteDocument::Stored::found(now.text.toStdU16String())
+                                                       : NoteDocument::Stored::none();
+    switch (m_state.follow(n.object == this, stored, wordsNeverStored().toStdU16String(), NoteStore::fileOpening())) {
+    case NoteViewState::Follow::NotHandled:
         return false;
-    }
-    if (m_typedSinceDeletion) {
-        // Words typed since the deletion go into the note that came back, as into one stored from
-        // elsewhere: what they were typed over is what the editor was made from.
-        m_deletion = Deletion::None;
-        m_stored = true;
-        return false;
-    }
-    const QString held = wordsNeverStored();
-    if (!held.isEmpty() && held != now.text) {
-        // Words typed before the deletion are not replaced by the note that came back: they are offered.
-        m_deletion = Deletion::StoredAgainElsewhere;
-        m_storedAgain = now.text;
-        m_stored = true;
+    case NoteViewState::Follow::Handled:
+        return true;
+    case NoteViewState::Follow::DeletedAgain:
+        m_currentServerID = 0;
+        updateStatusPane();
+        return true;
+    case NoteViewState::Follow::Offer:
         m_currentServerID = now.serverID;
-        m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
         m_autosaveTimer.stop();
         updateStatusPane();
         askAboutStoredAgainNowOrLater();
         return true;
-    }
-    // Nothing of the reader's is lost by showing the note as it is stored now.
-    m_deletion = Deletion::None;
-    m_storedAgain.clear();
-    m_webViewHasBeenEdited = m_webViewNeedsFinalSave = false;
-    if (!held.isEmpty()) {
+    case NoteViewState::Follow::TakeStored:
         // What the editor holds is what came back: its pushes from here change that.
         m_base = now.text;
         if (StudyPaneNoteEditor::Page* page = m_editor->livePage(m_webViews[m_selectedTab].data()))
             m_editor->takeStored(*page, now.text);
+        return false;
+    case NoteViewState::Follow::AnotherFile:
+        // The words held are stored as changes of the note this file holds (once the change being
+        // posted has reached every pane), and the pane then shows what was stored.
+        if (m_state.edited())
+            QTimer::singleShot(0, this, [this] { saveEditedText(true); });
+        return false;
     }
     return false;
 }

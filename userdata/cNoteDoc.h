@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/docbase/cSourceDoc.h"
+#include "userdata/NoteDocument.h"
 #include "userdata/cBibleNoteStg.h"
 #include "userdata/cBookNoteStg.h"
 #include "userdata/cVerseChapterCache.h"
@@ -104,6 +105,10 @@ public:
         std::int32_t searchId, std::int32_t searchTag);
     bool journalSearchLayoutIds(std::vector<cLString8>& list);
 
+    // The notes open in the reader's views: one NoteDocument per note, shared by every view of it,
+    // living while a view holds it. Main thread only (the views').
+    NoteDocuments& openNotes() { return m_openNotes; }
+
     // For tests and diagnostics.
     std::int32_t openCount() const;
     cBibleNoteStg& bibleNoteStore() { return m_bibleNoteStore; }
@@ -117,6 +122,7 @@ private:
     ReadResult<std::uint32_t> noteVerseFromTable(const cBibleRef& reference);
 
     cVerseChapterCache m_noteVerses;
+    NoteDocuments m_openNotes;
     std::int32_t m_openCount = 0;
     std::atomic<bool> m_open {false};
     mutable std::mutex m_lifecycle;  // guards m_openCount and the stores' opening and closing

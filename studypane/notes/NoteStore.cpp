@@ -11,7 +11,6 @@
 #include "userdata/cSQLiteDbBase.h"
 
 #include <ctime>
-#include <map>
 
 namespace {
 
@@ -185,11 +184,9 @@ std::uint64_t NoteStore::fileOpening()
     return cSQLiteDbBase::changeMark(mark, false) ? mark.opening : 0;
 }
 
-NoteDocuments& NoteStore::openNotes() const
+NoteDocuments* NoteStore::openNotes() const
 {
-    // Per note document (the profile's, or a test's): the views of one note meet in it.
-    static std::map<const cNoteDoc*, NoteDocuments> open;
-    return open[m_notes];
+    return m_notes != nullptr ? &m_notes->openNotes() : nullptr;
 }
 
 cNoteDoc* NoteStore::openDocument() const

@@ -116,9 +116,9 @@ public:
     // cut to its first 128 characters.
     static QString cleanJournalTitle(const QString& typed);
 
-    // The notes open in the reader's views over this note document: one NoteDocument per note,
-    // shared by every view of it. Main thread only.
-    NoteDocuments& openNotes() const;
+    // The notes open in the reader's views over this note document (cNoteDoc::openNotes); null
+    // without a note document. Main thread only.
+    NoteDocuments* openNotes() const;
 
     // The document while it is open, else null.
     cNoteDoc* openDocument() const;

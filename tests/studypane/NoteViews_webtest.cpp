@@ -380,7 +380,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
     const NoteLocation newNote327 = NoteLocation::bible(makeBibleKey(43, 3, 27));
     const QList<quint32> seeds = qEnvironmentVariableIsSet("QS_NOTE_SEED")
         ? QList<quint32> {quint32(qEnvironmentVariableIntValue("QS_NOTE_SEED"))}
-        : QList<quint32> {11u, 23u, 47u, 5u, 90u, 101u};
+        : QList<quint32> {11u, 23u, 47u, 5u, 90u, 101u, 4u, 24u};
     for (const quint32 seed : seeds) {
         SCOPED_TRACE(::testing::Message() << "QS_NOTE_SEED=" << seed);
         deleteAllNotes();
