@@ -111,7 +111,7 @@ QStringList doubledWordsOf(const QString& text)
 QString databaseFile()
 {
     cSQLiteDbBase::setWindowThread();
-    return QString::fromUtf8(sqlite3_db_filename(cSQLiteDbBase::connectionHandle(), "main"));
+    return QString::fromStdString(reader_connection::fileName());
 }
 
 // Another program's statements on the database file (a second reader, a script, sqlite3).
