@@ -161,7 +161,9 @@ void storeLoop(Store* s)
         if (s->queue.empty()) {
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + kStayAwake;
-            while (s->queued.load() == 0 && std::chrono::steady_clock::now() < until) { }
+            // Yields meanwhile: on a busy machine the window's own work goes first.
+            while (s->queued.load() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
             lock.lock();
         }
     }

@@ -56,8 +56,19 @@ bool cBibleNoteStg::openOrCreate(const cLString16& path, bool report)
 // paragraphs and breaks) as live ones. They become deletions, kept at the time of their last change,
 // and go up to the server as such. Each row is looked at once: the sweep goes on from where it last
 // stopped in this database, since no note stored since then shows nothing.
+void cBibleNoteStg::forgetKeptChapter(std::int32_t booknum, std::int32_t chapter)
+{
+    if (m_keptChapters == nullptr)
+        return;
+    if (booknum == 0)
+        m_keptChapters->clear();
+    else
+        m_keptChapters->forgetChapter(static_cast<std::uint32_t>(((booknum & 0xFF) << 8) | (chapter & 0xFF)));
+}
+
 void cBibleNoteStg::deleteNotesThatShowNothing()
 {
+    forgetKeptChapter(0, 0);
     // qs_note_shows_nothing is the connection's from its opening.
     sweepRowsAddedSinceLastSweep("BibleNotes",
         "UPDATE BibleNotes SET deleted = 1, note = '', serverid = 0 WHERE deleted = 0 AND "
@@ -302,6 +313,7 @@ WriteAnswer cBibleNoteStg::storeBibleNote(cBibleNote& record, bool keepServerId,
     }
     const cLString8 timestamp = record.timestampText();
     const cLString8 note(record.note);
+    forgetKeptChapter(record.booknum, record.chapter);
     const WriteAnswer answer = storeRecord(
         record, "UPDATE BibleNotes SET timestamp = ?, note = ?, serverid = ?, deleted = ? WHERE recid = ?",
         {timestamp, note, record.serverid, record.deleted, record.recid},
@@ -319,8 +331,10 @@ WriteAnswer cBibleNoteStg::storeBibleNote(cBibleNote& record, bool keepServerId,
         "?, ?, ? )",
         {timestamp, record.booknum, record.chapter, record.verse, note, record.serverid, record.deleted}, report);
 
-    if (record.booknum == 0 && record.chapter == 0 && record.verse == 0)
-        (void)readBibleNote(record, false);  // the verse of a row written by recid, for the cache below
+    if (record.booknum == 0 && record.chapter == 0 && record.verse == 0) {
+        (void)readBibleNote(record, false);  // the verse of a row written by recid, for the change below
+        forgetKeptChapter(record.booknum, record.chapter);
+    }
     if (answer.isWritten()) {
         UserDataChange change;
         change.kinds = UserDataChange::kBibleNotes;
@@ -335,6 +349,7 @@ bool cBibleNoteStg::deleteBibleNoteRow(const cBibleNote& record)
 {
     if (record.recid == 0)
         return false;
+    forgetKeptChapter(record.booknum, record.chapter);
     return exec("DELETE FROM BibleNotes WHERE recid = ?", {record.recid});
 }
 

@@ -94,7 +94,13 @@ public:
         return deleteLiveBibleNote(booknum, chapter, verse, at).isWritten();
     }
 
+    // Where the owner keeps the chapters it read: each note this store writes forgets its chapter
+    // there (a write over the whole table, all of them).
+    void keepChaptersIn(cVerseChapterCache* chapters) { m_keptChapters = chapters; }
+
 private:
+    // The notes of the verse are written (book 0: any note may be).
+    void forgetKeptChapter(std::int32_t booknum, std::int32_t chapter);
     ReadAnswer selectOne(const char* sql, const cSQLValues& values, cBibleNote& record, bool report);
     ReadAnswer lookup(
         std::int32_t booknum, std::int32_t chapter, std::int32_t verse, bool includeDeleted, cBibleNote& record);
@@ -103,4 +109,5 @@ private:
     void deleteNotesThatShowNothing();
 
     std::atomic<bool> m_ready {false};
+    cVerseChapterCache* m_keptChapters = nullptr;
 };

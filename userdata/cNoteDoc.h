@@ -31,7 +31,7 @@ class cBibleRef;
 
 class cNoteDoc : public cSourceDoc {
 public:
-    cNoteDoc() = default;
+    cNoteDoc() { m_bibleNoteStore.keepChaptersIn(&m_noteVerses); }
     ~cNoteDoc() override;
     cNoteDoc(const cNoteDoc&) = delete;
     cNoteDoc& operator=(const cNoteDoc&) = delete;

@@ -26,9 +26,11 @@
 //   request that may wait long, outside a transaction, waits between tries of its statement and lets
 //   the window's requests run meanwhile.
 // - The window thread never waits more than a moment: a request of its own that the store thread
-//   has not started within a moment because it waits for another program's lock inside a
-//   transaction (or runs one held for another thread) is withdrawn, never runs, and answers as a
-//   statement that met another program's lock (another program holds the database, could not read);
+//   has not started because it waits for another program's lock (at once) or runs a transaction
+//   held for another thread (after a moment) is withdrawn, never runs, and answers as a statement
+//   that met another program's lock (another program holds the database, could not read); while
+//   the store thread knows another program holds the lock, the window's statements try once and
+//   do not wait;
 //   behind a request that only runs it waits a few tens of milliseconds for a read and up to two
 //   seconds for a write of the user's (writeInTransaction, execWrite).
 // - Work that runs on the store thread (a transaction's work function, a job posted with postJob)

@@ -1,5 +1,6 @@
 #include "userdata/cVerseChapterCache.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -53,6 +54,7 @@ void cVerseChapterCache::endBatch()
 bool cVerseChapterCache::begin(Lookup& lookup, bool forPage)
 {
     lookup.fromMemory = false;
+    lookup.forPage = forPage;
     if (forPage && tBatchDepth > 0 && tBatchUnanswered)
         return answerFromMemory(lookup, tBatchKnown);
     const bool lookAtFile = tBatchDepth == 0 || !tBatchLookedAtFile;
@@ -69,25 +71,43 @@ bool cVerseChapterCache::begin(Lookup& lookup, bool forPage)
     std::lock_guard<std::mutex> guard(m_lock);
     const cUserDataLockHeld held("the verse chapter cache");
     if (!marked) {
-        clearHeld();
+        // Inside a transaction, or closed: the owner answers from the tables; what is kept is read
+        // again before it answers for the tables.
+        outdateHeld();
         return false;
     }
     if (tBatchDepth > 0)
         tBatchLookedAtFile = true;
     if (!m_marked || !(lookup.mark == m_mark)) {
-        clearHeld();
+        if (m_marked && lookup.mark.opening == m_mark.opening)
+            outdateHeld();
+        else
+            clearHeld();  // read from another file: nothing kept stands
         m_mark = lookup.mark;
         m_marked = true;
     }
     return true;
 }
 
+void cVerseChapterCache::outdateHeld()
+{
+    for (Entry& entry : m_entries)
+        entry.current = false;
+}
+
+void cVerseChapterCache::forgetChapter(std::uint32_t chapterKey)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                        [chapterKey](const Entry& entry) { return entry.chapterKey == chapterKey; }),
+        m_entries.end());
+}
+
 bool cVerseChapterCache::answerFromMemory(Lookup& lookup, const cSQLiteChangeMark known)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    // What was kept stands for the tables only while this connection has written nothing and opened
-    // no other file since it was read; another program's commits meanwhile are seen once it answers.
-    if (!m_marked || m_entries.empty() || known.opening != m_mark.opening || known.ownChanges != m_mark.ownChanges)
+    // Another program's commits meanwhile are seen once the database answers.
+    if (!m_marked || m_entries.empty() || known.opening != m_mark.opening)
         return false;
     lookup.mark = m_mark;
     lookup.fromMemory = true;
@@ -132,14 +152,21 @@ bool firstPresent(const cVerseChapterCache::Chapter& verses, std::uint32_t from,
 bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chapterKey, std::uint32_t from,
     std::uint32_t to, const Loader& load, std::uint32_t& verse, std::uint32_t& value, bool& failed)
 {
+    // The chapter as last read, for a page whose read of it fails.
+    std::unique_ptr<Chapter> lastWord;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_marked && lookup.mark == m_mark) {
             for (Entry& entry : m_entries) {
-                if (entry.chapterKey == chapterKey) {
+                if (entry.chapterKey != chapterKey)
+                    continue;
+                if (entry.current || lookup.fromMemory) {
                     entry.used = ++m_tick;
                     return firstPresent(entry.chapter, from, to, verse, value);
                 }
+                if (lookup.forPage)
+                    lastWord = std::make_unique<Chapter>(entry.chapter);
+                break;
             }
         }
     }
@@ -150,6 +177,8 @@ bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chap
     // The chapter is read without the cache's lock.
     auto read = std::make_unique<Chapter>();
     if (!load(chapterKey, *read)) {
+        if (lastWord != nullptr)
+            return firstPresent(*lastWord, from, to, verse, value);
         failed = true;
         return false;
     }
@@ -159,9 +188,15 @@ bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chap
     // Read under the lookup's mark: kept only while that is still the cache's, and once.
     if (!m_marked || !(lookup.mark == m_mark))
         return found;
-    for (const Entry& entry : m_entries) {
-        if (entry.chapterKey == chapterKey)
+    for (Entry& entry : m_entries) {
+        if (entry.chapterKey == chapterKey) {
+            if (!entry.current) {
+                entry.chapter = *read;
+                entry.current = true;
+                entry.used = ++m_tick;
+            }
             return found;
+        }
     }
     if (m_entries.size() < kChapters) {
         if (m_entries.capacity() == 0)
@@ -178,6 +213,7 @@ bool cVerseChapterCache::firstInChapter(const Lookup& lookup, std::uint32_t chap
     Entry& entry = m_entries.back();
     entry.chapterKey = chapterKey;
     entry.used = ++m_tick;
+    entry.current = true;
     entry.chapter = *read;
     return found;
 }

@@ -14,12 +14,15 @@
 // inside a transaction is answered by the owner without the cache. At most kChapters chapters are
 // kept; the one used longest ago goes first.
 //
-// When another program's lock keeps the database from answering, a lookup for a page (begin with
-// `forPage`) is answered from the chapters kept, as the store thread last read them, as long as this
-// connection has changed no row and opened no other file since: the page shows its marks at once,
-// and is drawn again once the database answers (the lock failure moves the change serial). A chapter
-// not kept is not read then: the owner answers it could not be read. Other lookups (a note opened
-// for editing) never take memory for the database: they read the tables, and fail.
+// What was read of a chapter is kept as the last word on it after the mark moves on, for pages only:
+// when another program's lock keeps the database from answering, a lookup for a page (begin with
+// `forPage`) is answered from the chapters kept as the store thread last read them, and a chapter
+// the database cannot give again answers as last read; the page shows its marks at once and is
+// drawn again once the database answers (the lock failure moves the change serial). A chapter never
+// read is not read then: the owner answers it could not be read. A chapter the reader itself writes
+// is forgotten (forgetChapter, by its stores), a whole table's write forgets all, and another opening
+// of the connection (another file) drops everything. Other lookups (a note opened for editing)
+// never take memory for the database: they read the tables, and fail.
 //
 // Lookups made together on one thread (the verses of one rendered block) may form a batch
 // (beginBatch/endBatch): the first lookup of the batch reads the file's data version, the others only
@@ -75,6 +78,8 @@ public:
         cSQLiteChangeMark mark;
         // The database could not answer: only the chapters kept answer, and none is read.
         bool fromMemory = false;
+        // For a page: a chapter that cannot be read again answers as last read.
+        bool forPage = false;
     };
     // Starts a lookup: false when the database gives no change mark (closed, inside a transaction,
     // or held by another program while the lookup is no page's or nothing kept can stand for the
@@ -88,6 +93,9 @@ public:
     bool firstInRange(const Lookup& lookup, std::uint32_t first, std::uint32_t last, const Loader& load,
         std::uint32_t& key, std::uint32_t& value, bool& failed);
     void clear();
+    // The reader's own write of a row of the chapter (book << 8 | chapter): what was kept of it no
+    // longer stands.
+    void forgetChapter(std::uint32_t chapterKey);
     std::size_t keptChapters() const;
 
     // A batch of lookups on this thread; batches may nest (the outermost one counts).
@@ -98,6 +106,8 @@ private:
     struct Entry {
         std::uint32_t chapterKey = 0;
         std::uint64_t used = 0;
+        // Read under the cache's mark; otherwise the last word on the chapter, for pages only.
+        bool current = true;
         Chapter chapter;
     };
     // The first verse from `from` to `to` of the chapter that has a value, looked up in the kept
@@ -106,9 +116,11 @@ private:
     bool firstInChapter(const Lookup& lookup, std::uint32_t chapterKey, std::uint32_t from, std::uint32_t to,
         const Loader& load, std::uint32_t& verse, std::uint32_t& value, bool& failed);
     void clearHeld();
-    // Answers the lookup from the chapters kept, when they can stand for the tables (`known`: the
-    // connection's opening and own changes as the store thread last knew them).
+    // Answers the lookup from the chapters kept, when they were read from the file open now (`known`:
+    // the connection's opening as the store thread last knew it).
     bool answerFromMemory(Lookup& lookup, cSQLiteChangeMark known);
+    // The kept chapters are no longer current (held).
+    void outdateHeld();
 
     mutable std::mutex m_lock;  // guards what follows
     std::vector<Entry> m_entries;

@@ -21,7 +21,7 @@ class cBibleRef;
 
 class cVerseHighlightDoc : public cVerseHighlightStg {
 public:
-    cVerseHighlightDoc() = default;
+    cVerseHighlightDoc() { keepChaptersIn(&m_verses); }
     ~cVerseHighlightDoc() override;
 
     // The process-wide document; the first call creates it and opens it at the default path.

@@ -261,8 +261,19 @@ bool cVerseHighlightStg::readChapterHighlights(std::uint32_t chapterKey, cVerseC
     return true;
 }
 
+void cVerseHighlightStg::forgetKeptChapter(std::uint32_t bcv)
+{
+    if (m_keptChapters == nullptr)
+        return;
+    if (bcv == 0)
+        m_keptChapters->clear();
+    else
+        m_keptChapters->forgetChapter((bcv >> 8) & 0xFFFF);
+}
+
 WriteAnswer cVerseHighlightStg::writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp)
 {
+    forgetKeptChapter(record.bcv);
     if (record.recid == 0) {
         // One row per verse: an older row of the verse, live or tombstone, goes for good.
         const WriteAnswer cleared = execWrite("DELETE FROM VerseHighlights WHERE bcv = ?", {record.bcv}, report);
@@ -305,6 +316,7 @@ WriteAnswer cVerseHighlightStg::storeHighlight(cVerseHighlightRecord& record, bo
 bool cVerseHighlightStg::deleteHighlightRow(const cVerseHighlightRecord& record)
 {
     HighlightLock lock;
+    forgetKeptChapter(record.bcv);
     return exec("DELETE FROM VerseHighlights WHERE recid = ?", {record.recid});
 }
 
@@ -346,6 +358,7 @@ WriteAnswer cVerseHighlightStg::deleteHighlightsWithColor(
     }
     const cLString8 sql =
         sqlOf({"UPDATE VerseHighlights SET deleted = 1, serverid = 0, timestamp = ? WHERE deleted = 0 ", colourClause});
+    forgetKeptChapter(0);
     const WriteAnswer answer = writeInTransaction([&] { return execWrite(sql.chars(), values, report); }, report);
     if (answer.isWritten()) {
         UserDataChange change;

@@ -95,6 +95,9 @@ public:
     };
 
 protected:
+    // Where the owner keeps the chapters it read: each row this store writes forgets its chapter
+    // there (a write over the whole table, all of them).
+    void keepChaptersIn(cVerseChapterCache* chapters) { m_keptChapters = chapters; }
     // Runs `call` once this thread's outermost highlight operation has ended (at once outside one).
     static void afterHighlightUnlock(std::function<void()> call);
     // The range query behind equivalent-verse look-ups: the first live row with a key in first..last.
@@ -108,5 +111,9 @@ private:
     ReadAnswer readOne(const char* sql, const cSQLValues& values, cVerseHighlightRecord& record, bool report = false);
     WriteAnswer writeRow(cVerseHighlightRecord& record, bool report, bool keepTimestamp);
 
+    // The rows of key `bcv` are written (0: any row may be).
+    void forgetKeptChapter(std::uint32_t bcv);
+
     std::atomic<bool> m_ready {false};
+    cVerseChapterCache* m_keptChapters = nullptr;
 };

@@ -524,7 +524,8 @@ TEST_F(HighlightTest, RowsOfARolledBackTransactionAreNeverAnswered)
 }
 
 // Another program holds the database (sqlite3's BEGIN EXCLUSIVE): a page drawn on the window thread
-// shows the marks of the chapters kept as they were last read, and the window waits one moment at
+// shows the marks of the chapters kept as they were last read (also after other writes since), and
+// the window waits one moment at
 // most in all, however many verses it asks for; a chapter not kept answers nothing and is owed; a note
 // opened for editing is never answered from what was kept; and after a write of the reader's own,
 // nothing kept from before it stands for the tables.
@@ -550,6 +551,15 @@ TEST_F(HighlightTest, UnderAnotherProgramsLockAPageShowsTheChaptersKeptWithoutWa
     ASSERT_EQ(sqlite3_open(cLString8(m_raw.databasePath()).chars(), &other), SQLITE_OK);
     const auto hold = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK); };
     const auto letGo = [&] { ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); };
+    // Another program's commit and a write of the reader's own elsewhere, and a page read after them:
+    // the chapters read before still answer for a page.
+    ASSERT_EQ(
+        sqlite3_exec(other,
+            "INSERT INTO VerseHighlights (bcv, forecolor, backcolor, serverid, deleted) VALUES (131329, 0, 6, 0, 0)",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    ASSERT_TRUE(m_doc->setHighlight(ref(19, 23, 1), 0, 7));
+    ASSERT_TRUE(m_doc->getHighlight(ref(19, 23, 1), fore, back));
     cSQLiteDbBase::setWindowThread();
     hold();
     cSQLiteDbBase::resetLongestWindowWait();
