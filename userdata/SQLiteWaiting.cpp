@@ -73,7 +73,7 @@ void pauseBetweenTries()
 {
     serveWindowRequests();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOutsideWaitStepMs);
-    while (std::chrono::steady_clock::now() < until && !windowRequestWaits())
+    while (std::chrono::steady_clock::now() < until && !promptRequestWaits())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     serveWindowRequests();
 }
@@ -93,7 +93,7 @@ int waitForLock(void*, int attempt)
     // A request that waits between its tries gives way to the window's requests at once, and waits
     // only a moment each try.
     const bool betweenTries = waitsBetweenTries();
-    if (betweenTries && windowRequestWaits()) {
+    if (betweenTries && promptRequestWaits()) {
         g_lockKnownHeld = true;
         return 0;
     }

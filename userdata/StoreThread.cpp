@@ -29,9 +29,11 @@ struct Request {
     std::function<void()> work;
     std::thread::id from;
     bool window = false;
+    bool first = false;  // a posted look that goes ahead as the window's requests do
     bool synchronous = true;
     Waits waits = Waits::Long;
     State state = State::Pending;                     // under Store::m
+    std::chrono::steady_clock::time_point askedAt = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point startedAt;  // under Store::m, once Started
     FailureRecord record;
     std::vector<Said> said;
@@ -58,6 +60,7 @@ std::atomic<std::thread::id> g_windowThread {};
 // requests meanwhile (inside a transaction, or for a request of the window's own).
 std::atomic<bool> g_stuck {false};
 std::atomic<int> g_windowRequestsWaiting {0};
+std::atomic<int> g_firstJobsWaiting {0};  // posted looks that go first, not started yet
 std::atomic<int> g_longestWindowWaitMs {0};
 std::atomic<int> g_totalWindowWaitMs {0};
 std::atomic<std::uint64_t> g_statements {0};
@@ -98,7 +101,7 @@ std::shared_ptr<Request> takeNextLocked(Store& s, bool windowOnly)
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
         if (s.heldFor != std::thread::id() && (*it)->from != s.heldFor)
             continue;
-        if ((*it)->window) {
+        if ((*it)->window || (*it)->first) {
             chosen = it;
             break;
         }
@@ -114,6 +117,8 @@ std::shared_ptr<Request> takeNextLocked(Store& s, bool windowOnly)
     r->startedAt = std::chrono::steady_clock::now();
     if (r->window)
         --g_windowRequestsWaiting;
+    if (r->first)
+        --g_firstJobsWaiting;
     return r;
 }
 
@@ -273,7 +278,7 @@ bool runOnStore(const std::function<void()>& work, Patience patience)
     return true;
 }
 
-void postToStore(std::function<void()> work, Waits waits)
+void postToStore(std::function<void()> work, Waits waits, bool first)
 {
     Store& s = store();
     auto r = std::make_shared<Request>();
@@ -281,7 +286,10 @@ void postToStore(std::function<void()> work, Waits waits)
     r->from = std::this_thread::get_id();
     r->synchronous = false;
     r->waits = waits;
+    r->first = first;
     std::lock_guard<std::mutex> guard(s.m);
+    if (first)
+        ++g_firstJobsWaiting;
     s.queue.push_back(std::move(r));
     s.queued = s.queue.size();
     s.work.notify_one();
@@ -296,7 +304,19 @@ FailureRecord& failureRecord()
 
 int waitLimitMs()
 {
-    return g_current != nullptr && g_current->waits == Waits::Moment ? kWindowWaitMs : kOtherWaitMs;
+    if (g_current == nullptr || g_current->waits != Waits::Moment) {
+        // Five seconds from the asking, not from the start: requests queued behind a wait for the
+        // same lock do not wait five seconds more each, one after another.
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+            (g_current != nullptr ? g_current->askedAt : std::chrono::steady_clock::now()));
+        return std::max(kWindowWaitMs, kOtherWaitMs - static_cast<int>(spent.count()));
+    }
+    return kWindowWaitMs;
+}
+
+std::chrono::steady_clock::time_point requestAskedAt()
+{
+    return g_current != nullptr ? g_current->askedAt : std::chrono::steady_clock::now();
 }
 
 bool requestFromWindow()
@@ -344,7 +364,7 @@ void afterRequest(std::function<void()> call)
 
 void serveWindowRequests()
 {
-    if (!onStoreThread() || g_state.transactionDepth > 0 || requestFromWindow() || g_windowRequestsWaiting.load() == 0)
+    if (!onStoreThread() || g_state.transactionDepth > 0 || requestFromWindow() || !promptRequestWaits())
         return;
     Store& s = *g_store;
     std::unique_lock<std::mutex> lock(s.m);
@@ -360,6 +380,11 @@ void serveWindowRequests()
 bool windowRequestWaits()
 {
     return g_windowRequestsWaiting.load() > 0;
+}
+
+bool promptRequestWaits()
+{
+    return g_windowRequestsWaiting.load() > 0 || g_firstJobsWaiting.load() > 0;
 }
 
 void setWaitingForAnotherProgram(bool waiting)

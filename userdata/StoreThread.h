@@ -3,6 +3,7 @@
 // of cSQLiteDbBase.h. Internal to qs_userdata.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -51,14 +52,19 @@ void setWindowThread(std::thread::id id);
 enum class Patience { Read, Write, Always };
 bool runOnStore(const std::function<void()>& work, Patience patience = Patience::Read);
 // Posts `work` to the store thread and returns at once; its statements wait as `waits` says, and
-// what it would say to the user is dropped (the caller reports what it needs itself).
-void postToStore(std::function<void()> work, Waits waits);
+// what it would say to the user is dropped (the caller reports what it needs itself). `first`: a
+// short look that runs ahead of the requests queued and between the tries of one that waits for
+// another program's lock, as the window's requests do.
+void postToStore(std::function<void()> work, Waits waits, bool first = false);
 
 // On the store thread: the running request's record (a call made elsewhere gets the calling thread's
 // record of its own requests).
 FailureRecord& failureRecord();
-// On the store thread: how long the running request may wait for another program's lock.
+// On the store thread: how long the running request may wait for another program's lock, counted
+// from when it was asked for (a moment at least).
 int waitLimitMs();
+// On the store thread: when the running request was asked for (now, outside any request).
+std::chrono::steady_clock::time_point requestAskedAt();
 // On the store thread: the running request came from the window thread.
 bool requestFromWindow();
 // Says `said` to the user: kept for the thread that asked, or said at once when none waits.
@@ -74,6 +80,8 @@ void afterRequest(std::function<void()> call);
 void serveWindowRequests();
 // A request of the window thread waits for the store thread.
 bool windowRequestWaits();
+// A request of the window thread, or a look posted to go first, waits for the store thread.
+bool promptRequestWaits();
 // The store thread waits inside SQLite for another program's lock (its busy handler).
 void setWaitingForAnotherProgram(bool waiting);
 

@@ -88,9 +88,9 @@ void UserDataWatch::startLook()
         std::lock_guard<std::mutex> guard(inFlight->lock);
         ++inFlight->looks;
     }
-    // The look is a job of the store thread: it waits there for another program's lock only a
-    // moment, and a look that fails is tried again later.
-    cSQLiteDbBase::postJob([this, answers, asked, inFlight] {
+    // The look is a job of the store thread that goes ahead of the requests queued there: it waits
+    // for another program's lock only a moment, and a look that fails is tried again later.
+    cSQLiteDbBase::postLook([this, answers, asked, inFlight] {
         cSQLiteChangeMark mark;
         const bool read = cSQLiteDbBase::changeMark(mark, true);
         const Seen now {mark.opening, mark.dataVersion};

@@ -249,7 +249,7 @@ bool cSQLiteDbBase::changeMarkHere(cSQLiteChangeMark& mark, bool lookAtFile, boo
     // As exec: a request that may wait long, outside any transaction, waits for another program's
     // lock between tries, and the window's requests run meanwhile.
     const bool between = waitsBetweenTries();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = requestAskedAt();
     for (;;) {
         bool busy = false;
         if (markOnce(mark, lookAtFile, busy))
@@ -439,7 +439,7 @@ bool cSQLiteDbBase::execHere(
     // A request that may wait long, outside any transaction, waits for another program's lock
     // between tries: the window's requests run meanwhile.
     const bool between = waitsBetweenTries();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = requestAskedAt();
     const std::size_t rowsBefore = rows != nullptr ? rows->size() : 0;
     for (;;) {
         int completed = 0;
@@ -524,7 +524,7 @@ WriteAnswer cSQLiteDbBase::writeHere(const std::function<WriteAnswer()>& work, b
     // A request that may wait long and starts the outermost transaction waits for another program's
     // lock between tries of its BEGIN, as exec does: the window's requests run meanwhile.
     const bool beginBetween = waitsBetweenTries();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = requestAskedAt();
     bool begun = false;
     while (beginBetween) {
         const int rc = beginBriefly();
@@ -662,6 +662,11 @@ void cSQLiteDbBase::letWindowRequestsRun()
 void cSQLiteDbBase::postJob(std::function<void()> job)
 {
     postToStore(std::move(job), Waits::Moment);
+}
+
+void cSQLiteDbBase::postLook(std::function<void()> look)
+{
+    postToStore(std::move(look), Waits::Moment, true);
 }
 
 bool cSQLiteDbBase::openOnDemand(bool& openedHere)

@@ -276,6 +276,10 @@ public:
     // rather than wait), and the errors it would report to the user are dropped (the caller says
     // what it needs from the answers). Notices (a file moved away) are said.
     static void postJob(std::function<void()> job);
+    // Posts a short look (one statement that waits a moment at most, the watch's change mark): it
+    // runs ahead of the requests queued, and between the tries of one that waits for another
+    // program's lock, as the window's requests do.
+    static void postLook(std::function<void()> look);
 
     // The parts of one statement text, joined.
     static cLString8 sqlOf(std::initializer_list<const char*> parts);
