@@ -480,7 +480,8 @@ void StudyPaneNoteViewEditViewController::populateRichEditWebView(bool reload)
         return;
     if (reload) {
         const quint64 serial = ++m_nextSerial;
-        m_editor->addPage(serial, location(), NoteHtml::Source::RichEdit, m_selectedTab == RichEditTab, m_base);
+        m_editor->addPage(serial, location(), NoteHtml::Source::RichEdit, m_selectedTab == RichEditTab,
+            baseOfNewPage(v, NoteHtml::Source::RichEdit));
         v->loadPage(serial, NoteHtml::richEditorPage(m_webViewString, m_cssString), m_script);
     } else if (!v->isPageReady()) {
         populateRichEditWebView(true);
@@ -508,9 +509,22 @@ void StudyPaneNoteViewEditViewController::populateTextEditWebView(bool reload)
         return;
     }
     const quint64 serial = ++m_nextSerial;
-    m_editor->addPage(serial, location(), NoteHtml::Source::TextEdit, m_selectedTab == TextEditTab, m_base);
+    m_editor->addPage(serial, location(), NoteHtml::Source::TextEdit, m_selectedTab == TextEditTab,
+        baseOfNewPage(v, NoteHtml::Source::TextEdit));
     v->loadPage(serial, NoteHtml::textEditorPage(m_webViewString), m_script);
     m_state.editorFilled();
+}
+
+QString StudyPaneNoteViewEditViewController::baseOfNewPage(const NoteWebView* v, NoteHtml::Source source) const
+{
+    // Otherwise the new page's words would be taken into the document a second time at its first save.
+    const StudyPaneNoteEditor::Page* before = m_editor->pageShownBy(v);
+    if (before != nullptr && before->document != nullptr && before->location == location()) {
+        const QString held = before->base();
+        if (held != m_base && held == NoteHtml::savedText(m_webViewString, source, NoteHtml::SaveKind::Final))
+            return held;
+    }
+    return m_base;
 }
 
 void StudyPaneNoteViewEditViewController::replaceEditorContent(NoteWebView* v, const QString& content)
@@ -885,12 +899,24 @@ void StudyPaneNoteViewEditViewController::finish(bool quitting)
         StudyPaneKeptNotes::Entry kept;
         kept.location = location();
         kept.title = title;
-        kept.text = NoteHtml::savedText(m_webViewString,
-            m_selectedTab == TextEditTab ? NoteHtml::Source::TextEdit : NoteHtml::Source::RichEdit,
-            NoteHtml::SaveKind::Final);
-        kept.base = m_state.deletion() == NoteViewState::Deletion::Elsewhere
-            ? QString()
-            : (page != nullptr ? page->storedBase() : m_base);
+        const bool deletedElsewhere = m_state.deletion() == NoteViewState::Deletion::Elsewhere;
+        const NoteHtml::Source source =
+            m_selectedTab == TextEditTab ? NoteHtml::Source::TextEdit : NoteHtml::Source::RichEdit;
+        if (!deletedElsewhere && page != nullptr && page->document != nullptr) {
+            // The page's words are an edit of the note's document (the failed save made it, unless it
+            // failed before that): the document's text holds them joined with every other view's,
+            // over the stored text it is based on. The page's content itself may have been made from
+            // an older stored text than that one, and its words may be in it already.
+            page->document->edit(page->view,
+                NoteHtml::savedText(
+                    page->latestChange > 0 ? page->latest : m_webViewString, source, NoteHtml::SaveKind::Final)
+                    .toStdU16String());
+            kept.text = QString::fromStdU16String(page->document->text());
+            kept.base = QString::fromStdU16String(page->document->base());
+        } else {
+            kept.text = NoteHtml::savedText(m_webViewString, source, NoteHtml::SaveKind::Final);
+            kept.base = deletedElsewhere ? QString() : (page != nullptr ? page->storedBase() : m_base);
+        }
         kept.changedAt = page != nullptr && page->latestChange > 0 ? page->latestAt : QDateTime();
         const bool keptForNextStart = StudyPaneKeptNotes::keep(kept);
         if (m_editor->offerUnsavedText(m_webViewString, title,

@@ -156,6 +156,10 @@ private:
     void populateRichEditWebView(bool reload);
     // reload: a new page; otherwise the shown source is replaced in place when its page is ready.
     void populateTextEditWebView(bool reload);
+    // What a page drawn anew in the editor view with the pane's text is made from, as its note's
+    // document knows it: what the view's page held when the document took the pane's text from it
+    // already (a save that failed or was joined with other words), else the stored text it was made from.
+    QString baseOfNewPage(const NoteWebView* v, NoteHtml::Source source) const;
     void populateTab(Tab tab, bool reloadEditor);
     // Replaces the content of the editor page the view shows, keeping its caret, unless the page took
     // a key since its last push (its pushes would then be made from the older text).

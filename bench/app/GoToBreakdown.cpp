@@ -31,11 +31,14 @@ const char* const kPageTiming = R"JS((function () {
     return true;
   var now = function () { return performance.timeOrigin + performance.now(); };
   window.qsBenchTimes = null;
+  // Only what the go-to call itself does is counted: the page's filling after the paint makes blocks
+  // too, before the times are read.
+  var inCall = function () { return window.qsBenchTimes && window.qsBenchTimes.end === undefined; };
   var make = qsMakeBlock;
   qsMakeBlock = function (n, html) {
     var t = now();
     var div = make(n, html);
-    if (window.qsBenchTimes)
+    if (inCall())
       window.qsBenchTimes.make += now() - t;
     return div;
   };
@@ -44,20 +47,42 @@ const char* const kPageTiming = R"JS((function () {
   qsMakeInert = function (r) {
     var t = now();
     inert(r);
-    if (window.qsBenchTimes) {
+    if (inCall()) {
       window.qsBenchTimes.inert = (window.qsBenchTimes.inert || 0) + now() - t;
       window.qsBenchTimes.elements = (window.qsBenchTimes.elements || 0) + r.getElementsByTagName('*').length;
       window.qsBenchTimes.blocks = (window.qsBenchTimes.blocks || 0) + 1;
     }
   };
+  // The element boxes the call reads: each read runs the style and layout that the changes before it
+  // left owed.
+  var box = Element.prototype.getBoundingClientRect;
+  Element.prototype.getBoundingClientRect = function () {
+    var t = now();
+    var r = box.apply(this, arguments);
+    if (inCall()) {
+      window.qsBenchTimes.layout += now() - t;
+      window.qsBenchTimes.boxReads++;
+    }
+    return r;
+  };
   var go = qsGoToPlace;
   qsGoToPlace = function () {
-    var times = window.qsBenchTimes = { make: 0, start: now() };
+    var times = window.qsBenchTimes = { make: 0, layout: 0, boxReads: 0, start: now() };
     // Asked for before the page's own, so that this runs first in the frame, and the task after it
     // before the page's task after the paint (which fills the page).
     requestAnimationFrame(function () {
       times.frame = now();
-      setTimeout(function () { times.committed = now(); }, 0);
+      setTimeout(function () {
+        times.committed = now();
+        // The blocks on the page that begin below the view (read after the frame, before the page
+        // fills around the place): made for a paint that does not show them.
+        var below = 0;
+        var blocks = qsBlocks();
+        for (var i = 0; i < blocks.length; i++)
+          if (blocks[i].getBoundingClientRect().top >= window.innerHeight)
+            below++;
+        times.below = below;
+      }, 0);
     });
     var answer = go.apply(this, arguments);
     times.end = now();
@@ -179,6 +204,9 @@ bool GoToBreakdown::collect(const ScreenFrames::Result& screen)
     m_steps.insert(QStringLiteral("inert_ms"), page.value(QLatin1String("inert")).toDouble());
     m_steps.insert(QStringLiteral("elements"), page.value(QLatin1String("elements")).toDouble());
     m_steps.insert(QStringLiteral("blocks"), page.value(QLatin1String("blocks")).toDouble());
+    m_steps.insert(QStringLiteral("blocks_below_view"), page.value(QLatin1String("below")).toDouble());
+    m_steps.insert(QStringLiteral("layout_ms"), page.value(QLatin1String("layout")).toDouble());
+    m_steps.insert(QStringLiteral("box_reads"), page.value(QLatin1String("boxReads")).toDouble());
     m_steps.insert(QStringLiteral("frame_ms"), at("frame"));
     const double committed = at("committed");
     m_steps.insert(QStringLiteral("committed_ms"), committed);

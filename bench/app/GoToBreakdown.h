@@ -8,8 +8,10 @@
 //   script_ms      the page's script began the call (the way to the renderer, which runs the script of
 //                  every book page in turn);
 //   script_end_ms  the call ended (the blocks made and made inert: make_ms of it, inert_ms of that
-//                  for the inert pass over `elements` elements in `blocks` blocks; the rest the
-//                  page's style and layout, forced by the placement);
+//                  for the inert pass over `elements` elements in `blocks` blocks, `blocks_below_view`
+//                  of the blocks on the page beginning below the view after the frame; layout_ms the
+//                  page's style and layout, forced by the placement's `box_reads` reads of element
+//                  boxes; the rest the old blocks taken out and the bookkeeping);
 //   frame_ms       the next frame began (requestAnimationFrame);
 //   committed_ms   the frame's main-thread work (style, layout, paint) done and handed to the
 //                  compositor;

@@ -380,7 +380,7 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
     const NoteLocation newNote327 = NoteLocation::bible(makeBibleKey(43, 3, 27));
     const QList<quint32> seeds = qEnvironmentVariableIsSet("QS_NOTE_SEED")
         ? QList<quint32> {quint32(qEnvironmentVariableIntValue("QS_NOTE_SEED"))}
-        : QList<quint32> {11u, 23u, 47u, 5u, 90u, 101u, 4u, 24u};
+        : QList<quint32> {11u, 23u, 47u, 5u, 90u, 101u, 4u, 24u, 9u, 14u, 17u, 21u};
     for (const quint32 seed : seeds) {
         SCOPED_TRACE(::testing::Message() << "QS_NOTE_SEED=" << seed);
         deleteAllNotes();
@@ -615,6 +615,11 @@ TEST_F(NoteViews, TwoPanesOnOneNoteLoseNoWordAndBringNothingDeletedBack)
                         : editor->noteEditor()->livePage(editor->webView(editor->selectedTab()))) {
                     paneWords = !typedWordsOf(page->latest).isEmpty();
                     deleting |= typedWordsOf(page->latest);
+                    // This pane's save before the deletion stores the note's document, which holds the
+                    // words the other pane's failed saves gave it too: the Delete deletes them with the
+                    // note. (Words only on the other pane's page stay there.)
+                    if (page->document != nullptr && page->latestChange > page->savedChange)
+                        deleting |= typedWordsOf(QString::fromStdU16String(page->document->text()));
                 }
                 editor->onDeleteNoteButton();
                 if ((before.found || paneWords) && !storedNote().found) {
