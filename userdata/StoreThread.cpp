@@ -32,7 +32,7 @@ struct Request {
     bool first = false;  // a posted look that goes ahead as the window's requests do
     bool synchronous = true;
     Waits waits = Waits::Long;
-    State state = State::Pending;                     // under Store::m
+    State state = State::Pending;  // under Store::m
     std::chrono::steady_clock::time_point askedAt = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point startedAt;  // under Store::m, once Started
     FailureRecord record;

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "userdata/UserDataWatch.h"
 #include "cloud/protocol/SyncCommand.h"
 #include "cloud/sync/SyncEntryPoints.h"
 #include "engine/references/cBibleRef.h"
@@ -30,6 +29,7 @@
 #include "studypane/UserDataChangeNotices.h"
 #include "support/TestSupport.h"
 #include "userdata/UserDataJournal.h"
+#include "userdata/UserDataWatch.h"
 #include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 #include "userdata/cVerseHighlightStg.h"

@@ -2,7 +2,10 @@
 // window thread, workers reading and writing at once, a transaction held across calls, a change mark.
 #include "userdata/cSQLiteDbBase.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,6 +34,9 @@ struct StatementThreads {
         return 0;
     }
 };
+
+// How long a request not of the window's waits for another program's lock.
+constexpr std::int64_t kWaitForOthersMs = 5000;
 
 class StoreThreadTest : public UserDataTest {
 protected:
@@ -119,6 +125,59 @@ TEST_F(StoreThreadTest, EveryStatementRunsOnTheStoreThreadWhicheverThreadAsks)
     ASSERT_TRUE(m_raw.exec("SELECT COUNT(*) FROM VerseHighlights", {}, &rows));
     EXPECT_EQ(text(rows.at(0).at(0)), "70");
     notes.close();
+    highlights.close();
+}
+
+TEST_F(StoreThreadTest, RequestsBehindAnotherProgramsLockWaitFromTheirAskingAndALookGoesFirst)
+{
+    cVerseHighlightStg highlights;
+    ASSERT_TRUE(highlights.openOrCreate(highlights.databasePath(), false));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(text(highlights.databasePath()).c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // Three workers read at once: each may wait five seconds for the lock from its asking, so the
+    // three end together, not one after another.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::atomic<int> found {0};
+    std::atomic<std::int64_t> lastEndMs {0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+        workers.emplace_back([&] {
+            std::unique_ptr<cVerseHighlightRecord> back;
+            if (highlights.findHighlightByVerse((1u << 16) | (1u << 8) | 1u, false, back))
+                ++found;
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            std::int64_t last = lastEndMs.load();
+            while (ms > last && !lastEndMs.compare_exchange_weak(last, ms)) { }
+        });
+    }
+    // A look posted behind them runs between their tries and answers long before they give up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic<std::int64_t> lookedMs {-1};
+    std::atomic<bool> lookRead {true};
+    cSQLiteDbBase::postLook([&] {
+        cSQLiteChangeMark mark;
+        lookRead = cSQLiteDbBase::changeMark(mark, true);
+        lookedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    });
+    for (std::thread& worker : workers)
+        worker.join();
+    const std::int64_t lookedBy = lookedMs.load();
+    // The look has run before what it names goes out of scope.
+    for (int i = 0; i < 2000 && lookedMs.load() < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_EQ(found.load(), 0);
+    EXPECT_GE(lastEndMs.load(), kWaitForOthersMs);
+    EXPECT_LT(lastEndMs.load(), 2 * kWaitForOthersMs) << "the readers waited one after another";
+    EXPECT_FALSE(lookRead.load());
+    EXPECT_GE(lookedBy, 0) << "the look waited behind the readers";
+    EXPECT_LT(lookedMs.load(), kWaitForOthersMs) << "the look waited behind the readers";
     highlights.close();
 }
 
