@@ -49,6 +49,7 @@ struct Store {
     std::atomic<std::size_t> queued {0};  // the queue's length, read without the lock
     // Only this thread's requests run while a transaction is held for it (none: the default id).
     std::thread::id heldFor;
+    bool running = false;  // a request runs (the store loop's)
     std::thread::id id;
 };
 
@@ -158,9 +159,11 @@ void storeLoop(Store* s)
             s->work.wait(lock);
             continue;
         }
+        s->running = true;
         lock.unlock();
         runRequest(*r);
         lock.lock();
+        s->running = false;
         r->state = State::Done;
         s->answered.notify_all();
         if (s->queue.empty()) {
@@ -222,6 +225,9 @@ bool runOnStore(const std::function<void()>& work, Patience patience)
     r->record = t_answered;
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(s.m);
+    // Its wait for the start counts only behind other work: the hand-over to an idle store thread is
+    // the design's own cost (the go-to's benchmark measures it), not a wait for anything.
+    const bool behind = s.running || !s.queue.empty();
     s.queue.push_back(r);
     s.queued = s.queue.size();
     if (r->window)
@@ -259,13 +265,14 @@ bool runOnStore(const std::function<void()>& work, Patience patience)
             // The wait for the start, not the request's own work (its waits for another program's lock
             // inside are counted as they happen).
             counted = true;
-            recordWindowWait(sinceStart(r->startedAt));
+            if (behind)
+                recordWindowWait(sinceStart(r->startedAt));
         }
         // Waits against the system clock (pthread_cond_timedwait, which the thread checker sees)
         // and measures with the steady one.
         s.answered.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(1));
     }
-    if (bounded && !counted)
+    if (bounded && !counted && behind)
         recordWindowWait(sinceStart(r->startedAt));
     lock.unlock();
     t_answered = r->record;

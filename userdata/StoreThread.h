@@ -97,8 +97,9 @@ StoreState& storeState();
 // While a transaction is held for `id`, only that thread's requests run (store thread only).
 void holdFor(std::thread::id id);
 
-// The window thread's waits for its requests (for the store thread to start one, and for another
-// program's lock inside one): the longest one since the last reset, and all added up (ms).
+// The window thread's waits for its requests (for the store thread to start one behind other work,
+// and for another program's lock inside one; not the hand-over to an idle store thread): the
+// longest one since the last reset, and all added up (ms).
 int longestWindowWaitMs();
 int totalWindowWaitMs();
 void resetWindowWaits();
