@@ -543,9 +543,8 @@ void followChange(const UserDataChange& change)
 
 void followJournal()
 {
-    // One subscription for the life of the process.
-    static UserDataJournal::Subscription* const following =
-        new UserDataJournal::Subscription(UserDataJournal::subscribe(followChange));
+    // One subscription for the life of the process (the journal outlives it: it is never freed).
+    static const UserDataJournal::Subscription following = UserDataJournal::subscribe(followChange);
     (void)following;
 }
 

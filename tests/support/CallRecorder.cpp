@@ -23,11 +23,12 @@ void CallRecorder::installShared()
     CallRecorder* recorder = &shared();
     // Not owned: the shared recorder lives for the process.
     SyncRequestHandler::install(std::shared_ptr<SyncRequestHandler>(recorder, [](SyncRequestHandler*) {}));
-    static UserDataJournal::Subscription* const following =
-        new UserDataJournal::Subscription(UserDataJournal::subscribe([recorder](const UserDataChange& change) {
+    // The journal outlives it: it is never freed.
+    static const UserDataJournal::Subscription following =
+        UserDataJournal::subscribe([recorder](const UserDataChange& change) {
             recorder->add(lineOf(change));
             requestSyncsFor(change);
-        }));
+        });
     (void)following;
 }
 
