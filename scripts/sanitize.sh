@@ -150,8 +150,13 @@ if [ "$what" != asan ] && running; then
   echo "== TSan: the concurrency tests of build-tsan"
   borrow_test_times build-tsan
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
+  # ThreadSanitizer cannot follow a child forked from a process with threads when the child starts
+  # threads of its own (it stops it, or reports the child's reuse of the parent's stack as races):
+  # the two-device model test forks its devices once the store thread runs. It runs in the normal
+  # and the ASan runs.
+  forked_children='SyncDevicesAtOnce\.RandomInterleavingsMatchAPlainModel'
   if ! ctest --test-dir build-tsan --output-on-failure --no-tests=error -j"$jobs" --timeout 600 \
-       -R "$concurrency_regex" > build-tsan/ctest.log 2>&1; then
+       -R "$concurrency_regex" -E "$forked_children" > build-tsan/ctest.log 2>&1; then
     status=1
   fi
   tail -n 30 build-tsan/ctest.log
