@@ -101,6 +101,9 @@ extern std::atomic<bool> g_busySaid;
 // Starts the check of the file at `path` for the connection's opening `opening` (stopping any
 // other first); a damaged file sets `damaged` and is reported. On the store thread.
 void startDamageCheck(const std::string& path, std::uint64_t opening);
+// Makes `handle` the connection's, a new opening: it waits for another program's lock as the store
+// thread may, knows the note stores' SQL function, and nothing of the file before it is taken as known.
+void adoptOpening(Connection& c, sqlite3* handle);
 // Stops the check and waits for its thread (a moment: the check is interrupted).
 void stopDamageCheck();
 // A statement of the connection waits for a lock: a check that holds the file's read lock ends (the

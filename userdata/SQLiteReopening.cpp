@@ -88,6 +88,21 @@ int claimDatabasePath(const std::string& path)
     return cSQLiteDbBase::linkProblem(path).empty() ? SQLITE_OK : SQLITE_CANTOPEN;
 }
 
+void adoptOpening(Connection& c, sqlite3* handle)
+{
+    // Another process (a second copy of the reader, a crash-test child) may hold a write lock for a
+    // moment; wait for it, as long as the request may wait.
+    sqlite3_busy_handler(handle, &waitForLock, nullptr);
+    // The note stores' sweep asks SQLite whether a note shows anything.
+    NoteText::registerSqlFunction(handle);
+    c.handle = handle;
+    ++c.openings;
+    c.openingsKnown = c.openings;
+    c.ownChangesKnown = 0;
+    c.damaged = false;
+    c.dataVersionRead = false;
+}
+
 }  // namespace qs_sqlite
 
 using namespace qs_sqlite;
@@ -150,17 +165,10 @@ bool cSQLiteDbBase::reopenHere()
         sqlite3_close(fresh);
         return false;  // the old handle stays: its statements say why they fail
     }
-    sqlite3_busy_handler(fresh, &waitForLock, nullptr);
-    NoteText::registerSqlFunction(fresh);
     sqlite3_finalize(c.dataVersion);
     c.dataVersion = nullptr;
     sqlite3_close_v2(c.handle);
-    c.handle = fresh;
-    ++c.openings;
-    c.openingsKnown = c.openings;
-    c.ownChangesKnown = 0;
-    c.damaged = false;
-    c.dataVersionRead = false;
+    adoptOpening(c, fresh);
     startDamageCheck(path, c.openings);
     // A file made anew has none of the tables: the stores' tables are made again. The failure that
     // led here stays this thread's last.

@@ -159,17 +159,7 @@ bool cSQLiteDbBase::openHere(const cLString16& path, int* rcOut)
         sqlite3_close(handle);
         return false;
     }
-    // Another process (a second copy of the reader, a crash-test child) may hold a write lock for a
-    // moment; wait for it, as long as the thread may wait.
-    sqlite3_busy_handler(handle, &waitForLock, nullptr);
-    // The note stores' sweep asks SQLite whether a note shows anything.
-    NoteText::registerSqlFunction(handle);
-    c.handle = handle;
-    ++c.openings;
-    c.openingsKnown = c.openings;
-    c.ownChangesKnown = 0;
-    c.damaged = false;
-    c.dataVersionRead = false;
+    adoptOpening(c, handle);
     {
         std::lock_guard<std::mutex> folder(c.folderLock);
         c.path.assign(path);
