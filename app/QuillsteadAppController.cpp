@@ -67,6 +67,7 @@
 #include "search/execution/UserDataSearchCache.h"
 #include "studypane/StudyPaneKeptNotes.h"
 #include "studypane/UserDataChangeNotices.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/UserDataRetry.h"
 #include "userdata/UserDataWatch.h"
 #include "userdata/cSQLiteDbBase.h"
@@ -333,9 +334,14 @@ void QuillsteadAppController::applicationDidFinishLaunching(const LaunchResets& 
 
 void QuillsteadAppController::storeKeptNotes(bool first)
 {
-    const StudyPaneKeptNotes::Outcome outcome = StudyPaneKeptNotes::storeKept(m_environment.notes());
-    if (outcome.changed())
-        m_environment.notifications().postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, this);
+    StudyPaneKeptNotes::Outcome outcome;
+    {
+        // What is stored reaches the views through the journal, as this controller's change.
+        UserDataJournal::Transaction told;
+        told.committed();
+        told.sayAs(this, QVariantMap());
+        outcome = StudyPaneKeptNotes::storeKept(m_environment.notes());
+    }
     const QString said = StudyPaneKeptNotes::report(outcome);
     // What still waits is said once, at the start.
     if (!said.isEmpty() && m_problems && (first || outcome.changed() || !outcome.files.isEmpty()))

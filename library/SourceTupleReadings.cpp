@@ -5,9 +5,8 @@
 #include <algorithm>
 
 #include "documents/cDateDoc.h"
-#include "library/LibraryNotifications.h"
 #include "library/SourceTuple.h"
-#include "platform/NotificationCenter.h"
+#include "userdata/UserDataJournal.h"
 
 // --- readings ----------------------------------------------------------------------------------
 
@@ -57,15 +56,14 @@ bool SourceTupleReadings::isReadingComplete(quint32 number) const
     return doc != nullptr && doc->IsReadingComplete(number);
 }
 
-void SourceTupleReadings::toggleReadingNumber(quint32 number, bool notify)
+void SourceTupleReadings::toggleReadingNumber(quint32 number)
 {
     const auto doc = m_book.dateDoc();
     if (doc == nullptr)
         return;
+    // The views learn of it from the change journal, as this book's change.
+    const UserDataJournal::Attribution byThisBook(&m_book);
     doc->ToggleReadingNumber(number);
-    if (notify)
-        NotificationCenter::defaultCenter().postNotificationName(
-            LibraryNotifications::DevotionalProgressHasChangedNotification, &m_book);
 }
 
 void SourceTupleReadings::setStartDate(const SimpleDate& date)

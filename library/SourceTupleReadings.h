@@ -36,9 +36,9 @@ public:
     // reading.s (`date` itself without a dated document).
     SimpleDate startDateSchedulingReadingOn(quint32 number, const SimpleDate& date) const;
 
-    // Marks a reading read or unread; with `notify`, posts DevotionalProgressHasChangedNotification
-    // with the book as its object.
-    void toggleReadingNumber(quint32 number, bool notify);
+    // Marks a reading read or unread: a change of the journal's with the book as who asked, which the
+    // views hear as DevotionalProgressHasChangedNotification with the book as its object.
+    void toggleReadingNumber(quint32 number);
     void setStartDate(const SimpleDate& date);
     void resetProgress();
 

@@ -13,6 +13,8 @@
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneSubpanes.h"
 
+#include "userdata/UserDataJournal.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -395,14 +397,14 @@ void StudyPaneDevoGotoViewController::onStartOver()
     const QDate picked = dialog.startDateDatePicker()->date();
     SimpleDate start;
     start.setMonth(picked.month(), picked.day(), picked.year());
-    m_sourceTuple->readings().setStartDate(start);
-    if (dialog.clearAllProgressCheckbox()->isChecked()) {
-        m_sourceTuple->readings().resetProgress();
-        if (m_env.center != nullptr)
-            m_env.center->postNotificationName(LibraryNotifications::DevotionalProgressHasChangedNotification, nullptr);
+    {
+        // The views learn of the new start (and the cleared marks) from the journal, as one change.
+        UserDataJournal::Transaction told;
+        told.committed();
+        m_sourceTuple->readings().setStartDate(start);
+        if (dialog.clearAllProgressCheckbox()->isChecked())
+            m_sourceTuple->readings().resetProgress();
     }
-    if (m_env.center != nullptr)
-        m_env.center->postNotificationName(PaneNotifications::qsDevotionalStartDateHasChangedNotification, nullptr);
     onTodaysReadingButton();
 }
 
@@ -417,6 +419,9 @@ void StudyPaneDevoGotoViewController::onCatchUp()
     if (result < 8 || endPoint == 0 || firstUnread == 0)
         return;
     const int method = result >> 3;
+    // The readings marked, or the start moved, reach the views from the journal as one change.
+    UserDataJournal::Transaction told;
+    told.committed();
     if (method == DevotionalCatchUpWindowController::kMarkRead) {
         SimpleDate end;
         if (endPoint == DevotionalCatchUpWindowController::kThroughYesterday)
@@ -437,7 +442,7 @@ void StudyPaneDevoGotoViewController::onCatchUp()
         }
         for (quint32 reading = firstUnread; reading <= last; ++reading) {
             if (!m_sourceTuple->readings().isReadingComplete(reading))
-                m_sourceTuple->readings().toggleReadingNumber(reading, false);
+                m_sourceTuple->readings().toggleReadingNumber(reading);
         }
     } else if (method == DevotionalCatchUpWindowController::kMoveStartDate) {
         // The first unread reading falls today (through yesterday) or tomorrow (through today).
@@ -447,8 +452,6 @@ void StudyPaneDevoGotoViewController::onCatchUp()
         m_sourceTuple->readings().setStartDate(
             m_sourceTuple->readings().startDateSchedulingReadingOn(firstUnread, due));
     }
-    if (m_env.center != nullptr)
-        m_env.center->postNotificationName(PaneNotifications::qsDevotionalStartDateHasChangedNotification, nullptr);
     onTodaysReadingButton();
 }
 

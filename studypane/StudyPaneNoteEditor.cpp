@@ -14,6 +14,7 @@
 #include "platform/ui/ContentTextDocument.h"
 #include "studypane/StudyPaneNoteViewEditViewController.h"
 #include "userdata/SQLiteFailure.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cNoteDoc.h"
 
 #include <QClipboard>
@@ -413,6 +414,10 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
     const NoteLocation& replaced, const QDateTime& changedAt, bool* written, const QString* basedOn, QString* storedOut,
     Page* page, bool again)
 {
+    // The save and the removal of the note's former title are one change, told the views (with what
+    // it did) as this ends: the journal's notice, never one posted here.
+    UserDataJournal::Transaction told;
+    told.committed();
     NoteStore::Save how;
     how.changedAt = changedAt;
     QString reason;
@@ -485,28 +490,10 @@ bool StudyPaneNoteEditor::store(const NoteLocation& l, const QString& typed, QSt
     // An empty text deleted the note: the pages drop its link at once, as they do for the Delete
     // button's deletion.
     const bool deleted = text.isEmpty() && !created;
-    QVariantMap info {{QStringLiteral("newNote"), created && !text.isEmpty()}, {QStringLiteral("changed"), true}};
-    if (deleted)
-        info.insert(QStringLiteral("deletedNote"), true);
-    switch (l.kind()) {
-    case NoteLocation::Kind::Bible:
-        info.insert(QStringLiteral("key"), l.key);
-        break;
-    case NoteLocation::Kind::Book:
-        info.insert(QStringLiteral("section"), l.section);
-        info.insert(QStringLiteral("sourceTupleID"), QVariant::fromValue(*l.source));
-        break;
-    case NoteLocation::Kind::Journal:
-        info.insert(QStringLiteral("journalTitle"), l.journalTitle.value_or(QString()));
-        info.insert(QStringLiteral("sourceTupleID"), QVariant::fromValue(*l.source));
-        if (journalTitleOut != nullptr)
-            *journalTitleOut = l.journalTitle.value_or(QString());
-        break;
-    case NoteLocation::Kind::None:
-        return true;
-    }
-    if (m_env.center != nullptr)
-        m_env.center->postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, m_sender, info);
+    if (l.kind() == NoteLocation::Kind::Journal && journalTitleOut != nullptr)
+        *journalTitleOut = l.journalTitle.value_or(QString());
+    if (l.hasSomethingToDisplay())
+        told.sayAs(m_sender, l.notice(deleted, created && !text.isEmpty()));
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "studypane/StudyPaneRecentSearches.h"
 #include "studypane/notes/NoteHtml.h"
 #include "studypane/notes/NoteStore.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cNoteDoc.h"
 
 #include <QLineEdit>
@@ -102,33 +103,26 @@ bool StudyPaneNotesListViewController::blockHasNote(const StudyPaneEnvironment& 
 void StudyPaneNotesListViewController::deleteNoteForSection(
     const StudyPaneEnvironment& env, quint32 section, const SourceTupleID& book)
 {
-    NotificationCenter* center = env.center;
-    NoteStore(env.notes).remove(NoteLocation::book(book, section));
-    if (center != nullptr)
-        center->postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, nullptr,
-            {{QStringLiteral("changed"), true}, {QStringLiteral("deletedNote"), true},
-                {QStringLiteral("section"), section}, {QStringLiteral("sourceTupleID"), QVariant::fromValue(book)}});
+    deleteNote(env, NoteLocation::book(book, section));
 }
 
 void StudyPaneNotesListViewController::deleteNoteForKey(const StudyPaneEnvironment& env, quint32 key)
 {
-    NotificationCenter* center = env.center;
-    NoteStore(env.notes).remove(NoteLocation::bible(key));
-    if (center != nullptr)
-        center->postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, nullptr,
-            {{QStringLiteral("changed"), true}, {QStringLiteral("deletedNote"), true}, {QStringLiteral("key"), key}});
+    deleteNote(env, NoteLocation::bible(key));
 }
 
 void StudyPaneNotesListViewController::deleteJournalNoteWithTitle(const StudyPaneEnvironment& env, const QString& title)
 {
-    NotificationCenter* center = env.center;
-    NoteStore(env.notes).remove(NoteLocation::journal(title));
-    if (center != nullptr)
-        center->postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, nullptr,
-            {{QStringLiteral("changed"), true}, {QStringLiteral("deletedNote"), true},
-                {QStringLiteral("journalTitle"), title},
-                {QStringLiteral("sourceTupleID"),
-                    QVariant::fromValue(SourceTupleID::sourceTupleIDForFakeJournalDoc())}});
+    deleteNote(env, NoteLocation::journal(title));
+}
+
+void StudyPaneNotesListViewController::deleteNote(const StudyPaneEnvironment& env, const NoteLocation& location)
+{
+    // The views learn of it from the journal, told which note went.
+    UserDataJournal::Transaction told;
+    told.committed();
+    told.sayAs(nullptr, location.notice(true));
+    NoteStore(env.notes).remove(location);
 }
 
 std::vector<SearchRunRequest> StudyPaneNotesListViewController::searchRequests(const QString& query, bool enhanced)

@@ -29,6 +29,8 @@
 #include <QTimer>
 
 #include <memory>
+
+struct NoteLocation;
 #include <optional>
 #include <vector>
 
@@ -52,10 +54,11 @@ public:
 
     // --- class operations ---
     static bool blockHasNote(const StudyPaneEnvironment& env, quint32 block, SourceTuple& book);
-    // The deletions post on the centre (nothing is posted without one).
+    // Deletes a note; the views learn of it from the change journal, told which note went.
     static void deleteNoteForSection(const StudyPaneEnvironment& env, quint32 section, const SourceTupleID& book);
     static void deleteNoteForKey(const StudyPaneEnvironment& env, quint32 key);
     static void deleteJournalNoteWithTitle(const StudyPaneEnvironment& env, const QString& title);
+    static void deleteNote(const StudyPaneEnvironment& env, const NoteLocation& location);
 
     // The runs of a query: one ("*" or exact), or six with the enhanced search.
     static std::vector<SearchRunRequest> searchRequests(const QString& query, bool enhanced);

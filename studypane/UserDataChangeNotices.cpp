@@ -21,17 +21,19 @@ void UserDataChangeNotices::post(NotificationCenter& center, const UserDataChang
     const bool notTheReaders = change.whose != C::Whose::Reader;
     if (change.has(C::kHighlights))
         center.postNotificationName(PaneNotifications::qsHighlightsHaveChangedNotification, object, info);
-    if (notTheReaders && change.has(C::kBibleNotes | C::kBookNotes))
-        center.postNotificationName(
-            PaneNotifications::qsNotesHaveChangedNotification, object, {{QStringLiteral("changed"), true}});
+    // The reader's own note writes are told when the writer said what they did (which note, new or
+    // emptied): the steps of one action (a journal note's former title removed) say nothing of their own.
+    if (change.has(C::kBibleNotes | C::kBookNotes) && (notTheReaders || given != nullptr))
+        center.postNotificationName(PaneNotifications::qsNotesHaveChangedNotification, object,
+            notTheReaders ? QVariantMap {{QStringLiteral("changed"), true}} : info);
     if (change.has(C::kColorNames))
         center.postNotificationName(StudyPaneNotifications::qsHighlightColorNamesHaveChangedNotification, object, {});
     if (change.has(C::kCategories))
         center.postNotificationName(StudyPaneNotifications::qsCategoriesHaveChangedNotification, object, {});
     if (change.has(C::kBookmarks))
         center.postNotificationName(StudyPaneNotifications::qsBookmarksHaveChangedNotification, object, info);
-    if (notTheReaders && change.has(C::kDevotionalProgress))
+    if (change.has(C::kDevotionalProgress))
         center.postNotificationName(LibraryNotifications::DevotionalProgressHasChangedNotification, object, {});
-    if (notTheReaders && change.has(C::kDevotionalStartDates))
+    if (change.has(C::kDevotionalStartDates))
         center.postNotificationName(PaneNotifications::qsDevotionalStartDateHasChangedNotification, object, {});
 }

@@ -1,12 +1,12 @@
 // UserDataChangeNotices: the one place where the user-data change journal (userdata/UserDataJournal.h)
 // becomes the notifications the pages and the sub-panes observe. It subscribes once, for its life, and
 // posts on its centre, for each change, one notification per kind of data the change holds:
-// highlights, bookmarks (with the "categoryID" a bookmark store names), categories and colour names
-// whoever made them; notes and a devotional's start dates and reading marks when another program or
-// a sync stored them (the reader's own note and devotional changes are said by the views that made
-// them, which name the note, the book and themselves). The object of a post is who asked for the
-// write (UserDataJournal::Attribution), else null; the user info is what the writer gave (empty
-// without one), and {"changed": true} on the notes of another program or a sync.
+// highlights, bookmarks (with the "categoryID" a bookmark store names), categories, colour names and
+// a devotional's start dates and reading marks whoever made them; notes when another program or a
+// sync stored them ({"changed": true}), or when the reader's writer said what its write did
+// (UserDataJournal::Transaction::sayAs: the note, the book, whether new or emptied, and itself as the
+// object, so that a view knows its own saves). The object of a post is who asked for the write
+// (UserDataJournal::Attribution), else null; the user info is what the writer gave (empty without one).
 //
 // Owned by whoever owns the centre the views observe (the application controller; test screens);
 // main thread only.

@@ -220,10 +220,15 @@ UserDataJournal::Subscription UserDataJournal::subscribe(Subscriber subscriber)
 void UserDataJournal::append(UserDataChange change)
 {
     Journal& j = journal();
+    // The window thread's levels are the reader's actions (its SQL runs on the store thread): another
+    // program's change or a sync's seen meanwhile is no part of them.
+    bool applicationExists = false;
+    const bool heldByLevel =
+        change.whose == UserDataChange::Whose::Reader || !onWindowThread(applicationExists) || !applicationExists;
     {
         std::lock_guard<std::mutex> guard(j.lock);
         auto at = j.threads.find(std::this_thread::get_id());
-        if (at != j.threads.end() && !at->second.levels.empty()) {
+        if (heldByLevel && at != j.threads.end() && !at->second.levels.empty()) {
             at->second.levels.back().push_back(std::move(change));
             return;
         }
@@ -240,12 +245,15 @@ void UserDataJournal::appendHere(UserDataChange change)
     {
         std::lock_guard<std::mutex> guard(j.lock);
         auto at = j.threads.find(std::this_thread::get_id());
-        if (at != j.threads.end()) {
-            const ThreadState& state = at->second;
-            if (change.whose == UserDataChange::Whose::Reader && change.source == nullptr &&
-                !state.attributions.empty()) {
+        if (at != j.threads.end() && change.whose == UserDataChange::Whose::Reader) {
+            ThreadState& state = at->second;
+            if (change.source == nullptr && !state.attributions.empty()) {
                 change.source = state.attributions.back().first;
                 change.detail = state.attributions.back().second;
+            }
+            if (!state.levels.empty()) {
+                state.levels.back().push_back(std::move(change));
+                return;
             }
         }
     }
@@ -281,7 +289,15 @@ UserDataJournal::Transaction::~Transaction()
         ThreadState& state = at->second;
         kept = std::move(state.levels.back());
         state.levels.pop_back();
-        if (m_committed && !state.levels.empty()) {
+        if (m_said) {
+            for (UserDataChange& change : kept) {
+                if (change.whose == UserDataChange::Whose::Reader) {
+                    change.source = m_source;
+                    change.detail = m_detail;
+                }
+            }
+        }
+        if (m_committed && !m_said && !state.levels.empty()) {
             for (UserDataChange& change : kept)
                 state.levels.back().push_back(std::move(change));
             return;
@@ -289,8 +305,21 @@ UserDataJournal::Transaction::~Transaction()
         if (state.empty())
             j.threads.erase(at);
     }
-    if (m_committed && !kept.empty())
+    if (!m_committed || kept.empty())
+        return;
+    // A level that says what it did is told as one change of its own, also inside another level:
+    // an action's own notice is never folded into another's.
+    if (m_said)
+        publish(merged(kept));
+    else
         append(merged(kept));
+}
+
+void UserDataJournal::Transaction::sayAs(const void* source, std::any detail)
+{
+    m_said = true;
+    m_source = source;
+    m_detail = std::move(detail);
 }
 
 UserDataJournal::Attribution::Attribution(const void* source, std::any detail)

@@ -107,7 +107,8 @@ public:
     [[nodiscard]] static Subscription subscribe(Subscriber subscriber);
     // Appends one change (its serial is set here). Inside a transaction of this thread it waits for
     // the commit; on the store thread, for the end of the request (it is appended on the thread that
-    // asked).
+    // asked, and waits there for the end of a transaction level that thread has open: the reader's
+    // own changes only, since another program's or a sync's are no part of what the reader does).
     static void append(UserDataChange change);
     // Delivers what was appended on other threads and is still queued (the window thread; the queued
     // call does it too). Tests that stand for the event loop call it.
@@ -125,9 +126,17 @@ public:
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         void committed() { m_committed = true; }
+        // The reader's changes this level holds are said, as it ends, to come from `source` with
+        // `detail` (what the views are told of them), whatever attribution they carried: a writer
+        // that knows what it did only once its writes have run (a note saved new, or emptied). Such a
+        // level is told as one change of its own as it ends, also inside an outer level.
+        void sayAs(const void* source, std::any detail);
 
     private:
         bool m_committed = false;
+        bool m_said = false;
+        const void* m_source = nullptr;
+        std::any m_detail;
     };
 
     // While it lives, the reader's changes appended on the calling thread carry `source` and
@@ -141,6 +150,7 @@ public:
     };
 
 private:
-    // Appends on the calling thread, outside any transaction of its own.
+    // Appends on the calling thread: into its open transaction level (the window's own writes that
+    // one action groups), else at once.
     static void appendHere(UserDataChange change);
 };

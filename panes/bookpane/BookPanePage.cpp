@@ -476,5 +476,5 @@ void BookPanePage::userWantsToToggleCurrentReading(const Notification& n)
         return;
     const quint32 reading = tuple->readings().readingNumberForSection(quint32(m_pane.currentSourceSection()));
     if (reading != 0)
-        tuple->readings().toggleReadingNumber(reading, true);
+        tuple->readings().toggleReadingNumber(reading);
 }

@@ -64,7 +64,7 @@ public:
     quint32 readingNumberForToday() override;
     quint32 firstUnreadReadingNumber() override { return m_tuple->readings().firstUnreadReadingNumber(); }
     bool isReadingComplete(quint32 reading) override { return m_tuple->readings().isReadingComplete(reading); }
-    void toggleReadingNumber(quint32 reading) override { m_tuple->readings().toggleReadingNumber(reading, true); }
+    void toggleReadingNumber(quint32 reading) override { m_tuple->readings().toggleReadingNumber(reading); }
     QString readingDateText(quint32 reading) override;
 
 private:

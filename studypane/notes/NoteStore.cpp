@@ -178,6 +178,31 @@ NoteLocation NoteLocation::journal(const QString& title)
     return l;
 }
 
+QVariantMap NoteLocation::notice(bool deleted, bool created) const
+{
+    QVariantMap info {{QStringLiteral("changed"), true}};
+    if (deleted)
+        info.insert(QStringLiteral("deletedNote"), true);
+    else
+        info.insert(QStringLiteral("newNote"), created);
+    switch (kind()) {
+    case Kind::Bible:
+        info.insert(QStringLiteral("key"), key);
+        break;
+    case Kind::Book:
+        info.insert(QStringLiteral("section"), section);
+        info.insert(QStringLiteral("sourceTupleID"), QVariant::fromValue(*source));
+        break;
+    case Kind::Journal:
+        info.insert(QStringLiteral("journalTitle"), journalTitle.value_or(QString()));
+        info.insert(QStringLiteral("sourceTupleID"), QVariant::fromValue(*source));
+        break;
+    case Kind::None:
+        return {};
+    }
+    return info;
+}
+
 std::uint64_t NoteStore::fileOpening()
 {
     cSQLiteChangeMark mark;

@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,11 @@ struct NoteLocation {
     static NoteLocation bible(quint32 key);
     static NoteLocation book(const SourceTupleID& id, quint32 section);
     static NoteLocation journal(const QString& title);
+    // What the views are told of a change to this note (the qsNotesHaveChangedNotification user
+    // info): {"changed": true}, the note ("key"; "section" and "sourceTupleID"; "journalTitle" and
+    // "sourceTupleID"), and "deletedNote" or "newNote" when the change deleted or made it. Empty for
+    // no note.
+    QVariantMap notice(bool deleted, bool created = false) const;
     friend bool operator==(const NoteLocation&, const NoteLocation&) = default;
 };
 

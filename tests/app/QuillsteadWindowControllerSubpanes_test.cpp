@@ -461,7 +461,7 @@ TEST_F(SubpaneWindow, MarkingAReadingReadKeepsItInViewInTheReadingList)
     const quint32 reading = std::min<quint32>(200, quint32(devo->record().numReadings));
     ASSERT_GT(reading, 40u);
     if (devo->readings().isReadingComplete(reading))
-        devo->readings().toggleReadingNumber(reading, true);
+        devo->readings().toggleReadingNumber(reading);
 
     // Go To shows, then the reader opens the devotional at the reading: the go-to follows it.
     ASSERT_TRUE(reader_test::choose(window, CommandNames::GoTo));

@@ -27,9 +27,11 @@
 #include "studypane/HighlightStore.h"
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/UserDataChangeNotices.h"
+#include "studypane/notes/NoteStore.h"
 #include "support/TestSupport.h"
 #include "userdata/UserDataJournal.h"
 #include "userdata/UserDataWatch.h"
+#include "userdata/cNoteDoc.h"
 #include "userdata/cSQLiteDbBase.h"
 #include "userdata/cVerseHighlightDoc.h"
 #include "userdata/cVerseHighlightStg.h"
@@ -178,6 +180,63 @@ TEST(UserDataJournal, EveryCommitReachesEachSubscriberOnceInOrder)
                     .isWritten());
     ASSERT_TRUE(heard(seen, 1));
     EXPECT_EQ(first.changes.back().kinds, std::uint32_t(C::kBookmarks | C::kHighlights));
+    takePosts();
+
+    // One action of the window's: what its writes change waits for the end of its level and is told as
+    // one change, as the level says (over the stores' own attribution), and a level said inside it is
+    // told on its own, first. A note's change is posted to the views only as its writer said it: a
+    // step of an action that says nothing (a renamed note's former title removed) posts nothing.
+    seen = first.changes.size();
+    takePosts();
+    NoteStore notes(noteDocInstance());
+    const int sayer = 0;
+    const QVariantMap said = NoteLocation::bible(key(43, 3, 16)).notice(false, true);
+    {
+        UserDataJournal::Transaction action;
+        action.committed();
+        action.sayAs(&sayer, said);
+        ASSERT_TRUE(bookmarkStore.bookmarkVerse(key(1, 1, 5), QString(), 0).isWritten());
+        {
+            UserDataJournal::Transaction inner;
+            inner.committed();
+            inner.sayAs(nullptr, NoteLocation::bible(key(43, 3, 17)).notice(true));
+            ASSERT_TRUE(notes.save(NoteLocation::bible(key(43, 3, 17)), QStringLiteral("inner")));
+        }
+        ASSERT_TRUE(heard(seen, 1)) << "a said level inside another is told as it ends";
+        ASSERT_TRUE(notes.save(NoteLocation::bible(key(43, 3, 16)), QStringLiteral("saved")));
+        ASSERT_TRUE(heard(seen, 1)) << "told before the action's end";
+    }
+    ASSERT_TRUE(heard(seen, 2));
+    EXPECT_EQ(first.changes[seen].kinds, std::uint32_t(C::kBibleNotes));
+    EXPECT_EQ(first.changes[seen].source, nullptr);
+    const C& action = first.changes.back();
+    EXPECT_EQ(action.kinds, std::uint32_t(C::kBookmarks | C::kBibleNotes));
+    EXPECT_EQ(action.verseKeys, (std::vector<std::uint32_t> {key(1, 1, 5), key(43, 3, 16)}));
+    EXPECT_EQ(action.source, &sayer);
+    EXPECT_EQ(takePosts(),
+        (QMap<QString, int> {{PaneNotifications::qsNotesHaveChangedNotification, 2},
+            {StudyPaneNotifications::qsBookmarksHaveChangedNotification, 1}}));
+    QVariantMap toldNotes;
+    const Observation noted(center,
+        center.addObserver(&toldNotes, PaneNotifications::qsNotesHaveChangedNotification,
+            [&toldNotes](Notification& n) { toldNotes = n.userInfo; }));
+    UserDataChangeNotices::post(center, action);
+    EXPECT_EQ(toldNotes, said);
+    takePosts();
+    seen = first.changes.size();
+    ASSERT_TRUE(notes.save(NoteLocation::bible(key(43, 3, 16)), QStringLiteral("saved again")));
+    ASSERT_TRUE(heard(seen, 1));
+    EXPECT_TRUE(takePosts().isEmpty()) << "a note's change that nobody said was posted";
+    // Another program's commit seen while the window's action runs is not held by it.
+    seen = first.changes.size();
+    {
+        UserDataJournal::Transaction action;
+        action.committed();
+        UserDataJournal::append(C::everything(C::Whose::AnotherProgram, C::kHighlights));
+        ASSERT_TRUE(heard(seen, 1));
+    }
+    ASSERT_TRUE(heard(seen, 1));
+    EXPECT_EQ(first.changes.back().whose, C::Whose::AnotherProgram);
     takePosts();
 
     // The reader's commits on a worker: told on the window thread, in the order they were made,

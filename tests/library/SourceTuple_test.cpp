@@ -546,6 +546,7 @@ TEST(SourceTuple, CitationAndAboutThisBook)
 }
 
 #include "platform/NotificationCenter.h"
+#include "userdata/UserDataJournal.h"
 #include "userdata/cBookmark.h"
 #include "userdata/cBookmarkMgr.h"
 #include "userdata/cCategory.h"
@@ -640,17 +641,16 @@ TEST_F(SourceTupleUserData, ReadingProgressOfADevotional)
     EXPECT_EQ(3u, daily->readings().readingNumberForDate(third));
     // The date of reading 3 in the present cycle reads back as reading 3.
     EXPECT_EQ(3u, daily->readings().readingNumberForDate(daily->readings().dateForReadingNumber(3)));
-    QStringList posted;
-    NotificationCenter& c = NotificationCenter::defaultCenter();
-    Observation o(c,
-        c.addObserver(
-            &posted, LibraryNotifications::DevotionalProgressHasChangedNotification,
-            [&](Notification& n) { posted << n.name; }, daily.get()));
+    // Each mark is one change of the journal's, the book's own.
+    std::vector<const void*> told;
+    const UserDataJournal::Subscription heard = UserDataJournal::subscribe([&](const UserDataChange& change) {
+        if (change.has(UserDataChange::kDevotionalProgress))
+            told.push_back(change.source);
+    });
     EXPECT_EQ(1u, daily->readings().firstUnreadReadingNumber());
-    daily->readings().toggleReadingNumber(1, true);
-    EXPECT_EQ(1, posted.size());
-    daily->readings().toggleReadingNumber(2, false);
-    EXPECT_EQ(1, posted.size());
+    daily->readings().toggleReadingNumber(1);
+    daily->readings().toggleReadingNumber(2);
+    EXPECT_EQ(told, (std::vector<const void*> {daily.get(), daily.get()}));
     EXPECT_TRUE(daily->readings().isReadingComplete(1));
     EXPECT_EQ(2u, daily->readings().numReadReadings());
     EXPECT_EQ(3u, daily->readings().firstUnreadReadingNumber());

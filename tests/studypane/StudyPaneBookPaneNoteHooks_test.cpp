@@ -6,6 +6,7 @@
 #include "SubpaneTestSupport.h"
 #include "panes/layout/PaneNotifications.h"
 #include "studypane/StudyPaneBookPaneHooks.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "studypane/notes/NoteStore.h"
 
 using namespace SubpaneTest;
@@ -15,6 +16,7 @@ TEST(StudyPaneBookPaneNoteHooks, NotesOfVersesAndBlocksAreFoundAndDeleted)
     if (world().library == nullptr || !world().kjv)
         GTEST_SKIP() << "the sample library is not built";
     NotificationCenter center;
+    const UserDataChangeNotices notices(center);  // the journal's changes, told as in the reader
     StudyPaneEnvironment env;
     env.center = &center;
     env.notes = world().notes;

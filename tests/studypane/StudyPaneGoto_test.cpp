@@ -706,7 +706,7 @@ TEST_F(GotoTest, CatchingUpOnOrBeforeTheStartDayMarksNothing)
     ASSERT_TRUE(devo);
     devo->readings().setStartDate(SimpleDate());
     devo->readings().resetProgress();
-    devo->readings().toggleReadingNumber(1, true);
+    devo->readings().toggleReadingNumber(1);
     makePane(devo);
     pane->makeSubpaneTabCurrent(StudyPaneSubpaneSlots::kBibleGotoSubpane);
     StudyPaneDevoGotoViewController* go = devoPane();
@@ -806,7 +806,7 @@ TEST_F(GotoTest, CatchingUpOnADatedBookFollowsTheStartDate)
                                          .arg(throughToday ? QStringLiteral("today") : QStringLiteral("yesterday"));
                 devo->readings().setStartDate(day(-ago));
                 devo->readings().resetProgress();
-                devo->readings().toggleReadingNumber(1, false);
+                devo->readings().toggleReadingNumber(1);
                 ASSERT_EQ(devo->readings().readingNumberForDate(today), 10u) << qPrintable(what);
                 catchUp(move ? 0 : 1, throughToday);
                 if (move) {
@@ -889,7 +889,9 @@ TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
         EXPECT_TRUE(devo->readings().isReadingComplete(r)) << r;
     EXPECT_FALSE(devo->readings().isReadingComplete(10));
     EXPECT_EQ(devo->readings().firstUnreadReadingNumber(), 10u);
-    EXPECT_EQ(dates.posts.size(), 1);
+    // The nine marks are one change: the views are told once.
+    EXPECT_EQ(progress.posts.size(), 1);
+    EXPECT_TRUE(dates.posts.isEmpty());
     ASSERT_EQ(goTo.posts.size(), 1);
     EXPECT_TRUE(GoToRequest::of(goTo.posts[0]).todaysReading);
     EXPECT_NE(table->item(0, 0)->background().color(), table->item(9, 0)->background().color());
@@ -900,7 +902,8 @@ TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
     EXPECT_EQ(alerts->shown()[0].messageText,
         QStringLiteral("You have already read all readings scheduled through yesterday."));
     EXPECT_EQ(alerts->shown()[0].informativeText, QStringLiteral("Nothing will be changed."));
-    EXPECT_EQ(dates.posts.size(), 1);
+    EXPECT_EQ(progress.posts.size(), 1);
+    EXPECT_TRUE(dates.posts.isEmpty());
     EXPECT_EQ(devo->readings().firstUnreadReadingNumber(), 10u);
 
     // Move the start date through today: reading 10 is scheduled for tomorrow.
@@ -913,7 +916,7 @@ TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
     go->onCatchUp();
     EXPECT_TRUE(sameDay(devo->readings().startDate(), daysFromToday(2 - 10)));
     EXPECT_EQ(devo->readings().readingNumberForDate(daysFromToday(1)), 10u);
-    EXPECT_EQ(dates.posts.size(), 2);
+    EXPECT_EQ(dates.posts.size(), 1);
 
     // Cancel changes nothing.
     dialogAnswer = [](QDialog& d) {
@@ -921,7 +924,7 @@ TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
         return d.result();
     };
     go->onCatchUp();
-    EXPECT_EQ(dates.posts.size(), 2);
+    EXPECT_EQ(dates.posts.size(), 1);
 
     // Start over without clearing keeps the marks and posts only the start date.
     dialogAnswer = [](QDialog& d) {
@@ -937,8 +940,8 @@ TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
     go->onStartOver();
     EXPECT_TRUE(sameDay(devo->readings().startDate(), daysFromToday(-4)));
     EXPECT_EQ(devo->readings().firstUnreadReadingNumber(), 10u);
-    EXPECT_EQ(dates.posts.size(), 3);
-    EXPECT_TRUE(progress.posts.isEmpty());
+    EXPECT_EQ(dates.posts.size(), 2);
+    EXPECT_EQ(progress.posts.size(), 1);
     // With clearing, every mark goes.
     dialogAnswer = [](QDialog& d) {
         static_cast<DevotionalStartOverWindowController&>(d).onOK();
@@ -947,7 +950,8 @@ TEST_F(GotoTest, DevotionalCatchUpAndStartOver)
     go->onStartOver();
     EXPECT_TRUE(sameDay(devo->readings().startDate(), SimpleDate()));
     EXPECT_EQ(devo->readings().firstUnreadReadingNumber(), 1u);
-    EXPECT_EQ(progress.posts.size(), 1);
+    EXPECT_EQ(progress.posts.size(), 2);
+    EXPECT_EQ(dates.posts.size(), 3);
 
     // Moving the start date with reading 1 unread through today: tomorrow.
     dialogAnswer = [](QDialog& d) {

@@ -28,6 +28,7 @@
 #include "studypane/StudyPaneNotifications.h"
 #include "studypane/StudyPaneResultListModel.h"
 #include "studypane/StudyPaneSearchResultsViewController.h"
+#include "studypane/UserDataChangeNotices.h"
 #include "studypane/notes/NoteStore.h"
 #include "tools/tvkbuild/import/TvkModuleImport.h"
 #include "userdata/cNoteDoc.h"
@@ -176,6 +177,7 @@ const quint32 kPs23 = makeBibleKey(19, 23, 1);
 TEST_F(StudyPaneNotesList, NotesAreStoredReadAndDeletedByKind)
 {
     NotificationCenter center;
+    const UserDataChangeNotices notices(center);  // the journal's changes, told as in the reader
     StudyPaneEnvironment env;
     env.center = &center;
     env.notes = noteDocInstance();
@@ -206,11 +208,13 @@ TEST_F(StudyPaneNotesList, NotesAreStoredReadAndDeletedByKind)
     ASSERT_TRUE(StudyPaneTest::userNotes().save(NoteLocation::journal(QStringLiteral("Prayer")), QString()));
     EXPECT_FALSE(StudyPaneTest::userNotes().exists(NoteLocation::journal(QStringLiteral("Prayer"))));
 
-    // The class deletions tell everyone, with "deletedNote".
+    // The class deletions tell everyone, with "deletedNote"; a note that is not there is no change.
+    ASSERT_TRUE(StudyPaneTest::userNotes().save(NoteLocation::journal(QStringLiteral("Gone")), QStringLiteral("y")));
     Recorder changes(center, kNotesChanged);
     StudyPaneNotesListViewController::deleteNoteForKey(env, kJohn316);
     StudyPaneNotesListViewController::deleteNoteForSection(env, 12, scofield->sourceTupleID());
     StudyPaneNotesListViewController::deleteJournalNoteWithTitle(env, QStringLiteral("Gone"));
+    StudyPaneNotesListViewController::deleteJournalNoteWithTitle(env, QStringLiteral("Never there"));
     EXPECT_FALSE(StudyPaneTest::userNotes().exists(NoteLocation::bible(kJohn316)));
     EXPECT_FALSE(StudyPaneTest::userNotes().exists(book));
     ASSERT_EQ(changes.posts.size(), 3);
