@@ -99,17 +99,14 @@ extern std::atomic<bool> g_busySaid;
 
 // --- the look for damage at open (SQLiteDamageCheck.cpp) ---
 // Starts the check of the file at `path` for the connection's opening `opening` (stopping any
-// other first); a damaged file sets `damaged` and is reported. On the store thread.
+// other first); a damaged file sets `damaged` and is reported. On the store thread, as is the check.
 void startDamageCheck(const std::string& path, std::uint64_t opening);
 // Makes `handle` the connection's, a new opening: it waits for another program's lock as the store
 // thread may, knows the note stores' SQL function, and nothing of the file before it is taken as known.
 void adoptOpening(Connection& c, sqlite3* handle);
-// Stops the check and waits for its thread (a moment: the check is interrupted).
+// Stops the check and waits for its thread (a moment: a check running on the store thread ends at
+// its next look, and the thread does not wait for it).
 void stopDamageCheck();
-// A statement of the connection waits for a lock: a check that holds the file's read lock ends (the
-// call returns once it has let go, or after half a second), and starts again a moment later. True
-// when a check let go: the lock met was the check's own, no other program's.
-bool damageCheckGivesWay();
 
 // --- the file at the path (SQLiteReopening.cpp) ---
 // Whether the path may be opened as the database: SQLITE_OK, or the code the open fails with.

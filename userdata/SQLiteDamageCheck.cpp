@@ -1,11 +1,13 @@
 // The look at the whole file that tells a damaged database at open (SQLite's quick check, over every
 // page): a file cut short or overwritten in part opens, and only the statements that meet its damaged
-// pages fail, so without it the reader would write into it and say nothing. It runs on a thread of its
-// own, a few seconds after the opening, over a connection of its own that only reads, so the first
-// page never waits for it; it gives way to the reader's own writes (a statement that meets its read
-// lock interrupts it and waits the moment it takes to let go; the check starts again half a second
-// later). A file it finds damaged is said to be (SQLiteFailure::databaseDamaged, the error report)
-// and is written no more until another file is opened at the path.
+// pages fail, so without it the reader would write into it and say nothing. It runs a few seconds
+// after the opening, as a job of the store thread over the connection itself, so no statement runs
+// anywhere else; it gives way to every request: while it runs, a request queued for the store thread
+// interrupts it within a few thousand steps of SQLite's, and it is asked again half a second later.
+// So the first page never waits for it, and no request waits for more than a moment. A thread of its
+// own only keeps the time between the tries and says what was found. A file it finds damaged is
+// said to be (SQLiteFailure::databaseDamaged, the error report) and is written no more until another
+// file is opened at the path.
 #include "engine/foundation/cMsgBox.h"
 #include "userdata/SQLiteConnectionState.h"
 
@@ -21,13 +23,9 @@ namespace {
 
 struct Checker {
     std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable released;  // the check's read lock was let go
+    std::condition_variable wake;  // a verdict came, or the check was stopped
     std::thread thread;
-    // Changed under `lock`; atomic as well, since the waits' wakes are not all seen by the race checker.
-    std::atomic<sqlite3*> handle {nullptr};  // the check's connection while it runs
     std::atomic<std::uint64_t> opening {0};  // the opening checked; 0: stopped
-    std::atomic<bool> gaveWay {false};       // interrupted for a write of the reader's
 };
 
 Checker& checker()
@@ -41,8 +39,8 @@ constexpr auto kStartDelay = std::chrono::seconds(3);
 // How long the check waits after giving way before it starts again, and how often it does.
 constexpr auto kGiveWayPause = std::chrono::milliseconds(500);
 constexpr int kMaxTries = 40;
-// The longest a write waits for an interrupted check to let go.
-constexpr auto kLetGoWait = std::chrono::milliseconds(500);
+// How many of SQLite's steps the check takes between its looks at the store thread's queue.
+constexpr int kStepsBetweenLooks = 4000;
 
 // A wait on the system clock's deadline, as the other waits of the connection: a wait on the steady
 // clock goes through a call ThreadSanitizer does not follow, and the wake would look unordered.
@@ -53,51 +51,41 @@ bool waitAtMost(
     return cv.wait_until(guard, std::chrono::system_clock::now() + most, done);
 }
 
-enum class Verdict { Sound, Damaged, Unknown, GaveWay };
+enum class Verdict { Waiting, Sound, Damaged, Unknown, GaveWay };
 
-// One quick check; `firstProblem` gets the first problem it names.
-Verdict checkOnce(const std::string& path, std::uint64_t opening, std::string& firstProblem)
+// One try's answer, handed from the store thread to the check's thread.
+struct Try {
+    Verdict verdict = Verdict::Waiting;
+    std::string firstProblem;
+};
+
+// SQLite's progress handler while the check runs: it ends the check when a request waits for the
+// store thread or the check was stopped.
+int giveWay(void* opening)
 {
-    Checker& k = checker();
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(handle);
+    return requestsQueued() || checker().opening.load() != *static_cast<const std::uint64_t*>(opening) ? 1 : 0;
+}
+
+// The check itself, on the store thread.
+Verdict checkHere(std::uint64_t opening, std::string& firstProblem)
+{
+    Connection& c = connection();
+    if (c.handle == nullptr || c.openings != opening || checker().opening.load() != opening)
         return Verdict::Unknown;
-    }
-    {
-        std::lock_guard<std::mutex> guard(k.lock);
-        if (k.opening != opening) {
-            sqlite3_close(handle);
-            return Verdict::Unknown;
-        }
-        k.handle = handle;
-        k.gaveWay = false;
-    }
+    sqlite3_progress_handler(c.handle, kStepsBetweenLooks, giveWay, &opening);
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &statement, nullptr);
-    {
-        // An interruption before the step begins would be lost: a write that asked for way meanwhile
-        // is given it here.
-        std::lock_guard<std::mutex> guard(k.lock);
-        if (k.gaveWay)
-            rc = SQLITE_INTERRUPT;
-    }
+    int rc = sqlite3_prepare_v2(c.handle, "PRAGMA quick_check(1)", -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
             firstProblem = text ? text : "";
+        } else {
+            rc = sqlite3_extended_errcode(c.handle);
         }
     }
     sqlite3_finalize(statement);
-    bool gaveWay = false;
-    {
-        std::lock_guard<std::mutex> guard(k.lock);
-        k.handle = nullptr;
-        gaveWay = k.gaveWay;
-    }
-    k.released.notify_all();
-    sqlite3_close(handle);
+    sqlite3_progress_handler(c.handle, 0, nullptr, nullptr);
     const int primary = rc & 0xff;
     if (primary == SQLITE_ROW)
         return firstProblem == "ok" ? Verdict::Sound : Verdict::Damaged;
@@ -105,7 +93,31 @@ Verdict checkOnce(const std::string& path, std::uint64_t opening, std::string& f
         firstProblem = sqlite3_errstr(rc);
         return Verdict::Damaged;
     }
-    return gaveWay || primary == SQLITE_INTERRUPT ? Verdict::GaveWay : Verdict::Unknown;
+    return primary == SQLITE_INTERRUPT ? Verdict::GaveWay : Verdict::Unknown;
+}
+
+// One try: the check is a job of the store thread's, which this thread waits for (or for the stop).
+Verdict checkOnce(std::uint64_t opening, std::string& firstProblem)
+{
+    Checker& k = checker();
+    auto answer = std::make_shared<Try>();
+    postToStore(
+        [answer, opening] {
+            std::string problem;
+            const Verdict verdict = checkHere(opening, problem);
+            Checker& k = checker();
+            {
+                std::lock_guard<std::mutex> guard(k.lock);
+                answer->verdict = verdict;
+                answer->firstProblem = std::move(problem);
+            }
+            k.wake.notify_all();
+        },
+        Waits::Moment);
+    std::unique_lock<std::mutex> guard(k.lock);
+    k.wake.wait(guard, [&] { return answer->verdict != Verdict::Waiting || k.opening != opening; });
+    firstProblem = answer->firstProblem;
+    return k.opening != opening ? Verdict::Unknown : answer->verdict;
 }
 
 void run(std::string path, std::uint64_t opening)
@@ -120,7 +132,7 @@ void run(std::string path, std::uint64_t opening)
     }
     for (int tries = 0; tries < kMaxTries; ++tries) {
         std::string problem;
-        const Verdict verdict = checkOnce(path, opening, problem);
+        const Verdict verdict = checkOnce(opening, problem);
         if (verdict == Verdict::GaveWay) {
             std::unique_lock<std::mutex> guard(k.lock);
             if (waitAtMost(k.wake, guard, kGiveWayPause, [&] { return k.opening != opening; }))
@@ -168,27 +180,12 @@ void stopDamageCheck()
     std::thread thread;
     {
         std::lock_guard<std::mutex> guard(k.lock);
-        k.opening = 0;
-        if (k.handle != nullptr)
-            sqlite3_interrupt(k.handle);
+        k.opening = 0;  // a check running on the store thread ends at its next look
         thread.swap(k.thread);
     }
     k.wake.notify_all();
     if (thread.joinable())
         thread.join();
-}
-
-bool damageCheckGivesWay()
-{
-    Checker& k = checker();
-    std::unique_lock<std::mutex> guard(k.lock);
-    if (k.handle == nullptr)
-        return false;
-    k.gaveWay = true;
-    sqlite3_interrupt(k.handle);
-    // The write waits for the check to let go of its read lock (a moment: the check stops at its
-    // next step), not for the check's whole length, and not as for another program's lock.
-    return waitAtMost(k.released, guard, kLetGoWait, [&k] { return k.handle == nullptr; });
 }
 
 }  // namespace qs_sqlite

@@ -82,10 +82,6 @@ int waitForLock(void*, int attempt)
 {
     if (attempt == 0) {
         g_waitedMs = 0;
-        // The look for damage held a read lock that a write of the reader's waited for: it has let go,
-        // and the statement tries again at once.
-        if (damageCheckGivesWay())
-            return 1;
         // The window never waits for a lock the store thread already knows to be held.
         if (g_lockKnownHeld && requestFromWindow())
             return 0;

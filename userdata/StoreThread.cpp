@@ -389,6 +389,11 @@ bool windowRequestWaits()
     return g_windowRequestsWaiting.load() > 0;
 }
 
+bool requestsQueued()
+{
+    return g_store != nullptr && g_store->queued.load() > 0;
+}
+
 bool promptRequestWaits()
 {
     return g_windowRequestsWaiting.load() > 0 || g_firstJobsWaiting.load() > 0;

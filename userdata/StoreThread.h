@@ -82,6 +82,8 @@ void serveWindowRequests();
 bool windowRequestWaits();
 // A request of the window thread, or a look posted to go first, waits for the store thread.
 bool promptRequestWaits();
+// Any request or posted job waits for the store thread.
+bool requestsQueued();
 // The store thread waits inside SQLite for another program's lock (its busy handler).
 void setWaitingForAnotherProgram(bool waiting);
 
