@@ -1,6 +1,7 @@
 // The frame around the note viewer's pages: above them the book's title and the note's title (a
 // field the user may edit for a journal note in an editor tab), below them the status line, which
-// tells whether the note is saved and how it syncs, with the button that deletes the note.
+// tells whether the note is saved and how it syncs, with the button that deletes the note. It names
+// notes: the title a note goes by, and the shown note's title as typed.
 //
 // Owned by the note viewer; its widgets belong to the viewer's view. Main thread only.
 #pragma once
