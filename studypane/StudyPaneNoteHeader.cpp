@@ -1,4 +1,5 @@
 #include "studypane/StudyPaneNoteHeader.h"
+#include "engine/references/BibleRef.h"
 #include "platform/ui/ContentTextDocument.h"
 #include "platform/ui/PlainLabel.h"
 
@@ -156,4 +157,22 @@ void StudyPaneNoteHeader::showStatus(const Status& status)
             QStringLiteral("Cloud Sync is either disabled or set to manual. You can change this in the Quillstead "
                            "Preferences settings in the Quillstead menu."));
     }
+}
+
+QString StudyPaneNoteHeader::shownNoteTitle() const
+{
+    const QString typed = typedNoteTitle().trimmed();
+    return typed.isEmpty() ? noteTitle() : typed;
+}
+
+QString StudyPaneNoteHeader::titleOf(const NoteLocation& l, const SourceTuple::Ptr& book)
+{
+    if (l.hasJournalNote())
+        return l.journalTitle.value_or(QString());
+    if (l.key != 0) {
+        BibleRef ref;
+        ref.setBibleKey(l.key);
+        return ref.fullSpelling();
+    }
+    return book != nullptr ? book->words().plainTextSearchResultTitleForSection(l.section) : QString();
 }

@@ -1,9 +1,13 @@
 // The frame around the note viewer's pages: above them the book's title and the note's title (a
 // field the user may edit for a journal note in an editor tab), below them the status line, which
-// tells whether the note is saved and how it syncs, with the button that deletes the note.
+// tells whether the note is saved and how it syncs, with the button that deletes the note. It names
+// notes: the title a note goes by, and the shown note's title as typed.
 //
 // Owned by the note viewer; its widgets belong to the viewer's view. Main thread only.
 #pragma once
+
+#include "library/SourceTuple.h"
+#include "studypane/notes/NoteStore.h"
 
 #include <QObject>
 #include <QString>
@@ -48,6 +52,10 @@ public:
     const QString& noteTitle() const { return m_noteTitle; }
     // The note title as the user typed it (the shown one before the field is made).
     QString typedNoteTitle() const;
+    // The note as the header names it: as typed, else as shown (a save may have renamed a journal note).
+    QString shownNoteTitle() const;
+    // The title a note goes by: its journal entry's, its verse's, or its section's in `book`.
+    static QString titleOf(const NoteLocation& location, const SourceTuple::Ptr& book);
     // The note title can be typed into (a journal note in an editor tab).
     void setNoteTitleEditable(bool editable);
     void showStatus(const Status& status);

@@ -39,19 +39,24 @@
 // holds now: they then stay in the editor and are offered (Save Again stores them over it), at once
 // when the reader is in this editor, else as the reader leaves it. Keys that were on their way as
 // the reader left an editor, pushed late for a note deleted since, are offered the same way at once.
-// Words let go are never stored. What the editor owes and knows of a deletion elsewhere, with the rules
-// that move it, is its NoteViewState (userdata/NoteViewState.h).
+// Words let go are never stored.
 // A note that could not be read (another program holds the database) is never shown as empty nor
 // opened in an editor: the status line says so and the note is read again every little while, and
 // shown (in the editor, when that was asked for) once it can be. A read that fails never counts as
 // a deletion, and a save whose read fails writes nothing and stays owed.
 //
+// The pane is views only, in parts: the tabs and their pages (StudyPaneNoteTabs), the reading of the
+// stored note and the following of changes (StudyPaneStoredNote), the offers of words it cannot store
+// unasked (StudyPaneNoteOffers), the title fields and status line (StudyPaneNoteHeader). What is shown
+// and how it was read, with the autosave, is its NoteShown; what the editor owes and knows of a deletion
+// elsewhere, with the rules that move it, its NoteViewState (both userdata/).
+//
 // All note HTML passes NoteHtml's filters on its way into a page and into the store: the pages run
 // only their own script (by its nonce), load nothing from outside the reader, and pasted HTML is
 // filtered with its links made inert until the final save.
 //
-// Owned by the study pane controller; owns its view, web views, timers, the note editor and the
-// links. Main thread only.
+// Owned by the study pane controller; owns its view, its parts, the note editor and the links. Main
+// thread only.
 #pragma once
 
 #include "library/SourceTuple.h"
@@ -59,29 +64,21 @@
 #include "studypane/StudyPaneEnvironment.h"
 #include "studypane/StudyPaneNoteWebView.h"
 #include "studypane/StudyPaneSubpane.h"
-#include "studypane/notes/NoteHtml.h"
 #include "studypane/notes/NoteStore.h"
+#include "userdata/NoteShown.h"
 #include "userdata/NoteViewState.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
-#include <QVariantMap>
 
-#include <array>
-#include <functional>
-#include <map>
-#include <memory>
-#include <vector>
-
-class QStackedWidget;
-class QTabBar;
 class StudyPaneNoteEditor;
 class StudyPaneNoteHeader;
 class StudyPaneNoteLinks;
+class StudyPaneNoteOffers;
 class StudyPaneNoteRecovery;
+class StudyPaneNoteTabs;
+class StudyPaneStoredNote;
 
 class StudyPaneNoteViewEditViewController : public StudyPaneSubpane {
     Q_OBJECT
@@ -105,18 +102,14 @@ public:
     // --- the shown note ---
     NoteLocation location() const;
     bool hasSomethingToDisplay() const { return location().hasSomethingToDisplay(); }
-    const QString& webViewString() const { return m_webViewString; }
+    const QString& webViewString() const { return m_shown.text(); }
     bool webViewHasBeenEdited() const { return m_state.edited(); }
     bool webViewNeedsFinalSave() const { return m_state.finalSaveOwed(); }
     // Shows the note a "qsUserNoteLinkSelected" user-info map asks for; with "keysStay" the sub-pane
     // shows it without taking the keys.
     void userNoteLinkSelected(const Notification& n);
-    // Loads the note at the location into webViewString and the study pane's properties. False when
-    // the database could not be read: nothing is shown as the note then, the editors are closed to it
-    // (what is typed there would replace a note nobody has seen) and it is read again shortly.
-    bool loadNote(const NoteLocation& location);
     // The shown note could not be read yet.
-    bool noteUnreadable() const { return m_unreadable; }
+    bool noteUnreadable() const { return m_shown.unreadable(); }
     // intermediate: the autosave's save, which leaves the final save owed. False when the note
     // could not be written: the text stays owed and in the editor, and the user has been told.
     bool saveEditedText(bool intermediate);
@@ -126,11 +119,11 @@ public:
     void onDeleteNoteButton();
 
     // --- tabs ---
-    Tab selectedTab() const { return m_selectedTab; }
+    Tab selectedTab() const;
     bool tabShouldSelect(Tab tab) const;
     // Selects a tab as a click does (nothing when it may not be selected).
     void selectTab(Tab tab);
-    NoteWebView* webView(Tab tab) const { return m_webViews[tab].data(); }
+    NoteWebView* webView(Tab tab) const;
 
     // The editor: the editor pages' pushes, the format commands and the style buttons (to look at).
     const StudyPaneNoteEditor* noteEditor() const { return m_editor; }
@@ -148,105 +141,30 @@ signals:
     void pageLoaded(int tab, bool ok);
 
 private:
+    // The pane's parts work on its state and its other parts.
+    friend class StudyPaneNoteTabs;
+    friend class StudyPaneStoredNote;
+    friend class StudyPaneNoteOffers;
+
     void loadView() override;
     void setLocation(const NoteLocation& location);
     // The header's book and note titles for the shown note of that book (null: none known).
     void showTitles(const SourceTuple::Ptr& book);
-    void populateViewWebView();
-    void populateRichEditWebView(bool reload);
-    // reload: a new page; otherwise the shown source is replaced in place when its page is ready.
-    void populateTextEditWebView(bool reload);
-    // What a page drawn anew in the editor view with the pane's text is made from, as its note's
-    // document knows it: what the view's page held when the document took the pane's text from it
-    // already (a save that failed or was joined with other words), else the stored text it was made from.
-    QString baseOfNewPage(const NoteWebView* v, NoteHtml::Source source) const;
-    void populateTab(Tab tab, bool reloadEditor);
-    // Replaces the content of the editor page the view shows, keeping its caret, unless the page took
-    // a key since its last push (its pushes would then be made from the older text).
-    void replaceEditorContent(NoteWebView* v, const QString& content);
-    // Draws the tab's page again after its renderer ended, an editor with the text the reader holds.
-    void restoreTab(Tab tab);
-    // takeFocus: the tab's page takes the keys (a tab the reader chose, a note the reader opened).
-    void showTab(Tab tab, bool takeFocus = true);
-    // The title field and style buttons follow the shown tab; the page takes the focus unless told not to.
-    void tabDidSelect(bool takeFocus = true);
-    // Whether the keys are in this sub-pane: what changes here without the reader asking (a note
-    // changed or deleted elsewhere, read at last after a lock) leaves the keys where they are.
-    bool keysHere() const;
     void webViewDidChange();
-    void notesHaveChanged(const Notification& n);
-    // Reads the note that could not be read, and shows it once it can be.
-    void readAgain();
-    // Whether the shown note, live when this pane last read or stored it, was deleted elsewhere (by
-    // another program or device), noticed now or before: the pane then shows it as deleted, keeps its
-    // text, and stores it again only once the reader types into it (and says so).
-    // typingIsOlder: the deletion is noticed as it is posted, so words typed before count as typed
-    // before it (they stay shown, and store nothing until the reader types again). A note missing from
-    // another database file than the one the editor's text was made from is no deletion: the text is
-    // a new note of that file.
-    bool noticeDeletionElsewhere(bool typingIsOlder = false);
-    // At quit or as the reader leaves the editor (another tab, another note, the pane closed): words
-    // this editor holds that were never stored, typed before the note's deletion elsewhere was
-    // posted, are offered, and stored again only if the reader chooses it. True when there were such
-    // words.
-    bool offerWordsTypedBeforeDeletion(bool quitting);
-    // The words this editor holds that its note never stored (its text is not the one it was made
-    // from), in their stored form; empty when there are none.
-    QString wordsNeverStored() const;
-    // A change to the notes while the shown note is deleted elsewhere, as far as it concerns the words
-    // typed before the deletion. True when the change is handled so.
-    bool followNoteDeletedElsewhere(const Notification& n);
-    // Asks about words typed before a deletion while the note has come back, once the reader is in
-    // this editor; later is soon (after the change being posted has reached every pane).
-    void askAboutStoredAgainNowOrLater();
-    bool readerIsInEditor() const;
-    // Words an editor page pushed late for a note deleted since are offered (the quit's question at quit).
-    void offerLateWords(bool quitting);
-    // The title a note goes by: its journal entry's, its verse's, or its section's in `book`.
-    static QString titleOf(const NoteLocation& location, const SourceTuple::Ptr& book);
-    // The library's book a note belongs to (none for a Bible verse's or a journal's).
-    SourceTuple::Ptr libraryBookOf(const NoteLocation& location) const;
     // This pane's layout is the one on screen (or it belongs to none).
     bool layoutShown() const;
-    // The note as the header names it (after a save, which may have renamed a journal note).
-    QString shownTitle() const;
     // The pane's end, at quit or when it closes.
     void finish(bool quitting);
     void displayPreferencesChanged();
-    void focusOnRichEditor();
-    QList<NoteHtml::SearchItem> searchWordsForShownNote() const;
 
-    std::array<QPointer<NoteWebView>, 3> m_webViews {};  // children of the view
-    QTabBar* m_tabBar = nullptr;
-    QStackedWidget* m_stack = nullptr;
     StudyPaneNoteHeader* m_header;      // a child
     StudyPaneNoteEditor* m_editor;      // a child
     StudyPaneNoteLinks* m_links;        // a child
     StudyPaneNoteRecovery* m_recovery;  // a child
-    Tab m_selectedTab = ViewTab;
-
-    QString m_webViewString;
-    QString m_base;  // the stored text (saved form) the shown text was read from or last stored as
-    QString m_cssString;
-    QString m_script;
-    NoteViewState m_state;  // what the editor owes, what it knows of a deletion elsewhere
-    qint64 m_currentServerID = 0;
-    NoteLocation m_owedJournalRemoval;  // a renamed journal note's former title, removed after a save
-    QTimer m_autosaveTimer;
-    quint64 m_nextSerial = 0;
+    StudyPaneNoteTabs* m_tabs;          // a child
+    StudyPaneStoredNote* m_stored;      // a child
+    StudyPaneNoteOffers* m_offers;      // a child
+    NoteShown m_shown;                  // what is shown, its base, how it was read; the autosave
+    NoteViewState m_state;              // what the editor owes, what it knows of a deletion elsewhere
     bool m_exiting = false;
-    bool m_asking = false;      // a question about the words typed before a deletion is up
-    bool m_askingLate = false;  // a question about late words is up
-    struct LateWords {
-        quint64 serial = 0;  // the page that pushed them
-        NoteLocation location;
-        QString text;
-    };
-    QList<LateWords> m_lateWords;        // late pushes for notes deleted since, to offer
-    bool m_unreadable = false;           // the shown note could not be read (tried again by m_readAgainTimer)
-    bool m_damaged = false;              // because the database is damaged (not tried again)
-    bool m_editWhenRead = false;         // and the reader asked for its editor
-    bool m_editIfEmptyWhenRead = false;  // or for it if the note is empty
-    bool m_refreshOwed = false;          // a change to the notes came while they could not be read
-    QTimer m_readAgainTimer;
 };
