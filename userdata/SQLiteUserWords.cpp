@@ -3,7 +3,10 @@
 #include "engine/foundation/cMsgBox.h"
 #include "userdata/SQLiteConnectionState.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "userdata/SQLiteFailure.h"
 
@@ -113,9 +116,16 @@ cLString16 cSQLiteDbBase::composeHere(int code, bool withConnection)
     text.appendCStr(" accessing database \"");
     text.append(cLString8(path));
     text.appendCStr("\"\r\n\r\n");
-    text.appendCStr(messageForCode(code));
+    const char* ours = messageForCode(code);
+    text.appendCStr(ours);
     const char* sqliteMessage = handle ? sqlite3_errmsg(handle) : nullptr;
-    if (sqliteMessage && std::strcmp(sqliteMessage, "not an error") != 0) {
+    // SQLite's own words, unless they only repeat ours ("database disk image is malformed").
+    const auto lower = [](std::string words) {
+        std::transform(words.begin(), words.end(), words.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return words;
+    };
+    if (sqliteMessage && std::strcmp(sqliteMessage, "not an error") != 0 &&
+        lower(ours ? ours : "").find(lower(sqliteMessage)) == std::string::npos) {
         text.appendCStr("\r\n\r\n");
         text.appendCStr(sqliteMessage);
     }
