@@ -230,6 +230,20 @@ QSize PaneTabBar::minimumSizeHint() const
     return QSize(count() == 0 ? 0 : size.width(), std::max(size.height(), 24));
 }
 
+void PaneTabBar::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    if (count() == 1)
+        updateGeometry();
+}
+
+void PaneTabBar::tabRemoved(int index)
+{
+    QTabBar::tabRemoved(index);
+    if (count() == 0)
+        updateGeometry();
+}
+
 QWidget* PaneTabBar::header(QWidget* parent)
 {
     if (m_header != nullptr)
