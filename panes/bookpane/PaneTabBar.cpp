@@ -225,7 +225,23 @@ bool PaneTabBar::dropTabFrom(PaneTabBar* from, const QString& uuid, int index)
 QSize PaneTabBar::minimumSizeHint() const
 {
     QSize size = QTabBar::minimumSizeHint();
-    return QSize(size.width(), std::max(size.height(), 24));
+    // A bar that scrolls asks room for its arrows even with no tab; a pane with no book would show
+    // that room as an empty bar with the "+" after it, so an empty bar takes no width.
+    return QSize(count() == 0 ? 0 : size.width(), std::max(size.height(), 24));
+}
+
+void PaneTabBar::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    if (count() == 1)
+        updateGeometry();
+}
+
+void PaneTabBar::tabRemoved(int index)
+{
+    QTabBar::tabRemoved(index);
+    if (count() == 0)
+        updateGeometry();
 }
 
 QWidget* PaneTabBar::header(QWidget* parent)

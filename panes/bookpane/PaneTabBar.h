@@ -62,6 +62,10 @@ signals:
     void tabDragEnded();
 
 protected:
+    // The bar's least width depends on whether it has tabs (minimumSizeHint): the row is laid out
+    // again when the first tab comes or the last goes, also while the pane is not shown yet.
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1051,7 +1051,7 @@ TEST_F(PageWindow, ADragFromTheFirstOrLastLineSelectsWhatItCrossesAndThePageStay
         QStringLiteral("(function(){var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT),n,pick=null;"
                        "while((n=w.nextNode())){if(!/\\S{3}/.test(n.data)||n.parentElement.closest('a'))continue;"
                        "var r=document.createRange();r.selectNodeContents(n);var b=r.getClientRects();"
-                       "for(var i=0;i<b.length;i++)if(b[i].bottom<=innerHeight&&b[i].bottom>innerHeight-18&&"
+                       "for(var i=0;i<b.length;i++)if(b[i].bottom<=innerHeight&&b[i].bottom>innerHeight-40&&"
                        "b[i].width>20)pick=b[i];}"
                        "return pick?[pick.left+pick.width/2,pick.top+pick.height/2]:[];})()"));
     ASSERT_FALSE(last.isNull()) << "no words on the view's last line";

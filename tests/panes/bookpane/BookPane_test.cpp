@@ -49,6 +49,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -771,6 +773,32 @@ TEST(BookPane, ScreenshotOfAPaneWithTwoTabs)
     const QString file = kBuild + QStringLiteral("/screenshots/bookpane-two-tabs.png");
     ASSERT_TRUE(pane->view()->grab().save(file));
     EXPECT_EQ(pane->tabBar()->count(), 2);
+}
+
+// A pane with no book has no tab to show: its "+" stands at the left of the row, where the first
+// tab will come, and no empty bar (nor its base line) lies before it.
+TEST(BookPane, AnEmptyTabRowPutsItsAddButtonFirst)
+{
+    QWidget column;
+    PaneTabBar bar;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar.header(&column));
+    layout->addStretch(1);
+    column.resize(600, 200);
+    column.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(bar.width(), 0);
+    EXPECT_LE(bar.addButton()->x(), 2);
+
+    // With tabs the "+" follows the last one, and goes back to the left when the last is closed.
+    bar.addTabForItem(QStringLiteral("u1"), QStringLiteral("King James Version"), QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GE(bar.addButton()->x(), bar.tabRect(0).right());
+    bar.removeTab(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(bar.width(), 0);
+    EXPECT_LE(bar.addButton()->x(), 2);
 }
 
 TEST(BookPane, FactoryMakesPanesTheLayoutViewCanDrive)
