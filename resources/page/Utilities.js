@@ -1701,9 +1701,10 @@ function qsPlaceBlocks(first, list, target, offset, holdRoom) {
 // otherwise. They stand after the frame's elements, placed above the page's top, where no scroll
 // reaches them and nothing of them is painted (each block clips what it holds); their ids are held
 // aside until they are shown, so that no lookup of the page finds them and they never pass for the
-// page's blocks. One readied screen at most: it goes with the next go-to, and as soon as the reader
-// uses the page (a press, a key, a selection).
-var qsReadied = null; // { first, blocks: [div], ids: [[element, id]] }
+// page's blocks; their style elements are kept off until then too, so that the page looks as it did.
+// One readied screen at most: it goes with the next go-to, and as soon as the reader uses the page (a
+// press, a key, a selection).
+var qsReadied = null; // { first, blocks: [div], ids: [[element, id]], sheets: [style sheet] }
 // What keeps a readied block out of sight (with its width): taken off once it is shown.
 var qsReadiedStyle = [['position', 'absolute'], ['left', '0px'], ['bottom', '100%']];
 
@@ -1729,7 +1730,7 @@ function qsReadyPlace(first, list, target) {
         return false;
     // The width the page's blocks take (the end marker's, a division of the body without margins).
     var width = qsFrame.end.getBoundingClientRect().width;
-    var readied = { first: first, blocks: [], ids: [] };
+    var readied = { first: first, blocks: [], ids: [], sheets: [] };
     // Right after the frame's last element: showing them then moves only the frame's end.
     var after = qsFrame.bottom || qsFrame.end;
     for (var i = 0; i < list.length; i++) {
@@ -1746,6 +1747,13 @@ function qsReadyPlace(first, list, target) {
         after.parentNode.insertBefore(block, after.nextSibling);
         after = block;
         readied.blocks.push(block);
+        var styles = block.querySelectorAll('style');
+        for (var t = 0; t < styles.length; t++) {
+            if (styles[t].sheet) {
+                styles[t].sheet.disabled = true;
+                readied.sheets.push(styles[t].sheet);
+            }
+        }
     }
     qsReadied = readied;
     // Styled and laid out now, while the reader's keys pause; the go-to finds it done.
@@ -1791,6 +1799,8 @@ function qsShowReadied(readied) {
     }
     for (var k = 0; k < readied.ids.length; k++)
         readied.ids[k][0].setAttribute('id', readied.ids[k][1]);
+    for (var t = 0; t < readied.sheets.length; t++)
+        readied.sheets[t].disabled = false;
 }
 
 // Called while the reader types where to go: the renderer reads the page's layout and runs a frame's

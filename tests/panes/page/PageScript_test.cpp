@@ -262,15 +262,18 @@ TEST_F(PageScript, ASecondGoToOvertakesTheFirst)
 TEST_F(PageScript, AReadiedPlaceIsShownAsItWasMadeAndNeverOnceStale)
 {
     startPlaced();
-    // Block 151 holds an element with an id of its own, and one that would pass for a block of the
-    // page, which no block keeps, readied or not.
-    js(QStringLiteral("window.readyList=blocksFrom(150,3);window.readyList[1]='<p id=\"inner151\" "
-                      "style=\"margin:0;height:90px\">Block 151<span id=\"_b7\">x</span></p>';0"));
+    // Block 151 holds an element with an id of its own, one that would pass for a block of the page,
+    // which no block keeps, readied or not, and a style sheet for the blocks' paragraphs.
+    js(QStringLiteral("window.readyList=blocksFrom(150,3);window.readyList[1]='<style>p{color:rgb(1,2,3)}</style>"
+                      "<p id=\"inner151\" style=\"margin:0;height:90px\">Block 151<span id=\"_b7\">x"
+                      "</span></p>';0"));
+    const QString paragraphColour = QStringLiteral("getComputedStyle(document.querySelector('#_b100 p')).color");
     const QString pageNow = QStringLiteral("JSON.stringify([qsBlocks().map(function(b){return b.id;}),"
                                            "document.documentElement.scrollHeight,window.pageYOffset])");
     const std::string before = text(pageNow);
     ASSERT_TRUE(js(QStringLiteral("qsReadyPlace(150,window.readyList,'_b150')")).toBool());
     EXPECT_EQ(text(pageNow), before);
+    EXPECT_EQ(text(paragraphColour), "rgb(0, 0, 0)");
     EXPECT_EQ(text(QStringLiteral("JSON.stringify(['_b150','_b151','inner151','_b7'].map(function(id){"
                                   "return document.getElementById(id);}))")),
         "[null,null,null,null]");
@@ -280,20 +283,20 @@ TEST_F(PageScript, AReadiedPlaceIsShownAsItWasMadeAndNeverOnceStale)
                                   "r.width===e.width,r.bottom<=-window.pageYOffset]);})()")),
         "[90,true,true]");
 
+    // What the go-to left, read before its paint (after it the page fills around the place).
     js(QStringLiteral("window.made=qsReadied.blocks.slice();"
-                      "qsGoToPlace('_b151',0,2,150,window.readyList,'_b151',0,false);0"));
+                      "qsGoToPlace('_b151',0,2,150,window.readyList,'_b151',0,false);"
+                      "window.shown=JSON.stringify([qsBlocks().slice(0,3).map(function(b){return b.id;}),"
+                      "qsBlocks().slice(-1)[0].nextElementSibling===qsFrame.end&&qsFrame.end.nextElementSibling"
+                      "===qsFrame.bottom&&qsFrame.start.nextElementSibling===made[0]]);0"));
     EXPECT_EQ(text(QStringLiteral(
                   "JSON.stringify([document.getElementById('_b150')===made[0],document.getElementById('_b152')"
                   "===made[2],document.getElementById('inner151')&&made[1].contains(document.getElementById("
                   "'inner151')),made[1].querySelector('span').id,made[1].style.position,qsReadied])")),
         "[true,true,true,\"\",\"\",null]");
+    EXPECT_EQ(text(QStringLiteral("getComputedStyle(document.querySelector('#inner151')).color")), "rgb(1, 2, 3)");
     // In the page's flow, in order, the frame's end after them; the place at the top once painted.
-    EXPECT_EQ(text(QStringLiteral("JSON.stringify(qsBlocks().slice(0,3).map(function(b){return b.id;}))")),
-        "[\"_b150\",\"_b151\",\"_b152\"]");
-    EXPECT_TRUE(js(QStringLiteral("qsBlocks().slice(-1)[0].nextElementSibling===qsFrame.end&&"
-                                  "qsFrame.end.nextElementSibling===qsFrame.bottom&&qsFrame.start.nextElementSibling"
-                                  "===made[0]"))
-                    .toBool());
+    EXPECT_EQ(text(QStringLiteral("window.shown")), "[[\"_b150\",\"_b151\",\"_b152\"],true]");
     ASSERT_TRUE(waitUntil(QStringLiteral("called('updatePosition').some(function(c){return c[2]===2;})")));
     EXPECT_LT(qAbs(topOf(151) - js(QStringLiteral("window.atPaint[0].top")).toDouble()), 1.0);
     EXPECT_LT(qAbs(js(QStringLiteral("window.atPaint[0].top")).toDouble()), 1.0);
@@ -309,9 +312,9 @@ TEST_F(PageScript, AReadiedPlaceIsShownAsItWasMadeAndNeverOnceStale)
         "[false,\"yellow\",true,null]");
     // Readied from another first block: made anew too.
     ASSERT_TRUE(js(QStringLiteral("qsReadyPlace(20,blocksFrom(20,3),'_b20')")).toBool());
-    js(QStringLiteral("window.made=qsReadied.blocks.slice();"
-                      "qsGoToPlace('_b21',0,4,21,blocksFrom(21,2),'_b21',0,false);0"));
-    EXPECT_EQ(text(QStringLiteral("JSON.stringify([made.some(function(b){return document.contains(b);}),"
+    EXPECT_EQ(text(QStringLiteral("window.made=qsReadied.blocks.slice();"
+                                  "qsGoToPlace('_b21',0,4,21,blocksFrom(21,2),'_b21',0,false);"
+                                  "JSON.stringify([made.some(function(b){return document.contains(b);}),"
                                   "qsBlocks()[0].id,qsReadied])")),
         "[false,\"_b21\",null]");
     ASSERT_TRUE(waitUntil(QStringLiteral("called('updatePosition').some(function(c){return c[2]===4;})")));
