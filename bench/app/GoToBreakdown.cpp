@@ -65,6 +65,15 @@ const char* const kPageTiming = R"JS((function () {
     }
     return r;
   };
+  // Whether the call showed the blocks the page readied while the reference was typed.
+  if (typeof qsShowReadied === 'function') {
+    var show = qsShowReadied;
+    qsShowReadied = function (readied) {
+      if (inCall())
+        window.qsBenchTimes.readied = 1;
+      return show(readied);
+    };
+  }
   var go = qsGoToPlace;
   qsGoToPlace = function () {
     var times = window.qsBenchTimes = { make: 0, layout: 0, boxReads: 0, start: now() };
@@ -207,6 +216,7 @@ bool GoToBreakdown::collect(const ScreenFrames::Result& screen)
     m_steps.insert(QStringLiteral("blocks_below_view"), page.value(QLatin1String("below")).toDouble());
     m_steps.insert(QStringLiteral("layout_ms"), page.value(QLatin1String("layout")).toDouble());
     m_steps.insert(QStringLiteral("box_reads"), page.value(QLatin1String("boxReads")).toDouble());
+    m_steps.insert(QStringLiteral("readied"), page.value(QLatin1String("readied")).toDouble());
     m_steps.insert(QStringLiteral("frame_ms"), at("frame"));
     const double committed = at("committed");
     m_steps.insert(QStringLiteral("committed_ms"), committed);

@@ -11,7 +11,9 @@
 //                  for the inert pass over `elements` elements in `blocks` blocks, `blocks_below_view`
 //                  of the blocks on the page beginning below the view after the frame; layout_ms the
 //                  page's style and layout, forced by the placement's `box_reads` reads of element
-//                  boxes; the rest the old blocks taken out and the bookkeeping);
+//                  boxes; the rest the old blocks taken out and the bookkeeping; `readied` the
+//                  share of go-tos that showed the blocks the page made and laid out while the
+//                  reference was typed, whose making is then not in the call);
 //   frame_ms       the next frame began (requestAnimationFrame);
 //   committed_ms   the frame's main-thread work (style, layout, paint) done and handed to the
 //                  compositor;

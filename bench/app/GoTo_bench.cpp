@@ -20,7 +20,8 @@
 // QS_GOTO_BREAKDOWN=1 adds the mean of each step from the key to the screen as counters (the steps:
 // bench/app/GoToBreakdown.h).
 // The reference is typed key by key (QS_GOTO_TYPED=0: put in the field at once, so that neither the
-// completion nor the pane's wake for a go-to being typed runs).
+// completion nor the pane's wake for a go-to being typed runs); Return follows QS_GOTO_RETURN_MS after
+// the last key (150).
 // QS_GOTO_PAUSE=SECONDS leaves the reader alone that long before each timed go-to (0.15 when unset:
 // go-tos back to back), its event loop waiting as the reader's does: a go-to after a minute of
 // reading is QS_GOTO_PAUSE=60. QS_GOTO_ROUNDS sets the go-tos of each case (12). Beside the times,
@@ -344,6 +345,8 @@ void run(benchmark::State& state, const QString& start, const QString& a, const 
     double screenFirstMs = 0;
     const double pause =
         qEnvironmentVariableIsSet("QS_GOTO_PAUSE") ? qEnvironmentVariable("QS_GOTO_PAUSE").toDouble() : 0;
+    const int returnAfterMs =
+        qEnvironmentVariableIsSet("QS_GOTO_RETURN_MS") ? qEnvironmentVariableIntValue("QS_GOTO_RETURN_MS") : 150;
     ProcessCosts costs;
     int costCount = 0;
     size_t i = 0;
@@ -360,7 +363,9 @@ void run(benchmark::State& state, const QString& start, const QString& a, const 
             idle.exec();
         }
         field = r.prepare(i++ % 2 == 0 ? a : b);
-        waitFor([] { return false; }, 150);  // the previous page settles; the reference is in the field
+        // The previous page settles; the reference is in the field (Return comes as a reader's would,
+        // after the pause in which the pane readies the place).
+        waitFor([] { return false; }, returnAfterMs);
         state.ResumeTiming();
         if (field == nullptr) {
             state.SkipWithError("no Bible go-to");

@@ -69,6 +69,9 @@ public:
         const BookPageSourcePtr& book, const LayoutRegionContentItemState& state, const QString& frameKey);
     // Whether a readied screen is kept, and how many readied screens a first screen has taken.
     bool hasReadyScreen() const { return m_ready.has_value(); }
+    // The blocks of the readied screen, from its first block (readyBlock); empty without one.
+    QStringList readyBlocks() const { return m_ready ? m_ready->screen.blocks : QStringList(); }
+    qint64 readyBlock() const { return m_ready ? m_ready->block : -1; }
     int readyScreensTaken() const { return m_readyTaken; }
 
     // The user data's change stamp now (cBlockRenderUserData::changeStamp).

@@ -297,8 +297,16 @@ void BookPageView::prepareGoTo(const BookPageSourcePtr& book, const GoToRequest&
         GoToRequest asked = request;
         asked.prepareOnly = false;
         const bool refresh = applyPositionRequest(*book, place, asked, false);
-        if (!refresh && place.block() != kNoBlock && m_blocks.readyFirstScreen(book, place, m_frameKey))
+        if (!refresh && place.block() != kNoBlock && m_blocks.readyFirstScreen(book, place, m_frameKey)) {
             trace("first screen readied", QString::number(place.block()));
+            // The page makes and lays out the screen's blocks now, out of sight, for the go-to to show
+            // (unless it holds the place already: the go-to scrolls there).
+            const QString target =
+                place.gotoAnchor().isEmpty() ? QStringLiteral("_b%1").arg(place.block()) : place.gotoAnchor();
+            runPageFunction(QStringLiteral("qsReadyPlace"),
+                {static_cast<double>(m_blocks.readyBlock()), QJsonArray::fromStringList(m_blocks.readyBlocks()),
+                    target});
+        }
     }
     // Once every few seconds of typing at most: the renderer lets go of what it kept warm after a
     // few seconds of idle, and one call brings it back.

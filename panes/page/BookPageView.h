@@ -56,8 +56,9 @@ public:
     bool goTo(const BookPageSourcePtr& book, GoToRequest& request);
     // Readies the page for a go-to the reader is typing in its book: its renderer is woken (after a
     // pause of reading it has gone idle) and draws a frame, at most once in kWakeForGoToMs; and when
-    // the request names a place (its section), that place's first screen is rendered for the go-to.
-    // Nothing changes on the page: no tab, state, block or scroll position.
+    // the request names a place (its section), that place's first screen is rendered for the go-to,
+    // and the page makes and lays out its blocks out of sight, for the go-to to show when it brings
+    // the same markup. Nothing the page shows changes: no tab, state, block or scroll position.
     void prepareGoTo(const BookPageSourcePtr& book, const GoToRequest& request);
     static constexpr qint64 kWakeForGoToMs = 3000;
     // Shows the current tab again; refresh builds a new page even when the book's page is loaded.

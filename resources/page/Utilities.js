@@ -1013,6 +1013,7 @@ var qsSelecting = false;
 var qsEdgeBelt = 24; // the band along the view's top and bottom where the engine's drag scrolls
 
 function qsOnMouseDown(event) {
+    qsDropReadied();
     qsPressedAt = event.button === 0 ? { x: event.clientX, y: event.clientY } : null;
     qsSelecting = false;
     if (event.button === 0) {
@@ -1403,6 +1404,9 @@ function qsFollowMenuLink(n) {
 var qsSelectionTimer = null;
 var qsLastSelection = '[]';
 function qsOnSelectionChange() {
+    var s = window.getSelection();
+    if (s && !s.isCollapsed)
+        qsDropReadied();
     if (qsSelectionTimer !== null)
         clearTimeout(qsSelectionTimer);
     qsSelectionTimer = setTimeout(function () {
@@ -1654,8 +1658,13 @@ function toggleReadingNumber(n) {
 function qsPlaceBlocks(first, list, target, offset, holdRoom) {
     if (typeof list === 'string')
         list = [list];
-    for (var i = 0; i < list.length; i++)
-        qsFrame.end.parentNode.insertBefore(qsMakeBlock(first + i, String(list[i])), qsFrame.end);
+    var readied = qsTakeReadied(first, list);
+    if (readied) {
+        qsShowReadied(readied);
+    } else {
+        for (var i = 0; i < list.length; i++)
+            qsFrame.end.parentNode.insertBefore(qsMakeBlock(first + i, String(list[i])), qsFrame.end);
+    }
     qsScanBlocks();
     qsPlacement.atStart = qsPlacement.first === 0;
     qsPlacement.atEnd = false;
@@ -1680,6 +1689,118 @@ function qsPlaceBlocks(first, list, target, offset, holdRoom) {
         budget--;
     }
     qsUpdateMarkers();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A place readied while the reader types where to go.
+//
+// Once the keys pause, the reader hands the page the first screen of the place the reference names
+// (qsReadyPlace). Its blocks are made as any block is (inert) and styled and laid out at once, out of
+// sight and at the width of the page's blocks, so that the go-to to that place has only to show them:
+// qsGoToPlace takes them when they were made from the very markup it brings, and makes its blocks anew
+// otherwise. They stand after the frame's elements, placed above the page's top, where no scroll
+// reaches them and nothing of them is painted (each block clips what it holds); their ids are held
+// aside until they are shown, so that no lookup of the page finds them and they never pass for the
+// page's blocks; their style elements are kept off until then too, so that the page looks as it did.
+// One readied screen at most: it goes with the next go-to, and as soon as the reader uses the page (a
+// press, a key, a selection).
+var qsReadied = null; // { first, blocks: [div], ids: [[element, id]], sheets: [style sheet] }
+// What keeps a readied block out of sight (with its width): taken off once it is shown.
+var qsReadiedStyle = [['position', 'absolute'], ['left', '0px'], ['bottom', '100%']];
+
+function qsDropReadied() {
+    var readied = qsReadied;
+    qsReadied = null;
+    if (!readied)
+        return;
+    for (var i = 0; i < readied.blocks.length; i++) {
+        var block = readied.blocks[i];
+        if (block.parentNode)
+            block.parentNode.removeChild(block);
+    }
+}
+
+// Readies the blocks of `list` (block `first` onwards) for a go-to to come to `target`; false when
+// nothing is readied: the page holds `target` already (the go-to scrolls there), or it has no frame,
+// or nothing came to ready.
+function qsReadyPlace(first, list, target) {
+    qsDropReadied();
+    if (!qsFrame.end || typeof first !== 'number' || !(first >= 0) || !Array.isArray(list) ||
+        list.length === 0 || list.length > qsBatchMost || document.getElementById(String(target)))
+        return false;
+    // The width the page's blocks take (the end marker's, a division of the body without margins).
+    var width = qsFrame.end.getBoundingClientRect().width;
+    var readied = { first: first, blocks: [], ids: [], sheets: [] };
+    // Right after the frame's last element: showing them then moves only the frame's end.
+    var after = qsFrame.bottom || qsFrame.end;
+    for (var i = 0; i < list.length; i++) {
+        var block = qsMakeBlock(first + i, String(list[i]));
+        block.removeAttribute('id');
+        var named = block.querySelectorAll('[id]');
+        for (var k = 0; k < named.length; k++) {
+            readied.ids.push([named[k], named[k].getAttribute('id')]);
+            named[k].removeAttribute('id');
+        }
+        for (var p = 0; p < qsReadiedStyle.length; p++)
+            block.style.setProperty(qsReadiedStyle[p][0], qsReadiedStyle[p][1]);
+        block.style.setProperty('width', width + 'px');
+        after.parentNode.insertBefore(block, after.nextSibling);
+        after = block;
+        readied.blocks.push(block);
+        var styles = block.querySelectorAll('style');
+        for (var t = 0; t < styles.length; t++) {
+            if (styles[t].sheet) {
+                styles[t].sheet.disabled = true;
+                readied.sheets.push(styles[t].sheet);
+            }
+        }
+    }
+    qsReadied = readied;
+    // Styled and laid out now, while the reader's keys pause; the go-to finds it done.
+    return readied.blocks[0].offsetHeight >= 0;
+}
+
+// The readied blocks when they were made from `list` (block `first` onwards) and still stand where
+// they were readied, one after the other; null otherwise. The readied screen goes either way.
+function qsTakeReadied(first, list) {
+    var readied = qsReadied;
+    if (!readied)
+        return null;
+    var same = readied.first === first && readied.blocks.length === list.length;
+    var before = qsFrame.bottom || qsFrame.end;
+    for (var i = 0; same && i < list.length; i++) {
+        var block = readied.blocks[i];
+        same = qsBlockSources.get(block) === String(list[i]) && block.previousElementSibling === before;
+        before = block;
+    }
+    if (!same) {
+        qsDropReadied();
+        return null;
+    }
+    qsReadied = null;
+    return readied;
+}
+
+// Shows readied blocks in place of the page's blocks (which are gone): the frame's end comes after
+// them (the blocks themselves stay where they were laid out: moved, they would be styled and laid out
+// anew), and they take back their ids and their place in the page's flow.
+function qsShowReadied(readied) {
+    var last = readied.blocks[readied.blocks.length - 1];
+    var body = last.parentNode;
+    if (qsFrame.bottom && qsFrame.bottom.parentNode === body)
+        body.insertBefore(qsFrame.bottom, last.nextSibling);
+    body.insertBefore(qsFrame.end, last.nextSibling);
+    for (var i = 0; i < readied.blocks.length; i++) {
+        var block = readied.blocks[i];
+        block.id = '_b' + (readied.first + i);
+        for (var p = 0; p < qsReadiedStyle.length; p++)
+            block.style.removeProperty(qsReadiedStyle[p][0]);
+        block.style.removeProperty('width');
+    }
+    for (var k = 0; k < readied.ids.length; k++)
+        readied.ids[k][0].setAttribute('id', readied.ids[k][1]);
+    for (var t = 0; t < readied.sheets.length; t++)
+        readied.sheets[t].disabled = false;
 }
 
 // Called while the reader types where to go: the renderer reads the page's layout and runs a frame's
@@ -1731,6 +1852,7 @@ function qsGoToPlace(id, offset, serial, first, list, target, targetOffset, foll
     // reader renders it now (a place elsewhere comes with fresh blocks anyway).
     var renderedAgain = renderAgain && document.getElementById(id) !== null && qsRenderBlocksAgain() >= 0;
     if (scrollToElement(id, offset)) {
+        qsDropReadied();
         qsPlacement.movedSinceGoTo = false;
         qsSelectionAfterGoTo();
         qsReportPlacePainted();
@@ -1810,6 +1932,7 @@ window.addEventListener('wheel', function () {
     qsReaderMoved();
 }, { passive: true, capture: true });
 window.addEventListener('keydown', function (e) {
+    qsDropReadied();
     if (qsOnEdgeKey(e) || qsOnSelectionPageKey(e))
         return;
     if (qsScrollKeys[e.key])

@@ -24,6 +24,7 @@
 #include "cloud/protocol/ServiceHost.h"
 #include "cloud/store/ui/OpenBookSheetWindowController.h"
 #include "engine/references/BibleRef.h"
+#include "engine/references/cBibleRef.h"
 #include "library/GoToRequest.h"
 #include "library/GoToRouter.h"
 #include "library/LibraryNotifications.h"
@@ -47,6 +48,7 @@
 #include "reports/ui/web/AutostudyResultsWindowController.h"
 #include "search/execution/SearchResultsAggregator.h"
 #include "studypane/BibleVerseTableCellView.h"
+#include "studypane/HighlightStore.h"
 #include "studypane/StudyPaneBibleGotoViewController.h"
 #include "studypane/StudyPaneHitList.h"
 #include "studypane/StudyPaneResultListModel.h"
@@ -442,8 +444,13 @@ TEST_F(ReaderOnTheDesktop, ATypedReferenceWakesItsPaneOnceAndReturnShowsIt)
     QLineEdit* field = go->verseComboBox()->lineEdit();
     ASSERT_TRUE(typeInto(field, QStringLiteral("John 9:1")));
     ASSERT_TRUE(waitFor([&] { return reader_test::evaluate(page, QStringLiteral("window.wakes")).toInt() > 0; }));
-    // The place's first screen is rendered while the reference stands in the field.
+    // The place's first screen is rendered while the reference stands in the field, and the page has
+    // made and laid out its blocks out of sight.
     ASSERT_TRUE(waitFor([&] { return page->blocks().hasReadyScreen(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return reader_test::evaluate(page, QStringLiteral("qsReadied?(window.made=qsReadied.blocks.slice()).length:0"))
+                   .toInt() > 0;
+    }));
     // Woken once, not at every key; again only when the few seconds between wakes have passed (a
     // loaded machine can take that long from Go To to the pause).
     const qint64 wakes = reader_test::evaluate(page, QStringLiteral("window.wakes")).toInt();
@@ -454,9 +461,12 @@ TEST_F(ReaderOnTheDesktop, ATypedReferenceWakesItsPaneOnceAndReturnShowsIt)
 
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return verseAtTop() == john91; }, 10000)) << verseAtTop();
-    // The go-to sent the screen readied for it.
+    // The go-to sent the screen readied for it, and the page shows the blocks it made for it.
     EXPECT_EQ(page->blocks().readyScreensTaken(), taken + 1);
     EXPECT_FALSE(page->blocks().hasReadyScreen());
+    EXPECT_TRUE(reader_test::evaluate(
+        page, QStringLiteral("made.every(function(b){return document.contains(b)&&/^_b[0-9]+$/.test(b.id);})"))
+                    .toBool());
 
     // Left alone, the field's caret stops blinking, shown; the next key sets it blinking again.
     const int flashTime = QApplication::cursorFlashTime();
@@ -481,6 +491,44 @@ TEST_F(ReaderOnTheDesktop, ATypedReferenceWakesItsPaneOnceAndReturnShowsIt)
     EXPECT_EQ(QApplication::cursorFlashTime(), flashTime);
     ASSERT_TRUE(waitFor([&] { return caret.resting(); }));
     caret.setRestAfterMs(CaretRest::kRestAfterMs);
+}
+
+// A highlight written between the pause in the keys that readied the place and the Return is shown:
+// the screen readied before it is not.
+TEST_F(ReaderOnTheDesktop, AHighlightWrittenBeforeReturnShowsOnTheReadiedPlace)
+{
+    const auto [window, kjv, study] = launchAtKjv();
+    ASSERT_TRUE(kjv);
+    BookPageView* page = kjvPage();
+    ASSERT_NE(page, nullptr);
+    const auto verseAtTop = [page] { return reader_test::keyAtTopOf(page); };
+    const quint32 john51 = makeBibleKey(43, 5, 1);
+    ASSERT_TRUE(waitFor([&] { return verseAtTop() != 0; }));
+    ASSERT_NE(verseAtTop(), john51);
+    ASSERT_TRUE(reader_test::choose(window, CommandNames::GoTo));
+    auto* go = dynamic_cast<StudyPaneBibleGotoViewController*>(study->subpaneViewController());
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(typeInto(go->verseComboBox()->lineEdit(), QStringLiteral("John 5:1")));
+    ASSERT_TRUE(waitFor([&] {
+        return reader_test::evaluate(page, QStringLiteral("qsReadied?(window.made=qsReadied.blocks.slice()).length:0"))
+                   .toInt() > 0;
+    }));
+    const std::uint64_t stamp = BookPageBlocks::userDataStamp();
+    HighlightStore highlights(
+        &reader_test::programEnvironment().notifications(), reader_test::programEnvironment().highlights());
+    ASSERT_TRUE(highlights.highlightVerses({john51}, 2).isWritten());
+    ASSERT_TRUE(waitFor([&] { return BookPageBlocks::userDataStamp() != stamp; }));
+
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return verseAtTop() == john51; }, 10000)) << verseAtTop();
+    EXPECT_FALSE(
+        reader_test::evaluate(page, QStringLiteral("made.some(function(b){return document.contains(b);})")).toBool());
+    const QString highlighted = reader_test::evaluate(
+        page, QStringLiteral("(function(){var e=document.querySelector('.lightpink');return e?e.textContent:'';})()"))
+                                    .toString();
+    EXPECT_TRUE(highlighted.contains(QStringLiteral("feast")) && highlighted.contains(QStringLiteral("Jerusalem")))
+        << highlighted.toStdString();
+    EXPECT_TRUE(highlights.highlightVerses({john51}, 0).isWritten());
 }
 
 // A change of the text size keeps the verse at the top of the page where it was (it used to move the

@@ -254,6 +254,88 @@ TEST_F(PageScript, ASecondGoToOvertakesTheFirst)
     EXPECT_EQ(text(QStringLiteral("called('updatePosition').slice(-1)[0][3]")), "_b60");
 }
 
+// A place readied while its reference is typed is made and laid out out of sight, at the width of the
+// page's blocks, and changes nothing the page shows or finds; the go-to shows those very blocks when
+// it brings the markup they were made from, and makes its own when the markup changed meanwhile (a
+// highlight written), so that a readied screen gone stale is never shown. A press on the page, a go-to
+// that scrolls, or another readying lets it go; a place the page holds is not readied at all.
+TEST_F(PageScript, AReadiedPlaceIsShownAsItWasMadeAndNeverOnceStale)
+{
+    startPlaced();
+    // Block 151 holds an element with an id of its own, one that would pass for a block of the page,
+    // which no block keeps, readied or not, and a style sheet for the blocks' paragraphs.
+    js(QStringLiteral("window.readyList=blocksFrom(150,3);window.readyList[1]='<style>p{color:rgb(1,2,3)}</style>"
+                      "<p id=\"inner151\" style=\"margin:0;height:90px\">Block 151<span id=\"_b7\">x"
+                      "</span></p>';0"));
+    const QString paragraphColour = QStringLiteral("getComputedStyle(document.querySelector('#_b100 p')).color");
+    const QString pageNow = QStringLiteral("JSON.stringify([qsBlocks().map(function(b){return b.id;}),"
+                                           "document.documentElement.scrollHeight,window.pageYOffset])");
+    const std::string before = text(pageNow);
+    ASSERT_TRUE(js(QStringLiteral("qsReadyPlace(150,window.readyList,'_b150')")).toBool());
+    EXPECT_EQ(text(pageNow), before);
+    EXPECT_EQ(text(paragraphColour), "rgb(0, 0, 0)");
+    EXPECT_EQ(text(QStringLiteral("JSON.stringify(['_b150','_b151','inner151','_b7'].map(function(id){"
+                                  "return document.getElementById(id);}))")),
+        "[null,null,null,null]");
+    // Laid out at the blocks' width, above the page's top.
+    EXPECT_EQ(text(QStringLiteral("(function(){var r=qsReadied.blocks[1].getBoundingClientRect();"
+                                  "var e=qsFrame.end.getBoundingClientRect();return JSON.stringify([r.height,"
+                                  "r.width===e.width,r.bottom<=-window.pageYOffset]);})()")),
+        "[90,true,true]");
+
+    // What the go-to left, read before its paint (after it the page fills around the place).
+    js(QStringLiteral("window.made=qsReadied.blocks.slice();"
+                      "qsGoToPlace('_b151',0,2,150,window.readyList,'_b151',0,false);"
+                      "window.shown=JSON.stringify([qsBlocks().slice(0,3).map(function(b){return b.id;}),"
+                      "qsBlocks().slice(-1)[0].nextElementSibling===qsFrame.end&&qsFrame.end.nextElementSibling"
+                      "===qsFrame.bottom&&qsFrame.start.nextElementSibling===made[0]]);0"));
+    EXPECT_EQ(text(QStringLiteral(
+                  "JSON.stringify([document.getElementById('_b150')===made[0],document.getElementById('_b152')"
+                  "===made[2],document.getElementById('inner151')&&made[1].contains(document.getElementById("
+                  "'inner151')),made[1].querySelector('span').id,made[1].style.position,qsReadied])")),
+        "[true,true,true,\"\",\"\",null]");
+    EXPECT_EQ(text(QStringLiteral("getComputedStyle(document.querySelector('#inner151')).color")), "rgb(1, 2, 3)");
+    // In the page's flow, in order, the frame's end after them; the place at the top once painted.
+    EXPECT_EQ(text(QStringLiteral("window.shown")), "[[\"_b150\",\"_b151\",\"_b152\"],true]");
+    ASSERT_TRUE(waitUntil(QStringLiteral("called('updatePosition').some(function(c){return c[2]===2;})")));
+    EXPECT_LT(qAbs(topOf(151) - js(QStringLiteral("window.atPaint[0].top")).toDouble()), 1.0);
+    EXPECT_LT(qAbs(js(QStringLiteral("window.atPaint[0].top")).toDouble()), 1.0);
+
+    // Readied, then block 61 highlighted before the go-to: the go-to shows the highlight.
+    ASSERT_TRUE(js(QStringLiteral("qsReadyPlace(60,blocksFrom(60,3),'_b60')")).toBool());
+    js(QStringLiteral("window.made=qsReadied.blocks.slice();window.fresh=blocksFrom(60,3);"
+                      "window.fresh[1]=window.fresh[1].replace('<p ','<p class=\"yellow\" ');"
+                      "qsGoToPlace('_b60',0,3,60,window.fresh,'_b60',0,false);0"));
+    EXPECT_EQ(text(QStringLiteral("JSON.stringify([made.some(function(b){return document.contains(b);}),"
+                                  "document.getElementById('_b61').querySelector('p').className,"
+                                  "qsBlockSources.get(document.getElementById('_b61'))===fresh[1],qsReadied])")),
+        "[false,\"yellow\",true,null]");
+    // Readied from another first block: made anew too.
+    ASSERT_TRUE(js(QStringLiteral("qsReadyPlace(20,blocksFrom(20,3),'_b20')")).toBool());
+    EXPECT_EQ(text(QStringLiteral("window.made=qsReadied.blocks.slice();"
+                                  "qsGoToPlace('_b21',0,4,21,blocksFrom(21,2),'_b21',0,false);"
+                                  "JSON.stringify([made.some(function(b){return document.contains(b);}),"
+                                  "qsBlocks()[0].id,qsReadied])")),
+        "[false,\"_b21\",null]");
+    ASSERT_TRUE(waitUntil(QStringLiteral("called('updatePosition').some(function(c){return c[2]===4;})")));
+
+    // A place the page holds is not readied; a press on the page, another readying and a go-to that
+    // scrolls each let the readied blocks go.
+    EXPECT_FALSE(js(QStringLiteral("qsReadyPlace(21,blocksFrom(21,3),'_b21')")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("qsReadied===null")).toBool());
+    const QString dropped = QStringLiteral(
+        "JSON.stringify([made.some(function(b){return document.contains(b);}),qsReadied&&qsReadied.first])");
+    js(QStringLiteral("qsReadyPlace(100,blocksFrom(100,3),'_b100');window.made=qsReadied.blocks.slice();"
+                      "document.dispatchEvent(new MouseEvent('mousedown',{button:2}));0"));
+    EXPECT_EQ(text(dropped), "[false,null]");
+    js(QStringLiteral("qsReadyPlace(100,blocksFrom(100,3),'_b100');window.made=qsReadied.blocks.slice();"
+                      "qsReadyPlace(110,blocksFrom(110,3),'_b110');0"));
+    EXPECT_EQ(text(dropped), "[false,110]");
+    js(QStringLiteral("window.made=qsReadied.blocks.slice();qsGoToPlace('_b22',0,5,22,blocksFrom(22,1),'_b22',0,"
+                      "false);0"));
+    EXPECT_EQ(text(dropped), "[false,null]");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
