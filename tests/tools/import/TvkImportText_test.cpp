@@ -64,6 +64,23 @@ TEST(TvkImportText, TokenizerReadsTagsAttributesAndEntities)
     EXPECT_EQ(t[4].name, "br");
 }
 
+TEST(TvkImportText, TheUsfmMarkersAConversionLeftInTheTextAreNoWordsOfIt)
+{
+    std::vector<TvkMarkupToken> t;
+    std::string error;
+    // As in a sample Bible's notes: openers with their space, closers with their star, nested ones.
+    const std::pair<const char*, const char*> cases[] = {
+        {"the throne of the \\nd LORD\\+nd*, therefore", "the throne of the LORD, therefore"},
+        {"\\wj Follow me\\wj* and \\+add it\\+add*", "Follow me and it"},
+        {"C:\\path \\x \\nd* \\ndx y \\", "C:\\path \\x  \\ndx y \\"},
+    };
+    for (const auto& [markup, text] : cases) {
+        ASSERT_TRUE(tvkTokenizeMarkup(markup, t, error)) << error;
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].text, text) << markup;
+    }
+}
+
 TEST(TvkImportText, TokenizerRejectsMalformedMarkup)
 {
     std::vector<TvkMarkupToken> t;

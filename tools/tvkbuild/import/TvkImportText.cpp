@@ -1,6 +1,8 @@
 #include "tools/tvkbuild/import/TvkImportText.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -84,6 +86,40 @@ bool isNameChar(char c)
         c == ':' || c == '.';
 }
 
+// USFM character markers left in a module's text by its conversion ("the \\nd LORD\\+nd*"): they are
+// no words of the text. A marker is a backslash, an optional '+', the name and, on a closing one, '*';
+// an opening one is followed by a space, which goes with it. Backslashes that begin no such marker stay.
+void dropStrayUsfmMarkers(std::string& text)
+{
+    static const char* const kNames[] = {"nd", "wj", "add", "qt", "sc", "tl", "bk", "k", "it", "bd", "em", "pn", "sig"};
+    if (text.find('\\') == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\\') {
+            size_t j = i + 1;
+            if (j < text.size() && text[j] == '+')
+                ++j;
+            const size_t nameStart = j;
+            while (j < text.size() && text[j] >= 'a' && text[j] <= 'z' && j - nameStart < 4)
+                ++j;
+            const std::string name = text.substr(nameStart, j - nameStart);
+            const bool known = std::find_if(std::begin(kNames), std::end(kNames),
+                                   [&name](const char* n) { return name == n; }) != std::end(kNames);
+            const bool closing = j < text.size() && text[j] == '*';
+            const bool opening = j < text.size() && text[j] == ' ';
+            if (known && (closing || opening)) {
+                i = j + 1;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    text.swap(out);
+}
+
 }  // namespace
 
 std::vector<TvkImpEntry> tvkParseExport(const std::string& text)
@@ -152,6 +188,7 @@ bool tvkTokenizeMarkup(const std::string& markup, std::vector<TvkMarkupToken>& t
             }
             if (!decodeEntities(markup.substr(i, end - i), t.text, error))
                 return false;
+            dropStrayUsfmMarkers(t.text);
             tokens.push_back(std::move(t));
             i = end;
             continue;
