@@ -771,7 +771,9 @@ function qsCurrentPosition() {
             if (qsIsVerseId(below[m].id))
                 firstInTop = below[m].id;
     }
-    return { block: top.id, offset: offset, verse: verse || firstInTop };
+    // verseAtTop: the verse begins at the view's top (or above it); otherwise it is only the first one
+    // below what the top shows (a title, a heading), which a reflow does not take to the top.
+    return { block: top.id, offset: offset, verse: verse || firstInTop, verseAtTop: !!verse };
 }
 
 // Tells the reader where the page is once it is placed: the first report after a go-to is where it
@@ -929,12 +931,14 @@ function qsReportPlacePainted() {
     return true;
 }
 
-// A window resize reflows the text: keep the verse (or the block and offset) that was at the top.
+// A window resize reflows the text: keep the verse that was at the top, or the block and offset (a
+// title or heading at the top stays there, above its first verse).
 function qsOnResize() {
     var p = qsPlacement.lastPosition;
     qsUpdateMarkers();
     if (p) {
-        if (p.verse && document.getElementById(p.verse) && p.offset >= 0 && qsBlockNumberFromId(p.block) !== null)
+        if (p.verseAtTop && p.verse && document.getElementById(p.verse) && p.offset >= 0 &&
+            qsBlockNumberFromId(p.block) !== null)
             scrollToElement(p.verse, 0);
         else
             scrollToElement(p.block, p.offset);

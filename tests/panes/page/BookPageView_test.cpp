@@ -383,6 +383,28 @@ TEST(BookPageView, ResizingKeepsTheVerseAtTheTop)
     expectConsecutive(page.blocksOnPage());
 }
 
+// A book's title at the top, its first verse below it: a resize keeps the title where it was rather
+// than taking the verse below it to the top.
+TEST(BookPageView, ResizingKeepsAHeadingAtTheTopAboveItsFirstVerse)
+{
+    REQUIRE_WEB_VIEW();
+    REQUIRE_LIBRARY();
+    Page page(kjv());
+    page.goToKey(key(1, 1, 1));
+    js(page.view, QStringLiteral("scrollToElement(qsBlocks()[0].id, 0)"));  // the book's title at the top
+    page.settle();
+    const QString top = js(page.view, QStringLiteral("qsCurrentPosition().block")).toString();
+    const double offset = js(page.view, QStringLiteral("qsCurrentPosition().offset")).toDouble();
+    ASSERT_FALSE(top.isEmpty());
+    ASSERT_GT(page.topOf(QStringLiteral("_s1.1.1")), 8.0) << "the title is not above the first verse";
+    for (const int width : {420, 700, 560}) {
+        page.view.resize(width, 700);
+        page.settle();
+        EXPECT_EQ(js(page.view, QStringLiteral("qsCurrentPosition().block")).toString(), top) << width;
+        EXPECT_NEAR(js(page.view, QStringLiteral("qsCurrentPosition().offset")).toDouble(), offset, 4.0) << width;
+    }
+}
+
 TEST(BookPageView, ScrollingDownAndUpFillsBlocksWithoutGapsOrRepeats)
 {
     REQUIRE_WEB_VIEW();
