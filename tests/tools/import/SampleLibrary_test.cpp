@@ -112,9 +112,12 @@ SourceVerse readSource(const std::string& markup)
     while (i < markup.size()) {
         if (markup[i] != '<') {
             const size_t end = std::min(markup.find('<', i), markup.size());
-            (noteDepth == 0 ? plain : notes) += markup.substr(i, end - i);
+            // USFM character markers the module's conversion left in its text are no words of it.
+            static const std::regex kUsfm(R"(\\\+?(nd|wj|add|qt|sc|tl|bk|k|it|bd|em|pn|sig)(\*| ))");
+            const std::string run = std::regex_replace(markup.substr(i, end - i), kUsfm, "");
+            (noteDepth == 0 ? plain : notes) += run;
             if (noteDepth == 0)
-                edged += markup.substr(i, end - i);
+                edged += run;
             i = end;
             continue;
         }
